@@ -2,6 +2,7 @@
 
 #include "UIProtocol.h"
 #include "osimage/SectionChecksum.h"
+#include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
 
 #include <wx/utils.h>

@@ -1,5 +1,6 @@
 #include "UIProtocol.h"
 
+#include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
 
 #include <algorithm>

@@ -39,6 +39,8 @@ public:
     uint32_t EraseCount() const { return eraseCount; }
     // Bytes of the last transfer that ended successfully.
     uint32_t LastTransferLength() const { return lastTransferLength; }
+    // The received image was installed (or refused): nothing waits any more.
+    void ForgetLastTransfer() { lastTransferLength = 0; }
 
 private:
     uint32_t baseAddress;

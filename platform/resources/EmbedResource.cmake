@@ -3,8 +3,6 @@
 # with Dromund::Platform::FindResource. The bytes go in through an assembler
 # .incbin: fast for megabytes, no copy, and a non-executable stack. FILE may
 # be generated; name the targets that make it in DEPENDS.
-set(TESSALY_RESOURCE_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
-
 function(tessaly_embed_resource target type id file)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     get_target_property(kind ${target} TYPE)
@@ -24,8 +22,8 @@ function(tessaly_embed_resource target type id file)
     set(RESOURCE_SYMBOL tessaly_resource_${type}_${id})
 
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
-    configure_file(${TESSALY_RESOURCE_TEMPLATES}/Resource.s.in ${dir}/${type}_${id}.s @ONLY)
-    configure_file(${TESSALY_RESOURCE_TEMPLATES}/ResourceRegistration.cpp.in ${dir}/${type}_${id}.cpp @ONLY)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Resource.s.in ${dir}/${type}_${id}.s @ONLY)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ResourceRegistration.cpp.in ${dir}/${type}_${id}.cpp @ONLY)
     # The assembler's dependency scan does not see .incbin.
     set_source_files_properties(${dir}/${type}_${id}.s PROPERTIES OBJECT_DEPENDS ${RESOURCE_FILE})
     target_sources(${target} PRIVATE ${dir}/${type}_${id}.s ${dir}/${type}_${id}.cpp)

@@ -38,8 +38,10 @@ void CSimControl::OnQryVersion(const Ctrl::CQryVersion&)
 void CSimControl::OnQryProtocol(const Ctrl::CQryProtocol&)
 {
     Ctrl::CRpyProtocol reply(this);
-    reply.supported[kImageTransferProtocol] = true;
-    reply.versions[kImageTransferProtocol] = instrument.Settings().itVersion;
+    if (!instrument.Settings().noIT) {
+        reply.supported[kImageTransferProtocol] = true;
+        reply.versions[kImageTransferProtocol] = instrument.Settings().itVersion;
+    }
     if (!instrument.Settings().noUI) {
         reply.supported[kUIProtocol] = true;
         reply.versions[kUIProtocol] = instrument.Settings().uiVersion;

@@ -46,6 +46,9 @@ public:
 
     // The link it is plugged into; PlugIn makes it appear there.
     void SetLink(ISimLink* link);
+    // Before the first PlugIn: the program it runs when it appears, e.g. an
+    // instrument left in update mode by an earlier, broken update.
+    void StartIn(uint32_t mode) { runningMode = mode; }
     void PlugIn();
     // Pulled out; stays away until plugged in again.
     void Unplug();

@@ -110,6 +110,7 @@ const std::map<std::string, Item>& Items()
                            [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.versionAfter); }}},
         {"busy", {false, "", Flag(&SimSettings::busy)}},
         {"no-ui", {false, "", Flag(&SimSettings::noUI)}},
+        {"no-it", {false, "", Flag(&SimSettings::noIT)}},
         {"it-version", {true, "0 to 4", Number(&SimSettings::itVersion, 0, 4)}},
         {"ui-version", {true, "0 to 255", Number(&SimSettings::uiVersion, 0, 255)}},
         {"ui-records", {true, "up to 8 records F.S.T separated by ':', each value 0 to 255",

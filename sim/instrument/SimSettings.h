@@ -37,6 +37,7 @@ struct SimSettings {
     std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
     bool busy = false;       // busy: held by another program
     bool noUI = false;       // no-ui: protocol 6 absent
+    bool noIT = false;       // no-it: protocol 2 absent
     uint32_t uiVersion = 1;  // ui-version=N: the version listed for protocol 6
     uint32_t itVersion = 4;  // it-version=N, 0 to 4
     std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T

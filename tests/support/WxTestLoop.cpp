@@ -3,7 +3,10 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
+#include <wx/apptrait.h>
+
 #include <chrono>
+#include <memory>
 
 namespace TestSupport {
 
@@ -11,10 +14,15 @@ bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    wxEventLoop ownLoop;
-    wxEventLoopActivator activator(active ? active : &ownLoop);
+    // The application's traits make the loop that fits it: a console loop in
+    // console tests, the toolkit's in window tests.
+    std::unique_ptr<wxEventLoopBase> ownLoop;
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop == nullptr) {
+        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = ownLoop.get();
+    }
+    wxEventLoopActivator activator(loop);
     while (!done()) {
         if (Clock::now() >= deadline)
             return false;

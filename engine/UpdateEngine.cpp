@@ -2,8 +2,8 @@
 
 #include "ITProtocol.h"
 #include "UpdateFinished.h"
-#include "osimage/BinFile.h"
-#include "osimage/CabFile.h"
+#include "osimage/ImageCheck.h"
+#include "osimage/ImageTexts.h"
 #include "protocol/streams/BitStream.h"
 
 namespace Ctrl = Kappel::Protocol::Ctrl;
@@ -15,28 +15,6 @@ constexpr uint32_t kImageTransferProtocol = 2;
 constexpr uint32_t kUIProtocol = 6;
 constexpr uint32_t kErrorBulkRead = 19;
 constexpr uint32_t kErrorInterruptRead = 21;
-
-enum class ImageProblem { None, ContainerInvalid, ParseError, OSImageBroken };
-
-// Reads the container and the OS image file at its entry 0, and what version
-// and build that OS carries.
-ImageProblem CheckImage(const uint8_t* data, uint32_t size, uint32_t* version, uint32_t* build)
-{
-    const Kappel::CCabFile container(data, size);
-    if (!container.IsValid())
-        return ImageProblem::ContainerInvalid;
-    if (container.EntryOffset(0) == 0)
-        return ImageProblem::ParseError;
-    const uint8_t* entry = container.EntryData(0);
-    if (entry == nullptr)
-        return ImageProblem::OSImageBroken;
-    const Kappel::CBinFile osImage(entry, container.EntrySize(0));
-    if (!osImage.Validate())
-        return ImageProblem::OSImageBroken;
-    *version = osImage.Version();
-    *build = osImage.Build();
-    return ImageProblem::None;
-}
 
 }  // namespace
 
@@ -94,26 +72,17 @@ void CUpdateEngine::SendMessage(Kappel::Port::CMsgBase& message)
 
 bool CUpdateEngine::ValidateImage(const uint8_t* data, uint32_t size)
 {
-    uint32_t version = kUnknown;
-    uint32_t build = kUnknown;
-    switch (CheckImage(data, size, &version, &build)) {
-    case ImageProblem::ContainerInvalid:
-        progress->ShowStatus("ERROR: Resource CAB-file does not validate.");
-        progress->ShowMessage("ERROR: Resource CAB-file does note validate.");
+    const Kappel::ImageCheckResult check = Kappel::CheckOsImage(data, size);
+    if (!check.IsValid()) {
+        const char* text = Kappel::ImageFaultText(check.fault);
+        progress->ShowStatus(text);
+        // The message line has always said it in its own words for this one.
+        progress->ShowMessage(check.fault == Kappel::ImageFault::CabInvalid ? Kappel::ImageTexts::kCabInvalidMessage
+                                                                             : text);
         return false;
-    case ImageProblem::ParseError:
-        progress->ShowStatus("ERROR: Resource CAB-file parse error.");
-        progress->ShowMessage("ERROR: Resource CAB-file parse error.");
-        return false;
-    case ImageProblem::OSImageBroken:
-        progress->ShowStatus("ERROR: OS BinFile seems broken. Checksum does not match.");
-        progress->ShowMessage("ERROR: OS BinFile seems broken. Checksum does not match.");
-        return false;
-    case ImageProblem::None:
-        break;
     }
-    expectedVersion = version;
-    expectedBuild = build;
+    expectedVersion = check.version;
+    expectedBuild = check.build;
     progress->ShowImageVersion(FormatVersion(expectedVersion, expectedBuild));
     return true;
 }
@@ -139,24 +108,17 @@ bool CUpdateEngine::StartUpdate(const uint8_t* data, uint32_t size)
     imageSize = size;
     if (!PrepareSession())
         return false;
-    uint32_t version = kUnknown;
-    uint32_t build = kUnknown;
-    switch (CheckImage(data, size, &version, &build)) {
-    case ImageProblem::ContainerInvalid:
-        progress->ShowStatus("ERROR: CAB-file header is invalid.");
-        progress->ShowMessage("ERROR: CAB-file header is invalid.");
+    const Kappel::ImageCheckResult check = Kappel::CheckOsImage(data, size);
+    if (check.fault == Kappel::ImageFault::CabInvalid) {
+        progress->ShowStatus(Kappel::ImageTexts::kCabHeaderInvalid);
+        progress->ShowMessage(Kappel::ImageTexts::kCabHeaderInvalid);
         return false;
-    case ImageProblem::ParseError:
-        progress->ShowStatus("ERROR: Resource CAB-file parse error.");
-        progress->ShowMessage("ERROR: Resource CAB-file parse error.");
-        return false;
-    case ImageProblem::OSImageBroken:
+    }
+    if (!check.IsValid()) {
         // Never write an OS known to be broken into the instrument's flash.
-        progress->ShowStatus("ERROR: OS BinFile seems broken. Checksum does not match.");
-        progress->ShowMessage("ERROR: OS BinFile seems broken. Checksum does not match.");
+        progress->ShowStatus(Kappel::ImageFaultText(check.fault));
+        progress->ShowMessage(Kappel::ImageFaultText(check.fault));
         return false;
-    case ImageProblem::None:
-        break;
     }
     rebootAttempts = 0;
     QueryVersion();

@@ -4,8 +4,7 @@
 #include "SimDisplay.h"
 #include "SimImageTransfer.h"
 #include "SimInstrumentPort.h"
-#include "osimage/BinFile.h"
-#include "osimage/CabFile.h"
+#include "osimage/ImageCheck.h"
 #include "protocol/port/MsgBase.h"
 
 namespace Sim {
@@ -164,15 +163,11 @@ void CSimInstrument::FinishReboot(uint32_t mode)
 
 bool CSimInstrument::InstallReceivedImage()
 {
-    const uint8_t* received = flash.Contents().data();
-    const Kappel::CCabFile container(received, flash.LastTransferLength());
+    const Kappel::ImageCheckResult check = Kappel::CheckOsImage(flash.Contents().data(), flash.LastTransferLength());
     flash.ForgetLastTransfer();
-    if (!container.IsValid() || container.EntryOffset(0) == 0 || container.EntryData(0) == nullptr)
+    if (!check.IsValid())
         return false;
-    const Kappel::CBinFile osImage(container.EntryData(0), container.EntrySize(0));
-    if (!osImage.Validate())
-        return false;
-    identity.os = SimProgramVersion{true, osImage.Version(), osImage.Build()};
+    identity.os = SimProgramVersion{true, check.version, check.build};
     if (settings.versionAfter)
         identity.os = SimProgramVersion{true, settings.versionAfter->first, settings.versionAfter->second};
     return true;

@@ -112,6 +112,7 @@ protected:
         return std::vector<uint8_t>(contents.begin(), contents.begin() + static_cast<long>(length));
     }
 
+public:
     static std::vector<uint8_t> MakeImage(uint16_t version, uint16_t build, size_t codeSize)
     {
         Kappel::BinFileSpec spec;
@@ -124,6 +125,7 @@ protected:
         return Kappel::WriteCabFile({Kappel::WriteBinFile(spec)});
     }
 
+protected:
     std::vector<uint8_t> image = MakeImage(108, 362, 200000);
     RecordedProgress progress;
     std::unique_ptr<Sim::CSimInstrument> instrument;

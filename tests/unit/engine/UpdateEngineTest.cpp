@@ -2,6 +2,7 @@
 
 #include "engine/UpdateFinished.h"
 #include "osimage/SectionChecksum.h"
+#include "platform/resources/Resource.h"
 #include "protocol/ctrl/CtrlMessages.h"
 #include "protocol/it/AckBase.h"
 #include "tests/support/MessageCodec.h"
@@ -380,6 +381,58 @@ TEST_F(EngineTest, StartUpdateRefusesABrokenImageAndSendsNothing)
     EXPECT_EQ("message: ERROR: CAB-file header is invalid.", progress.Last());
     EXPECT_EQ(framesBefore, port->FramesSent());
     EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
+}
+
+TEST_F(EngineTest, TheEmbeddedImageGoesIntoTheFlashByteForByte)
+{
+    const auto resource = Dromund::Platform::FindResource("BIN", 101);
+    ASSERT_TRUE(resource);
+    image.assign(resource->data, resource->data + resource->size);
+    Start();
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess, 60000)) << progress.Last();
+    EXPECT_EQ(image, FlashStart(image.size()));
+    EXPECT_EQ(108u, instrument->RunningVersion().version);
+    EXPECT_EQ(362u, instrument->RunningVersion().build);
+    EXPECT_EQ(29u, instrument->Flash().EraseCount()) << "1,891,143 bytes need 29 sectors of 64 KiB";
+}
+
+struct ImageCase {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* status;
+    const char* message;
+};
+
+TEST(EngineImage, ValidationShowsWhatFailed)
+{
+    const std::vector<ImageCase> cases = {
+        {"no_entry", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.begin() + 32, 0); },
+         "ERROR: Resource CAB-file does not validate.", "ERROR: Resource CAB-file does note validate."},
+        {"entry_0_at_offset_0",
+         [](std::vector<uint8_t>& b) {
+             // Entry 0 moved to offset 0 with size 0, entry 1 present.
+             std::fill(b.begin(), b.begin() + 8, 0);
+             b[8 + 3] = 0x40;
+             b[12 + 3] = 0x01;
+         },
+         "ERROR: Resource CAB-file parse error.", "ERROR: Resource CAB-file parse error."},
+        {"broken_code", [](std::vector<uint8_t>& b) { b[b.size() - 1] ^= 0x10; },
+         "ERROR: OS BinFile seems broken. Checksum does not match.",
+         "ERROR: OS BinFile seems broken. Checksum does not match."},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = EngineTest::MakeImage(108, 362, 1000);
+        c.damage(bytes);
+        Sim::CSimInstrument instrument;
+        Sim::CLoopbackPort port(instrument);
+        RecordedProgress progress;
+        CUpdateEngine engine(&progress, &port);
+        EXPECT_FALSE(engine.ValidateImage(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        EXPECT_EQ(std::vector<std::string>({std::string("status: ") + c.status, std::string("message: ") + c.message}),
+                  progress.log);
+    }
 }
 
 TEST(EngineTexts, FormatVersionAndModeNames)

@@ -22,6 +22,19 @@ void CScriptedDevice::FailRequest(uint8_t requestType, uint8_t request)
     failingRequests.insert({requestType, request});
 }
 
+void CScriptedDevice::OverrideAnswer(uint8_t requestType, uint8_t request, uint16_t value,
+                                     std::vector<uint8_t> answer)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    overrides[{requestType, request, value}] = std::move(answer);
+}
+
+void CScriptedDevice::ClearFailures()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    failingRequests.clear();
+}
+
 void CScriptedDevice::ReplyToEveryFrame(std::vector<uint8_t> frame)
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -48,6 +61,11 @@ int CScriptedDevice::Control(const SetupPacket& setup, std::vector<uint8_t>* ans
         vendorRequestsAsked.push_back(setup.request);
     if (failingRequests.count({setup.requestType, setup.request}))
         return EPIPE;
+    auto overridden = overrides.find({setup.requestType, setup.request, setup.value});
+    if (overridden != overrides.end()) {
+        *answer = overridden->second;
+        return 0;
+    }
     if (!vendor)
         return AnswerDescriptorRequest(identity, setup, answer) ? 0 : EPIPE;
     auto found = vendorAnswers.find(setup.request);

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,12 @@ public:
 
     // The data stage of a vendor request (any recipient); unlisted requests stall.
     void SetVendorAnswer(uint8_t request, std::vector<uint8_t> answer);
+    // Replaces the answer to one request (type, request, wValue), e.g. a
+    // malformed descriptor.
+    void OverrideAnswer(uint8_t requestType, uint8_t request, uint16_t value, std::vector<uint8_t> answer);
     // Every request with this bmRequestType and bRequest stalls.
     void FailRequest(uint8_t requestType, uint8_t request);
+    void ClearFailures();
     void ReplyToEveryFrame(std::vector<uint8_t> reply);
 
     std::vector<uint8_t> VendorRequestsAsked() const;
@@ -35,6 +40,7 @@ private:
     const SimIdentity identity;
     mutable std::mutex lock;
     std::map<uint8_t, std::vector<uint8_t>> vendorAnswers;
+    std::map<std::tuple<uint8_t, uint8_t, uint16_t>, std::vector<uint8_t>> overrides;
     std::set<std::pair<uint8_t, uint8_t>> failingRequests;
     std::vector<uint8_t> reply;
     std::vector<uint8_t> vendorRequestsAsked;

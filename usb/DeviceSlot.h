@@ -69,8 +69,8 @@ struct DeviceSlot {
     bool hasEventChannel = false;
     const std::unique_ptr<uint8_t[]> readBuffer;
     const std::unique_ptr<uint8_t[]> writeBuffer;
-    uint64_t writeUserValue = 0;
-    int32_t writeSequence = -1;
+    std::atomic<uint64_t> writeUserValue{0};
+    std::atomic<int32_t> writeSequence{-1};
     // Held while the event listener thread uses `file`, and while `file`
     // changes.
     std::mutex fileLock;

@@ -21,19 +21,17 @@ void CTransfer::Start()
     errorCode = 0;
 }
 
+// The event is set before any waiter can see the result, so whoever reads a
+// finished transfer also finds its event signalled.
 void CTransfer::Finish(size_t bytesTransferred, int error)
 {
-    CEvent* toSignal = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        running = false;
-        bytes = bytesTransferred;
-        errorCode = error;
-        toSignal = event;
-        finished.notify_all();
-    }
-    if (toSignal)
-        toSignal->Set();
+    std::lock_guard<std::mutex> guard(lock);
+    running = false;
+    bytes = bytesTransferred;
+    errorCode = error;
+    if (event)
+        event->Set();
+    finished.notify_all();
 }
 
 bool CTransfer::GetResult(bool wait, size_t* bytesTransferred, int* error)

@@ -5,17 +5,21 @@
 #                   through libraries that both use.
 #   tessaly_wxgui   the window: xrc html xml core base
 function(tessaly_wx_target target)
-    set(wxWidgets_CONFIG_OPTIONS "")
-    find_package(wxWidgets 3.2 REQUIRED ${ARGN})
+    # Every find_package call fills the same variables: start each set fresh.
+    set(wxWidgets_INCLUDE_DIRS "")
+    set(wxWidgets_DEFINITIONS "")
+    set(wxWidgets_CXX_FLAGS "")
+    set(wxWidgets_LIBRARIES "")
+    unset(wxWidgets_LIBRARIES CACHE)
+    find_package(wxWidgets 3.2 REQUIRED COMPONENTS ${ARGN})
+    list(REMOVE_ITEM wxWidgets_DEFINITIONS wxUSE_GUI=0)
     add_library(${target} INTERFACE)
     target_include_directories(${target} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
     target_compile_definitions(${target} INTERFACE ${wxWidgets_DEFINITIONS})
-    target_compile_options(${target} INTERFACE ${wxWidgets_CXX_FLAGS})
+    separate_arguments(flags UNIX_COMMAND "${wxWidgets_CXX_FLAGS}")
+    list(REMOVE_ITEM flags -DwxUSE_GUI=0)
+    target_compile_options(${target} INTERFACE ${flags})
     target_link_libraries(${target} INTERFACE ${wxWidgets_LIBRARIES})
-    # Each find_package call above fills the same variables: clear them so the
-    # next component set starts fresh.
-    unset(wxWidgets_LIBRARIES CACHE)
-    unset(wxWidgets_LIBRARIES)
 endfunction()
 
 if(NOT TARGET tessaly_wxbase)

@@ -55,7 +55,7 @@ wxString CUpdateEngine::FormatVersion(uint32_t version, uint32_t build)
 wxString CUpdateEngine::InstrumentName() const
 {
     const Dromund::USB::CUSBDeviceInfo* info = usbPort->GetDeviceInfo();
-    return info ? wxString(info->GetDescription()) : wxString();
+    return info ? wxString::FromUTF8(info->GetDescription()) : wxString();
 }
 
 bool CUpdateEngine::HasTransferFailed() const

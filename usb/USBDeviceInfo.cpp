@@ -1,45 +1,66 @@
 #include "USBDeviceInfo.h"
 
+#include <algorithm>
+
 namespace Dromund::USB {
 
 namespace {
 
-std::wstring Unknown(long long value)
+std::string UnknownName(int32_t value)
 {
-    return L"Unknown (" + std::to_wstring(value) + L")";
+    return "Unknown (" + std::to_string(value) + ")";
 }
 
 }  // namespace
 
-CUSBDeviceInfo::CUSBDeviceInfo(uint8_t slot) : slot(slot) {}
-
-std::wstring CUSBDeviceInfo::InterfaceFunctionName(int32_t value)
+bool CUSBDeviceInfo::Matches(const DeviceFilter& filter) const
 {
-    switch (value) {
-    case 0: return L"Main";
-    case 1: return L"Trace";
-    case 2: return L"DSP Monitor";
-    default: return Unknown(value);
+    bool productAccepted = std::any_of(filter.productIds.begin(), filter.productIds.end(), [this](int32_t id) {
+        return id == DeviceFilter::kAny || id == productId;
+    });
+    return productAccepted &&
+           (filter.interfaceFunction == DeviceFilter::kAny || filter.interfaceFunction == interfaceFunction);
+}
+
+std::string InterfaceFunctionName(int32_t interfaceFunction)
+{
+    switch (interfaceFunction) {
+    case 0:
+        return "Main";
+    case 1:
+        return "Trace";
+    case 2:
+        return "DSP Monitor";
+    default:
+        return UnknownName(interfaceFunction);
     }
 }
 
-std::wstring CUSBDeviceInfo::FirmwareKindName(uint32_t value)
+std::string FirmwareKindName(int32_t firmwareKind)
 {
-    switch (value) {
-    case 0: return L"OS";
-    case 1: return L"Test";
-    case 4: return L"Update";
-    default: return Unknown(value);
+    switch (firmwareKind) {
+    case 0:
+        return "OS";
+    case 1:
+        return "Test";
+    case 4:
+        return "Update";
+    default:
+        return UnknownName(firmwareKind);
     }
 }
 
-std::wstring CUSBDeviceInfo::BuildKindName(uint32_t value)
+std::string BuildKindName(int32_t buildKind)
 {
-    switch (value) {
-    case 0: return L"Release";
-    case 1: return L"Debug";
-    case 2: return L"Checked";
-    default: return Unknown(value);
+    switch (buildKind) {
+    case 0:
+        return "Release";
+    case 1:
+        return "Debug";
+    case 2:
+        return "Checked";
+    default:
+        return UnknownName(buildKind);
     }
 }
 

@@ -4,15 +4,6 @@
 
 namespace Sim {
 
-namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-}  // namespace
-
 CLoopbackPort::CLoopbackPort(CSimInstrument& instrument) : instrument(instrument), timer(this)
 {
     Bind(wxEVT_TIMER, &CLoopbackPort::OnTimer, this);
@@ -152,10 +143,10 @@ Dromund::USB::CUSBDeviceInfo CLoopbackPort::DescribeInstrument() const
     info.SetVendorValue4(running.version);
     info.SetVendorValue5(running.build);
     info.SetBufferSize(identity.bufferSize);
-    info.SetInterfaceType(Widen(identity.product));
-    info.SetManufacturer(Widen(identity.manufacturer));
-    info.SetDescription(Widen(identity.product));
-    info.SetSerialNumber(Widen(identity.serialNumber));
+    info.SetInterfaceType(identity.product);
+    info.SetManufacturer(identity.manufacturer);
+    info.SetDescription(identity.product);
+    info.SetSerialNumber(identity.serialNumber);
     return info;
 }
 

@@ -7,7 +7,7 @@
 #include "osimage/CabFileWriter.h"
 #include "sim/instrument/SimInstrument.h"
 #include "sim/loopback/LoopbackPort.h"
-#include "tests/support/WxTestLoop.h"
+#include "tests/support/WxEventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,13 @@ private:
 class EngineTest : public testing::Test {
 protected:
     static constexpr int kShortTimeoutMs = 300;
+    static constexpr std::chrono::milliseconds kWaitLimit{10000};
 
-    void SetUp() override { Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(kShortTimeoutMs); }
+    void SetUp() override
+    {
+        TestSupport::StartWx();
+        Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(kShortTimeoutMs);
+    }
     void TearDown() override
     {
         engine.reset();
@@ -91,17 +96,17 @@ protected:
     bool WaitForIdleAndEnabled()
     {
         return TestSupport::RunEventLoopUntil(
-            [this] { return engine->GetState() == CUpdateEngine::Idle && progress.enabled; });
+            [this] { return engine->GetState() == CUpdateEngine::Idle && progress.enabled; }, kWaitLimit);
     }
 
-    bool WaitFor(const std::string& entry, int timeoutMs = 10000)
+    bool WaitFor(const std::string& entry, std::chrono::milliseconds limit = kWaitLimit)
     {
-        return TestSupport::RunEventLoopUntil([&] { return progress.Saw(entry); }, timeoutMs);
+        return TestSupport::RunEventLoopUntil([&] { return progress.Saw(entry); }, limit);
     }
 
-    bool WaitForState(int state, int timeoutMs = 10000)
+    bool WaitForState(int state)
     {
-        return TestSupport::RunEventLoopUntil([&] { return engine->GetState() == state; }, timeoutMs);
+        return TestSupport::RunEventLoopUntil([&] { return engine->GetState() == state; }, kWaitLimit);
     }
 
     bool StartUpdate() { return engine->StartUpdate(image.data(), static_cast<uint32_t>(image.size())); }

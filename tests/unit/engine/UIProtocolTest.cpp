@@ -2,7 +2,7 @@
 #include "engine/UIProtocol.h"
 #include "protocol/ui/UIMessages.h"
 #include "tests/support/MessageCodec.h"
-#include "tests/support/WxTestLoop.h"
+#include "tests/support/WxEventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,8 @@ public:
 
 class UIClientTest : public testing::Test {
 protected:
+    UIClientTest() { TestSupport::StartWx(); }
+
     void Reply(const std::vector<uint8_t>& frame) { port.Deliver(frame); }
 
     void ReplyInfo(uint32_t result, std::vector<UI::CRpyInfo::CItem> items)
@@ -146,25 +148,27 @@ TEST_F(UIClientTest, ATimeoutBreaksItSilently)
 {
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(30);
     client.Begin();
-    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return client.GetState() == CUIProtocol::Broken; }, 2000));
+    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return client.GetState() == CUIProtocol::Broken; },
+                                               std::chrono::seconds(2)));
     EXPECT_TRUE(finish.log.empty());
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
 }
 
 TEST(TimeoutHandler, ArmRestartsAndDisarmOnAStoppedTimerDoesNothing)
 {
+    TestSupport::StartWx();
     struct Counter : Dromund::Port::CTimeoutHandler {
         void OnTimeout() override { ++fired; }
         int fired = 0;
     } timer;
     timer.Disarm();
     EXPECT_TRUE(timer.Arm(80));
-    TestSupport::RunEventLoopFor(50);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(timer.Arm(80)) << "restarts the full time";
-    TestSupport::RunEventLoopFor(50);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(0, timer.fired);
-    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return timer.fired == 1; }, 2000));
-    TestSupport::RunEventLoopFor(100);
+    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return timer.fired == 1; }, std::chrono::seconds(2)));
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(100));
     EXPECT_EQ(1, timer.fired) << "one shot";
 }
 

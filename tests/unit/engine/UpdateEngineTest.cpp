@@ -145,7 +145,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     ASSERT_TRUE(WaitFor(c.text)) << "last: " << progress.Last();
     ASSERT_TRUE(WaitForState(c.engineState)) << "state " << engine->GetState();
     EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
-    TestSupport::RunEventLoopFor(50);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(progress.Saw(kSuccess));
     EXPECT_EQ(finishedBefore, UpdatesFinished());
 }
@@ -232,7 +232,7 @@ TEST_F(EngineTest, ALostDisplayReplyLeavesTheEngineWaitingSilently)
     // With the display: 9 is the display list query.
     Start("drop=9");
     ASSERT_TRUE(StartUpdate());
-    TestSupport::RunEventLoopFor(kShortTimeoutMs * 3);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 3));
     EXPECT_EQ(CUpdateEngine::Transferring, engine->GetState());
     EXPECT_FALSE(engine->HasTransferFailed());
     EXPECT_FALSE(progress.Saw("message: ERROR: Timeout: No reply from synth"));
@@ -258,7 +258,7 @@ TEST_P(EngineDisconnect, LostContactStopsTheUpdate)
     // Plugged in again while stopped it stays stopped; only a disconnect
     // returns it to Idle, and the connect after that runs the version chain.
     instrument->PlugIn();
-    TestSupport::RunEventLoopFor(50);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
     instrument->Unplug();
     instrument->PlugIn();
@@ -359,7 +359,7 @@ TEST_F(EngineTest, AVersionReplyInAnotherStateIsIgnored)
 {
     Start();
     port->SendToHost(TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyVersionSpec>(7, 0));
-    TestSupport::RunEventLoopFor(50);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
     EXPECT_EQ("status: Your current OS is v1.07, build 340.", progress.Last());
 }
@@ -390,7 +390,7 @@ TEST_F(EngineTest, TheEmbeddedImageGoesIntoTheFlashByteForByte)
     image.assign(resource->data, resource->data + resource->size);
     Start();
     ASSERT_TRUE(StartUpdate());
-    ASSERT_TRUE(WaitFor(kSuccess, 60000)) << progress.Last();
+    ASSERT_TRUE(WaitFor(kSuccess, std::chrono::seconds(60))) << progress.Last();
     EXPECT_EQ(image, FlashStart(image.size()));
     EXPECT_EQ(108u, instrument->RunningVersion().version);
     EXPECT_EQ(362u, instrument->RunningVersion().build);
@@ -425,6 +425,7 @@ TEST(EngineImage, ValidationShowsWhatFailed)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes = EngineTest::MakeImage(108, 362, 1000);
         c.damage(bytes);
+        TestSupport::StartWx();
         Sim::CSimInstrument instrument;
         Sim::CLoopbackPort port(instrument);
         RecordedProgress progress;

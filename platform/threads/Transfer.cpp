@@ -1,0 +1,48 @@
+#include "Transfer.h"
+
+#include "Event.h"
+
+namespace Platform {
+
+void CTransfer::Reset(CEvent* completionEvent)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    event = completionEvent;
+    running = false;
+    bytes = 0;
+    errorCode = 0;
+}
+
+void CTransfer::Start()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    running = true;
+    bytes = 0;
+    errorCode = 0;
+}
+
+// The event is set before any waiter can see the result, so whoever reads a
+// finished transfer also finds its event signalled.
+void CTransfer::Finish(size_t bytesTransferred, int error)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    running = false;
+    bytes = bytesTransferred;
+    errorCode = error;
+    if (event)
+        event->Set();
+    finished.notify_all();
+}
+
+bool CTransfer::GetResult(bool wait, size_t* bytesTransferred, int* error)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (running && !wait)
+        return false;
+    finished.wait(guard, [this] { return !running; });
+    *bytesTransferred = bytes;
+    *error = errorCode;
+    return true;
+}
+
+}  // namespace Platform

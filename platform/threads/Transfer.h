@@ -1,0 +1,41 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+namespace Platform {
+
+class CEvent;
+
+// The record of one asynchronous transfer: the caller owns it and keeps it
+// alive until the transfer has finished; the backend starts and finishes it.
+// A finished transfer signals its completion event, if it names one.
+// Thread-safe: the backend finishes it on any thread while the owner waits.
+class CTransfer {
+public:
+    CTransfer() = default;
+    CTransfer(const CTransfer&) = delete;
+    CTransfer& operator=(const CTransfer&) = delete;
+
+    // Forgets the last result and names the event to signal (null: none).
+    void Reset(CEvent* completionEvent = nullptr);
+
+    // Backend side.
+    void Start();
+    void Finish(size_t bytesTransferred, int error);
+
+    // False while the transfer runs and `wait` is false; otherwise waits for
+    // the end and gives the byte count and the errno value (0: success).
+    bool GetResult(bool wait, size_t* bytesTransferred, int* error);
+
+private:
+    std::mutex lock;
+    std::condition_variable finished;
+    CEvent* event = nullptr;
+    bool running = false;
+    size_t bytes = 0;
+    int errorCode = 0;
+};
+
+}  // namespace Platform

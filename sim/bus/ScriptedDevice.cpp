@@ -1,0 +1,90 @@
+#include "ScriptedDevice.h"
+
+#include "SimDevice.h"
+
+#include <cerrno>
+
+namespace Sim {
+
+using namespace Platform::USB;
+
+CScriptedDevice::CScriptedDevice(SimIdentity identity) : identity(std::move(identity)) {}
+
+void CScriptedDevice::SetVendorAnswer(uint8_t request, std::vector<uint8_t> answer)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    vendorAnswers[request] = std::move(answer);
+}
+
+void CScriptedDevice::FailRequest(uint8_t requestType, uint8_t request)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    failingRequests.insert({requestType, request});
+}
+
+void CScriptedDevice::OverrideAnswer(uint8_t requestType, uint8_t request, uint16_t value,
+                                     std::vector<uint8_t> answer)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    overrides[{requestType, request, value}] = std::move(answer);
+}
+
+void CScriptedDevice::ClearFailures()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    failingRequests.clear();
+}
+
+void CScriptedDevice::ReplyToEveryFrame(std::vector<uint8_t> frame)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    reply = std::move(frame);
+}
+
+std::vector<uint8_t> CScriptedDevice::VendorRequestsAsked() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return vendorRequestsAsked;
+}
+
+std::vector<std::vector<uint8_t>> CScriptedDevice::FramesReceived() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return framesReceived;
+}
+
+int CScriptedDevice::Control(const SetupPacket& setup, std::vector<uint8_t>* answer)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    bool vendor = setup.requestType == kRequestTypeVendorToDevice || setup.requestType == kRequestTypeVendorToInterface;
+    if (vendor)
+        vendorRequestsAsked.push_back(setup.request);
+    if (failingRequests.count({setup.requestType, setup.request}))
+        return EPIPE;
+    auto overridden = overrides.find({setup.requestType, setup.request, setup.value});
+    if (overridden != overrides.end()) {
+        *answer = overridden->second;
+        return 0;
+    }
+    if (!vendor)
+        return AnswerDescriptorRequest(identity, setup, answer) ? 0 : EPIPE;
+    auto found = vendorAnswers.find(setup.request);
+    if (found == vendorAnswers.end())
+        return EPIPE;
+    *answer = found->second;
+    return 0;
+}
+
+void CScriptedDevice::OnBulkOut(CSimDevice& device, const uint8_t* data, size_t length)
+{
+    std::vector<uint8_t> answer;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        framesReceived.emplace_back(data, data + length);
+        answer = reply;
+    }
+    if (!answer.empty())
+        device.QueueBulkIn(std::move(answer));
+}
+
+}  // namespace Sim

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "SimDevice.h"
+
+#include "platform/power/PowerNotices.h"
+#include "platform/usb/USBHost.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+// The simulated USB host: devices attach under a device-interface class and
+// detach again, each attach under a new path (as a re-enumerated device gets
+// one), and every change raises a device-change notice; suspend and resume
+// raise the power notices. Thread-safe.
+class CSimBus : public Platform::USB::IUSBHost, public Platform::IPowerNotices {
+public:
+    CSimBus() = default;
+    CSimBus(const CSimBus&) = delete;
+    CSimBus& operator=(const CSimBus&) = delete;
+
+    // Plugs the device in; returns its interface path.
+    std::string Attach(const std::string& interfaceClass, std::shared_ptr<CSimDevice> device);
+    // Pulls the device of that path out; its transfers fail with ENODEV.
+    void Detach(const std::string& path);
+    std::shared_ptr<CSimDevice> DeviceAt(const std::string& path) const;
+
+    void Suspend();
+    void Resume();
+
+    // Listing the class fails with this errno value (0: lists again).
+    void FailListing(const std::string& interfaceClass, int error);
+    // How many times a class list was asked for.
+    size_t ListingCount() const;
+
+    int ListInterfaces(const std::string& interfaceClass, std::vector<std::string>* paths) override;
+    int Open(const std::string& path, Platform::USB::OpenAccess access,
+             std::unique_ptr<Platform::USB::IDeviceFile>* file) override;
+    void SetDeviceNoticeSink(Platform::USB::IDeviceNoticeSink* sink) override;
+    void SetPowerNoticeSink(Platform::IPowerNoticeSink* sink) override;
+
+private:
+    struct Attached {
+        std::string path;
+        std::string interfaceClass;
+        std::shared_ptr<CSimDevice> device;
+    };
+
+    void NotifyDeviceChange();
+
+    mutable std::mutex lock;
+    std::vector<Attached> devices;  // in attach order
+    std::map<std::string, int> listingErrors;
+    unsigned nextAddress = 1;
+    size_t listingCount = 0;
+    // Called with `lock` held, so that clearing a sink waits for a call in
+    // progress; the sinks only post and never call back into the bus.
+    Platform::USB::IDeviceNoticeSink* deviceSink = nullptr;
+    Platform::IPowerNoticeSink* powerSink = nullptr;
+};
+
+}  // namespace Sim

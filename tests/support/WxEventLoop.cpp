@@ -1,0 +1,51 @@
+#include "WxEventLoop.h"
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace TestSupport {
+
+namespace {
+
+wxEventLoopBase& EventLoop()
+{
+    StartWx();
+    static std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    return *loop;
+}
+
+}  // namespace
+
+void StartWx()
+{
+    static wxInitializer initializer;
+    if (!initializer.IsOk())
+        throw std::runtime_error("wxBase failed to start");
+}
+
+bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    wxEventLoopBase& loop = EventLoop();
+    wxEventLoopActivator active(&loop);
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        wxTheApp->ProcessPendingEvents();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        loop.DispatchTimeout(2);
+    }
+}
+
+void RunEventLoopFor(std::chrono::milliseconds duration)
+{
+    RunEventLoopUntil([] { return false; }, duration);
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,140 @@
+#include "ManagerFixture.h"
+
+#include "usb/SupportedDrivers.h"
+
+#include "platform/usb/SetupPacket.h"
+
+#include <cerrno>
+
+using namespace Dromund::USB;
+using namespace UsbTest;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+TEST_F(ManagerTest, DevicesTakeTheLowestFreeSlotAndComeBackIntoIt)
+{
+    PluggedDevice first = PlugWinUSB(bus);
+    PluggedDevice second = PlugWinUSB(bus);
+    Scan();
+    EXPECT_EQ(Lines({"added 0", "added 1"}), factory.Lines());
+    EXPECT_EQ(56, manager->GetDeviceInfo(1)->GetProductId());
+
+    bus.Detach(first.path);
+    Scan();
+    PluggedDevice replugged = PlugWinUSB(bus);
+    Scan();
+    EXPECT_EQ(Lines({"added 0", "added 1", "removed 0", "added 0"}), factory.Lines());
+    EXPECT_TRUE(manager->HasDevice(0));
+    EXPECT_FALSE(manager->HasDevice(2));
+    EXPECT_EQ(2, manager->GetKnownInterfaceCount());
+}
+
+TEST_F(ManagerTest, A21stDeviceIsKnownButGetsNoSlot)
+{
+    std::vector<PluggedDevice> devices;
+    for (int i = 0; i < 21; ++i)
+        devices.push_back(PlugWinUSB(bus));
+    Scan();
+    EXPECT_EQ(20u, factory.Lines().size());
+    EXPECT_EQ("added 19", factory.Lines().back());
+    EXPECT_EQ(21, manager->GetKnownInterfaceCount());
+    EXPECT_EQ(nullptr, manager->GetDeviceInfo(20));
+
+    // Gone, it is forgotten, so it is found again when it returns.
+    bus.Detach(devices.back().path);
+    Scan();
+    EXPECT_EQ(20, manager->GetKnownInterfaceCount());
+    EXPECT_EQ(20u, factory.Lines().size());
+}
+
+TEST_F(ManagerTest, NoticesInABurstGiveOneScanAfterTheLast)
+{
+    size_t listingsBefore = bus.ListingCount();
+    auto start = std::chrono::steady_clock::now();
+    PlugWinUSB(bus);
+    TestSupport::RunEventLoopFor(100ms);
+    PlugWinUSB(bus);
+    auto second = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; }));
+    auto scanned = std::chrono::steady_clock::now();
+
+    EXPECT_EQ(SupportedDrivers().size(), bus.ListingCount() - listingsBefore) << "exactly one scan";
+    EXPECT_GE(scanned - second, 240ms);
+    EXPECT_GE(scanned - start, 340ms);
+    EXPECT_EQ(Lines({"added 0", "added 1"}), factory.Lines());
+}
+
+TEST_F(ManagerTest, AFailingClassIsReportedAndTheOthersAreStillScanned)
+{
+    bus.FailListing(WinUSBInterfaceClass().ToString(), EIO);
+    PlugLegacy(bus, 3, MakeLegacyInstrument());
+    Scan();
+    EXPECT_EQ(Lines({"error 16/" + std::to_string(EIO), "added 0"}), factory.Lines());
+}
+
+TEST_F(ManagerTest, ADeviceHeldByAnotherProgramIsReportedBusyAndKeepsItsSlot)
+{
+    PluggedDevice held = PlugWinUSB(bus);
+    std::unique_ptr<Platform::USB::IDeviceFile> otherProgram;
+    ASSERT_EQ(0, bus.Open(held.path, Platform::USB::OpenAccess::ReadWrite, &otherProgram));
+    Scan();
+    EXPECT_EQ(Lines({"device error 0: 2/" + std::to_string(EBUSY)}), factory.Lines());
+    EXPECT_TRUE(manager->HasDevice(0));
+
+    PlugWinUSB(bus);
+    Scan();
+    EXPECT_EQ("added 1", factory.Lines().back());
+}
+
+TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalMode)
+{
+    auto model = MakeInstrument();
+    model->FailRequest(Platform::USB::kRequestTypeVendorToDevice, 8);
+    PlugWinUSB(bus, model);
+    Scan();
+    Scan();
+    EXPECT_TRUE(factory.Lines().empty());
+    EXPECT_TRUE(manager->HasDevice(0));
+    EXPECT_EQ(1, manager->GetKnownInterfaceCount());
+}
+
+TEST_F(ManagerTest, AfterAResumeAnIncompleteAnswerIsTriedAgainAtTheNextScan)
+{
+    auto model = MakeInstrument();
+    model->FailRequest(Platform::USB::kRequestTypeVendorToDevice, 8);
+    PlugWinUSB(bus, model);
+    bus.Resume();
+    ASSERT_TRUE(WaitFor([&] { return manager->GetScanMode() == CUSBMan::kScanPostResume; }));
+    ASSERT_TRUE(WaitFor([&] { return model->VendorRequestsAsked().size() >= 2; }));
+    EXPECT_FALSE(manager->HasDevice(0));
+    EXPECT_EQ(0, manager->GetKnownInterfaceCount());
+
+    model->ClearFailures();
+    ASSERT_TRUE(WaitFor([&] { return !factory.Lines().empty(); }, 2500ms));
+    EXPECT_EQ(Lines({"added 0"}), factory.Lines());
+}
+
+TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgain)
+{
+    PluggedDevice winusb = PlugWinUSB(bus);
+    PluggedDevice legacy = PlugLegacy(bus, 4, MakeLegacyInstrument());
+    Scan();
+    CStreamLog stream;
+    manager->OpenPort(0, &stream);
+
+    bus.Suspend();
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 4; }));
+    EXPECT_EQ(Lines({"added 0", "added 1", "removed 0", "removed 1"}), factory.Lines());
+    EXPECT_EQ(1, stream.ClosedCount());
+    EXPECT_FALSE(winusb.device->IsOpen());
+    EXPECT_EQ(0, manager->GetKnownInterfaceCount());
+
+    bus.Resume();
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 6; }, 1500ms));
+    EXPECT_EQ("added 0", factory.Lines()[4]);
+    EXPECT_EQ("added 1", factory.Lines()[5]);
+    EXPECT_EQ(CUSBMan::kScanPostResume, manager->GetScanMode());
+}
+
+}  // namespace

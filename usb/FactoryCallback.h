@@ -1,0 +1,27 @@
+#pragma once
+
+#include "USBResult.h"
+
+#include <cstdint>
+
+namespace Dromund::USB {
+
+// The manager's one listener for device arrivals, removals and errors.
+// Called on the GUI thread, and OnError also from the event listener thread:
+// implementations copy what they need and post it on.
+class IFactoryCallback {
+public:
+    virtual ~IFactoryCallback() = default;
+
+    // A new device was identified completely.
+    virtual void OnDeviceAdded(uint8_t slot) = 0;
+    // A known device is gone (or the system suspends).
+    virtual void OnDeviceRemoved(uint8_t slot) = 0;
+    // The device failed to open because another program holds it (code 2).
+    virtual void OnDeviceError(uint8_t slot, USBResult result) = 0;
+    // An error not tied to a slot: enumeration, unknown interface class,
+    // listener thread.
+    virtual void OnError(USBResult result) = 0;
+};
+
+}  // namespace Dromund::USB

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace Dromund::USB {
+
+// Result codes of the USB layer; 0 is success. The port adds 12 to turn
+// them into its own error codes.
+enum USBResultCode : int32_t {
+    kResultSuccess = 0,
+    kResultOpenFailed = 1,
+    kResultDeviceBusy = 2,
+    kResultReadCancelled = 3,
+    kResultWriteCancelled = 4,
+    kResultReadAlreadyPending = 5,
+    kResultInterruptCancelled = 6,
+    kResultReadFailed = 7,
+    kResultWriteFailed = 8,
+    kResultInterruptFailed = 9,
+    kResultInternalError = 10,
+    kResultUnknownCompletion = 11,
+    kResultUndefinedProductType = 12,
+    kResultDeviceNotSupported = 13,
+    kResultPostFailed = 14,
+    kResultWaitFailed = 15,
+    kResultEnumerationFailed = 16,
+    kResultRegisterEventFailed = 17,
+    kResultUnregisterEventFailed = 18,
+    kResultCompletionQueueFailed = 19,
+    kResultUnknownError = 33,
+    kResultUnset = 34,  // nothing has set the result yet
+};
+
+// The outcome of a USB operation: a code and the errno value behind it.
+struct USBResult {
+    int32_t code = kResultUnset;
+    int32_t systemError = 0;
+
+    bool operator==(const USBResult& other) const
+    {
+        return code == other.code && systemError == other.systemError;
+    }
+    bool operator!=(const USBResult& other) const { return !(*this == other); }
+};
+
+// The English text of a result; for the codes that carry a system error,
+// the fixed part is followed by the system's message for it.
+std::string ResultText(const USBResult& result);
+
+// Thrown by the manager's operations towards their caller on the GUI thread.
+class XUSBException : public std::exception {
+public:
+    explicit XUSBException(const USBResult& result) : result(result) {}
+    const USBResult& GetResult() const { return result; }
+
+private:
+    USBResult result;
+};
+
+}  // namespace Dromund::USB

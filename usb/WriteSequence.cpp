@@ -1,0 +1,19 @@
+#include "WriteSequence.h"
+
+namespace Dromund::USB {
+
+int32_t CWriteSequenceCounter::Next()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (counter >= kCeiling)
+        return 0;
+    return counter++;
+}
+
+CWriteSequenceCounter& ProcessWriteSequence()
+{
+    static CWriteSequenceCounter counter;
+    return counter;
+}
+
+}  // namespace Dromund::USB

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace Dromund::USB {
+
+// Numbers the asynchronous writes of every slot. Once the counter reaches
+// its ceiling it stays there and every later write gets 0.
+// Thread-safe: the one lock of the USB layer.
+class CWriteSequenceCounter {
+public:
+    static constexpr int32_t kCeiling = 0x7FFFFFFE;
+
+    explicit CWriteSequenceCounter(int32_t start = 0) : counter(start) {}
+    int32_t Next();
+
+private:
+    std::mutex lock;
+    int32_t counter;
+};
+
+// The process's counter, shared by all slots.
+CWriteSequenceCounter& ProcessWriteSequence();
+
+}  // namespace Dromund::USB

@@ -8,7 +8,7 @@ namespace Sim {
 
 using namespace Platform::USB;
 
-CScriptedDevice::CScriptedDevice(SimIdentity identity) : identity(std::move(identity)) {}
+CScriptedDevice::CScriptedDevice(SimDeviceIdentity identity) : identity(std::move(identity)) {}
 
 void CScriptedDevice::SetVendorAnswer(uint8_t request, std::vector<uint8_t> answer)
 {

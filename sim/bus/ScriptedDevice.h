@@ -17,7 +17,7 @@ namespace Sim {
 // asked and sent. Thread-safe.
 class CScriptedDevice : public ISimDeviceBehaviour {
 public:
-    explicit CScriptedDevice(SimIdentity identity);
+    explicit CScriptedDevice(SimDeviceIdentity identity);
 
     // The data stage of a vendor request (any recipient); unlisted requests stall.
     void SetVendorAnswer(uint8_t request, std::vector<uint8_t> answer);
@@ -32,12 +32,12 @@ public:
     std::vector<uint8_t> VendorRequestsAsked() const;
     std::vector<std::vector<uint8_t>> FramesReceived() const;
 
-    const SimIdentity& Identity() const override { return identity; }
+    const SimDeviceIdentity& Identity() const override { return identity; }
     int Control(const Platform::USB::SetupPacket& setup, std::vector<uint8_t>* answer) override;
     void OnBulkOut(CSimDevice& device, const uint8_t* data, size_t length) override;
 
 private:
-    const SimIdentity identity;
+    const SimDeviceIdentity identity;
     mutable std::mutex lock;
     std::map<uint8_t, std::vector<uint8_t>> vendorAnswers;
     std::map<std::tuple<uint8_t, uint8_t, uint16_t>, std::vector<uint8_t>> overrides;

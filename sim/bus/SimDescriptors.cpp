@@ -8,7 +8,7 @@ namespace {
 
 using namespace Platform::USB;
 
-std::vector<uint8_t> DeviceDescriptor(const SimIdentity& identity)
+std::vector<uint8_t> DeviceDescriptor(const SimDeviceIdentity& identity)
 {
     return {
         static_cast<uint8_t>(kDeviceDescriptorSize), 1,  // length, type
@@ -18,14 +18,14 @@ std::vector<uint8_t> DeviceDescriptor(const SimIdentity& identity)
         static_cast<uint8_t>(identity.vendorId & 0xFF), static_cast<uint8_t>(identity.vendorId >> 8),
         static_cast<uint8_t>(identity.productId & 0xFF), static_cast<uint8_t>(identity.productId >> 8),
         0x00, 0x01,  // device release
-        SimIdentity::kManufacturerIndex, SimIdentity::kProductIndex, SimIdentity::kSerialNumberIndex,
+        SimDeviceIdentity::kManufacturerIndex, SimDeviceIdentity::kProductIndex, SimDeviceIdentity::kSerialNumberIndex,
         1,  // configurations
     };
 }
 
 }  // namespace
 
-bool AnswerDescriptorRequest(const SimIdentity& identity, const SetupPacket& setup, std::vector<uint8_t>* answer)
+bool AnswerDescriptorRequest(const SimDeviceIdentity& identity, const SetupPacket& setup, std::vector<uint8_t>* answer)
 {
     if (setup.requestType != kRequestTypeStandardToDevice || setup.request != kRequestGetDescriptor)
         return false;
@@ -39,16 +39,16 @@ bool AnswerDescriptorRequest(const SimIdentity& identity, const SetupPacket& set
     case 0:
         *answer = {4, 3, kLanguageEnglishUS & 0xFF, kLanguageEnglishUS >> 8};
         return true;
-    case SimIdentity::kManufacturerIndex:
+    case SimDeviceIdentity::kManufacturerIndex:
         *answer = EncodeStringDescriptor(identity.manufacturer);
         return true;
-    case SimIdentity::kProductIndex:
+    case SimDeviceIdentity::kProductIndex:
         *answer = EncodeStringDescriptor(identity.product);
         return true;
-    case SimIdentity::kSerialNumberIndex:
+    case SimDeviceIdentity::kSerialNumberIndex:
         *answer = EncodeStringDescriptor(identity.serialNumber);
         return true;
-    case SimIdentity::kInterfaceIndex:
+    case SimDeviceIdentity::kInterfaceIndex:
         *answer = EncodeStringDescriptor(identity.interfaceName);
         return true;
     default:

@@ -272,13 +272,13 @@ int CSimDevice::IoControl(uint32_t code, const uint8_t* input, size_t inputLengt
         std::memcpy(output, legacyDriverName.data(), *returned);
         return 0;
     case kControlManufacturerIndex:
-        return StringIndexControl(SimIdentity::kManufacturerIndex, output, outputLength, returned);
+        return StringIndexControl(SimDeviceIdentity::kManufacturerIndex, output, outputLength, returned);
     case kControlProductIndex:
-        return StringIndexControl(SimIdentity::kProductIndex, output, outputLength, returned);
+        return StringIndexControl(SimDeviceIdentity::kProductIndex, output, outputLength, returned);
     case kControlSerialNumberIndex:
-        return StringIndexControl(SimIdentity::kSerialNumberIndex, output, outputLength, returned);
+        return StringIndexControl(SimDeviceIdentity::kSerialNumberIndex, output, outputLength, returned);
     case kControlInterfaceIndex:
-        return StringIndexControl(SimIdentity::kInterfaceIndex, output, outputLength, returned);
+        return StringIndexControl(SimDeviceIdentity::kInterfaceIndex, output, outputLength, returned);
     case kControlInterfaceNumber: {
         if (outputLength < 2)
             return EINVAL;

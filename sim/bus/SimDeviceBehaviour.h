@@ -15,7 +15,7 @@ class CSimDevice;
 // What a simulated device reports about itself through its descriptors.
 // The string descriptors have fixed indexes: manufacturer 1, product 2,
 // serial number 3, interface 4.
-struct SimIdentity {
+struct SimDeviceIdentity {
     static constexpr uint8_t kManufacturerIndex = 1;
     static constexpr uint8_t kProductIndex = 2;
     static constexpr uint8_t kSerialNumberIndex = 3;
@@ -39,7 +39,7 @@ class ISimDeviceBehaviour {
 public:
     virtual ~ISimDeviceBehaviour() = default;
 
-    virtual const SimIdentity& Identity() const = 0;
+    virtual const SimDeviceIdentity& Identity() const = 0;
 
     // A control transfer on endpoint 0 (standard and vendor requests 0-6, 8,
     // 9): 0 and the data stage (cut to setup.length by the bus), or an errno
@@ -52,7 +52,7 @@ public:
 
 // Answers the standard GET_DESCRIPTOR requests (device descriptor, string
 // descriptors 0-4) from an identity. False when the request is another one.
-bool AnswerDescriptorRequest(const SimIdentity& identity, const Platform::USB::SetupPacket& setup,
+bool AnswerDescriptorRequest(const SimDeviceIdentity& identity, const Platform::USB::SetupPacket& setup,
                              std::vector<uint8_t>* answer);
 
 }  // namespace Sim

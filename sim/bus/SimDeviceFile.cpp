@@ -70,7 +70,7 @@ int CSimWinUSBHandle::QueryInterfaceSettings(uint8_t alternateSetting, Interface
 {
     if (alternateSetting != 0)
         return EINVAL;
-    const SimIdentity& identity = device->Behaviour().Identity();
+    const SimDeviceIdentity& identity = device->Behaviour().Identity();
     settings->interfaceNumber = static_cast<uint8_t>(identity.interfaceNumber);
     settings->alternateSetting = 0;
     settings->endpointCount = static_cast<uint8_t>(identity.pipes.size());

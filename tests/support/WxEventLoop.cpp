@@ -10,12 +10,14 @@
 
 namespace TestSupport {
 
+// wxAppConsole, not wxTheApp: code built without the GUI must not name the
+// GUI application class.
 namespace {
 
 wxEventLoopBase& EventLoop()
 {
     StartWx();
-    static std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    static std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
     return *loop;
 }
 
@@ -34,7 +36,7 @@ bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseco
     wxEventLoopActivator active(&loop);
     auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)

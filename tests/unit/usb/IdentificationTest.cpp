@@ -65,7 +65,7 @@ TEST_F(Identification, WinUSBInstrumentTellsEverything)
 
 TEST_F(Identification, WinUSBDeviceWithoutManufacturerIsNotAskedVendorRequests)
 {
-    Sim::SimIdentity identity = InstrumentIdentity();
+    Sim::SimDeviceIdentity identity = InstrumentIdentity();
     identity.manufacturer = "";
     PluggedDevice device = PlugWinUSB(bus, MakeInstrument(identity));
     EXPECT_EQ(kIdentificationIncomplete, IdentifyWinUSB(device));

@@ -195,7 +195,7 @@ TEST_F(OpenInstrument, AFailedReadEndsTheReadLoopWithoutDelivery)
 
 TEST_F(ManagerTest, OpeningFailures)
 {
-    Sim::SimIdentity noInterruptPipe = InstrumentIdentity();
+    Sim::SimDeviceIdentity noInterruptPipe = InstrumentIdentity();
     noInterruptPipe.pipes.erase(noInterruptPipe.pipes.begin());
     PluggedDevice incomplete = PlugWinUSB(bus, MakeInstrument(noInterruptPipe));
     PluggedDevice held = PlugWinUSB(bus);

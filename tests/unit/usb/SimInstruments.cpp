@@ -9,9 +9,9 @@ using namespace Dromund::USB;
 using Platform::USB::PipeInfo;
 using Platform::USB::PipeType;
 
-Sim::SimIdentity InstrumentIdentity()
+Sim::SimDeviceIdentity InstrumentIdentity()
 {
-    Sim::SimIdentity identity;
+    Sim::SimDeviceIdentity identity;
     identity.vendorId = kKorvelVendorId;
     identity.productId = 56;
     identity.manufacturer = kKorvelCompanyName;
@@ -24,7 +24,7 @@ Sim::SimIdentity InstrumentIdentity()
     return identity;
 }
 
-std::shared_ptr<Sim::CScriptedDevice> MakeInstrument(Sim::SimIdentity identity)
+std::shared_ptr<Sim::CScriptedDevice> MakeInstrument(Sim::SimDeviceIdentity identity)
 {
     auto model = std::make_shared<Sim::CScriptedDevice>(std::move(identity));
     model->SetVendorAnswer(0, Bytes({0x11, 0x00}));
@@ -39,7 +39,7 @@ std::shared_ptr<Sim::CScriptedDevice> MakeInstrument(Sim::SimIdentity identity)
 
 std::shared_ptr<Sim::CScriptedDevice> MakeLegacyInstrument(uint16_t productId)
 {
-    Sim::SimIdentity identity = InstrumentIdentity();
+    Sim::SimDeviceIdentity identity = InstrumentIdentity();
     identity.productId = productId;
     identity.manufacturer = "K\xC3\xB6rvel";  // reaches the host as Latin-1
     identity.product = "Aurin Tessera";

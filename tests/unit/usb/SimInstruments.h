@@ -20,8 +20,8 @@ constexpr uint8_t kBulkOutPipe = 0x02;
 
 // An instrument in its OS, as it identifies itself: product 56, OS version
 // 108 build 362 (requests 4, 5), buffer 49,152 bytes.
-Sim::SimIdentity InstrumentIdentity();
-std::shared_ptr<Sim::CScriptedDevice> MakeInstrument(Sim::SimIdentity identity = InstrumentIdentity());
+Sim::SimDeviceIdentity InstrumentIdentity();
+std::shared_ptr<Sim::CScriptedDevice> MakeInstrument(Sim::SimDeviceIdentity identity = InstrumentIdentity());
 // A legacy-driver device with Latin-1 strings and an interface vendor string.
 std::shared_ptr<Sim::CScriptedDevice> MakeLegacyInstrument(uint16_t productId = 7);
 

@@ -51,6 +51,15 @@ fs::path CDriverStore::DirectoryFromEnvironment()
     return (configured && *configured) ? fs::path(configured) : fs::path(kDefaultDirectory);
 }
 
+bool CDriverStore::FullPathOf(const fs::path& path, fs::path& fullPath)
+{
+    if (path.empty())
+        return false;
+    std::error_code error;
+    fullPath = fs::absolute(path, error).lexically_normal();
+    return !error && fullPath.has_filename();
+}
+
 int CDriverStore::ListInfFiles(std::vector<std::wstring>& names, bool& opened) const
 {
     names.clear();

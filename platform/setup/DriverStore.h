@@ -29,6 +29,10 @@ public:
 
     const std::filesystem::path& Directory() const { return directory_; }
 
+    // The absolute, normalised form of a path that names a file; false for
+    // an empty path or one that ends in a directory.
+    static bool FullPathOf(const std::filesystem::path& path, std::filesystem::path& fullPath);
+
     // The *.inf names in the store, sorted. A store that does not exist yet
     // holds none. `opened` tells whether a failure came from opening the
     // directory or from reading it.

@@ -10,6 +10,9 @@ namespace Dromund::Setup {
 namespace {
 
 const std::wstring_view kStringsSection = L"Strings";
+// Substitution may make a file larger than it is, but a small file that
+// expands into gigabytes is an attack, not a driver package.
+constexpr size_t kMaxSubstitutedGrowth = 16 * 1024 * 1024;
 
 bool IsBlank(wchar_t c)
 {
@@ -237,13 +240,12 @@ bool CInfFile::Parse(std::wstring_view text, CInfFile& file, std::string& error)
         pos = end + 1;
     }
     file.sections_ = std::move(sections);
-    file.ApplyStrings();
-    return true;
+    return file.ApplyStrings(error);
 }
 
 // [Strings] may come after the lines that use it, so substitution waits for
 // the whole file. Its own values are taken as they stand.
-void CInfFile::ApplyStrings()
+bool CInfFile::ApplyStrings(std::string& error)
 {
     std::unordered_map<std::wstring, std::wstring> strings;
     const CInfSection* table = FindSection(kStringsSection);
@@ -253,15 +255,27 @@ void CInfFile::ApplyStrings()
                 strings.emplace(FoldKey(line.key), line.fields.front());
         }
     }
+    size_t growth = 0;
+    auto substitute = [&](std::wstring& text) {
+        std::wstring substituted = Substitute(text, strings);
+        growth += substituted.size() > text.size() ? substituted.size() - text.size() : 0;
+        text = std::move(substituted);
+        return growth <= kMaxSubstitutedGrowth;
+    };
     for (CInfSection& section : sections_) {
         if (&section == table)
             continue;
         for (CInfLine& line : section.lines) {
-            line.key = Substitute(line.key, strings);
+            bool withinLimit = substitute(line.key);
             for (std::wstring& field : line.fields)
-                field = Substitute(field, strings);
+                withinLimit = withinLimit && substitute(field);
+            if (!withinLimit) {
+                error = LineError(line.lineNumber, "strings expand beyond 16M characters");
+                return false;
+            }
         }
     }
+    return true;
 }
 
 const CInfSection* CInfFile::FindSection(std::wstring_view name) const

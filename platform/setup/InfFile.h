@@ -43,7 +43,7 @@ public:
     bool FindValue(std::wstring_view section, std::wstring_view key, std::wstring& text) const;
 
 private:
-    void ApplyStrings();
+    bool ApplyStrings(std::string& error);
 
     std::vector<CInfSection> sections_;
 };

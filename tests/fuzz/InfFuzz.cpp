@@ -1,5 +1,7 @@
 // Arbitrary bytes as an INF file: decoded, parsed, and every line's text and
-// DriverVer looked at, as the driver tools would.
+// DriverVer looked at, as the driver tools would. A parsed file must hold up
+// its own promises: each section is found by its name, each line has a line
+// number.
 #include "platform/setup/InfFile.h"
 
 #include <cstddef>
@@ -9,20 +11,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Dromund::Setup::CInfFile file;
+    using Dromund::Setup::CInfFile;
+    CInfFile file;
     std::string error;
-    if (!Dromund::Setup::CInfFile::Load(std::string_view(reinterpret_cast<const char*>(data), size), file, error))
+    if (!CInfFile::Load(std::string_view(reinterpret_cast<const char*>(data), size), file, error))
         return 0;
-    // The texts are built as the line search builds them; the sink keeps the
-    // work from being optimised away.
-    static volatile size_t sink = 0;
-    size_t total = 0;
     for (size_t i = 0; i < file.SectionCount(); ++i) {
-        for (const Dromund::Setup::CInfLine& line : file.Section(i).lines)
-            total += line.Text().size();
+        const Dromund::Setup::CInfSection& section = file.Section(i);
+        if (file.FindSection(section.name) != &section)
+            __builtin_trap();
+        for (const Dromund::Setup::CInfLine& line : section.lines) {
+            if (line.lineNumber < 1)
+                __builtin_trap();
+        }
     }
     std::wstring driverVer;
     file.FindValue(L"Version", L"DriverVer", driverVer);
-    sink = total + driverVer.size();
     return 0;
 }

@@ -120,6 +120,16 @@ TEST(InfFile, MalformedFilesAreRefusedWithTheLine)
         EXPECT_FALSE(CInfFile::Load(test.text, file, error)) << test.text;
         EXPECT_EQ(test.error, error) << test.text;
     }
+
+    // A megabyte of strings used seventeen times grows past the limit.
+    std::string expanding = "[S]\n";
+    for (int i = 0; i < 17; ++i)
+        expanding += "%x%";
+    expanding += "\n[Strings]\nx = " + std::string(1 << 20, 'y') + "\n";
+    CInfFile file;
+    std::string error;
+    EXPECT_FALSE(CInfFile::Load(expanding, file, error));
+    EXPECT_EQ("line 2: strings expand beyond 16M characters", error);
 }
 
 TEST(WideText, RoundTripsAndReplacesInvalidSequences)

@@ -1,0 +1,81 @@
+#include "DeviceMatching.h"
+#include "DriverResults.h"
+#include "DriverTools.h"
+#include "InfLineSearch.h"
+#include "platform/setup/WideText.h"
+
+namespace Dromund::DriverTools {
+
+int CDriverTools::InstallDriver(const std::wstring& infPath)
+{
+    if (!HasRights())
+        return kFailure;
+    std::vector<std::wstring> hardwareIds;
+    InfLineSearch search(store_, log_, L"USB\\VID", true, true, InfLineSearch::CollectHardwareId(hardwareIds));
+    if (const int result = search.Search(infPath)) {
+        log_.Write("Unable to get device IDs from INF file");
+        return result;
+    }
+    // Devices still bound to an older package are removed first, one walk
+    // per line that names them.
+    for (const std::wstring& hardwareId : hardwareIds)
+        RemoveDevices(hardwareId);
+    std::wstring destinationName;
+    std::filesystem::path destinationPath;
+    if (AddDriverPackage(infPath, destinationName, destinationPath) != kSuccess) {
+        log_.Write("Unable to add INF");
+        return kFailure;
+    }
+    int result = kSuccess;
+    for (const std::wstring& hardwareId : hardwareIds) {
+        log_.Write("Checking for device with ID %S\n", hardwareId);
+        const int walk = ForEachMatchingDevice(
+            devices_, {hardwareId},
+            [&](const std::vector<Setup::CPresentDevice>&, const Setup::CPresentDevice& device, size_t) {
+                return PropertyChangeCallback(device, result);
+            });
+        if (walk != kSuccess)
+            RaiseResult(result, kFailure);
+    }
+    return result;
+}
+
+int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring& destinationName,
+                                   std::filesystem::path& destinationPath)
+{
+    log_.Write("AddInfPath %S\n", infPath);
+    std::filesystem::path fullPath;
+    if (!Setup::CDriverStore::FullPathOf(Setup::ToUtf8(infPath), fullPath)) {
+        log_.Write("Unable to create path from %S", infPath);
+        return kFailure;
+    }
+    if (store_.AddPackage(fullPath, destinationName, destinationPath) != 0) {
+        log_.Write("Failed to add INF %S\n", Setup::ToWide(fullPath.string()));
+        return kFailure;
+    }
+    log_.Write("Added %S\n", destinationName);
+    return kSuccess;
+}
+
+int CDriverTools::PropertyChangeCallback(const Setup::CPresentDevice& device, int& result)
+{
+    const Setup::CDeviceChange change = devices_.ChangeProperties(device);
+    if (change.error != 0) {
+        log_.Write("Error: Failed to invoke property change\n");
+        RaiseResult(result, kFailure);
+    } else if (change.needsReboot) {
+        log_.Write("Device needs to be rebooted\n");
+        RaiseResult(result, kRebootRequired);
+    } else {
+        log_.Write("Device property change triggered\n");
+    }
+    return kSuccess;
+}
+
+int CDriverTools::RescanPlugAndPlayDevices()
+{
+    log_.Write("Rescanning PnP devices...\n");
+    return devices_.Reenumerate() == 0 ? kSuccess : kWalkFailed;
+}
+
+}  // namespace Dromund::DriverTools

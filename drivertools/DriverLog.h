@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/setup/WideText.h"
+
+#include <functional>
+#include <string>
+
+namespace Dromund::DriverTools {
+
+// The driver tools report every step as one printf-style line of at most 1024
+// bytes. Wide-string arguments (std::wstring) go with %S and are written as
+// UTF-8; a longer line is cut at a character boundary.
+class CDriverLog {
+public:
+    static constexpr size_t kMaxLineBytes = 1024;
+    using Sink = std::function<void(const std::string& line)>;
+
+    explicit CDriverLog(Sink sink) : sink_(std::move(sink)) {}
+
+    // Lines go to the process's standard output, flushed at once so they
+    // interleave correctly with a calling installer's own output.
+    static CDriverLog ToStandardOutput();
+
+    template <class... Args>
+    void Write(const char* format, const Args&... args)
+    {
+        WriteFormatted(format, Pass(Convert(args))...);
+    }
+
+private:
+    template <class T>
+    static const T& Convert(const T& value) { return value; }
+    static std::string Convert(const std::wstring& text) { return Setup::ToUtf8(text); }
+
+    template <class T>
+    static T Pass(const T& value) { return value; }
+    static const char* Pass(const std::string& text) { return text.c_str(); }
+    static const char* Pass(const char* text) { return text; }
+
+    void WriteFormatted(const char* format, ...);
+
+    Sink sink_;
+};
+
+}  // namespace Dromund::DriverTools

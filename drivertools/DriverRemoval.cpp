@@ -1,0 +1,127 @@
+#include "DeviceMatching.h"
+#include "DriverResults.h"
+#include "DriverTools.h"
+#include "InfLineSearch.h"
+#include "platform/setup/WideText.h"
+
+#include <cerrno>
+#include <set>
+
+namespace Dromund::DriverTools {
+
+int CDriverTools::CheckElevation(bool& elevated)
+{
+    elevated = isElevated_();
+    if (!elevated)
+        log_.Write("Process is not elevated to administrator, which is required for this function. Aborting\n");
+    return kSuccess;
+}
+
+bool CDriverTools::HasRights()
+{
+    bool elevated = false;
+    return CheckElevation(elevated) == kSuccess && elevated;
+}
+
+int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
+{
+    if (!HasRights())
+        return kFailure;
+    std::vector<std::wstring> infs;
+    if (const int result = FindDriverInfs(generation, infs)) {
+        log_.Write("Unable to get device IDs from INF file\n");
+        return result;
+    }
+    std::vector<std::wstring> hardwareIds;
+    InfLineSearch search(store_, log_, KorvelHardwareIdText(), true, false,
+                         InfLineSearch::CollectHardwareId(hardwareIds));
+    // Only the last file's search decides; the earlier ones contribute what
+    // they collected.
+    int searchResult = kSuccess;
+    for (const std::wstring& name : infs) {
+        log_.Write("Found driver content %S in path %S\n", generation.originalInfName, name);
+        searchResult = search.Search(name);
+    }
+    if (searchResult != kSuccess) {
+        log_.Write("Unable to retreive device IDs from INF files\n");
+        return searchResult;
+    }
+    // Each hardware ID is removed once, however many lines name it.
+    const std::set<std::wstring> uniqueIds(hardwareIds.begin(), hardwareIds.end());
+    int removalResult = kSuccess;
+    for (const std::wstring& hardwareId : uniqueIds)
+        removalResult = RemoveDevices(hardwareId);
+    if (removalResult != kSuccess) {
+        log_.Write("Unable to remove devices\n");
+        return removalResult;
+    }
+    return RemoveDriverPackages(generation.identifier);
+}
+
+int CDriverTools::RemoveDevices(const std::wstring& hardwareId)
+{
+    log_.Write("Removing devices ('%S')\n", hardwareId);
+    int result = kSuccess;
+    ForEachMatchingDevice(devices_, {hardwareId},
+                          [&](const std::vector<Setup::CPresentDevice>&, const Setup::CPresentDevice& device,
+                              size_t) { return RemoveDeviceCallback(device, result); });
+    return result;
+}
+
+// Every matching device is tried; the walk goes on after a failure.
+int CDriverTools::RemoveDeviceCallback(const Setup::CPresentDevice& device, int& result)
+{
+    const Setup::CDeviceChange change = devices_.RemoveDevice(device);
+    if (change.error != 0) {
+        log_.Write("%S: Failed\n", device.instanceId);
+        RaiseResult(result, kFailure);
+    } else if (change.needsReboot) {
+        log_.Write("%S: Reboot required\n", device.instanceId);
+        RaiseResult(result, kRebootRequired);
+    } else {
+        log_.Write("%S: Success\n", device.instanceId);
+    }
+    return kSuccess;
+}
+
+// Every "oem" INF file with a line holding the identifier goes, whatever its
+// original name; the first one that cannot be removed ends the walk.
+int CDriverTools::RemoveDriverPackages(const std::wstring& identifier)
+{
+    InfLineSearch search(store_, log_, identifier, false, false,
+                         [this](const std::wstring& name, const std::wstring& line, int& result) {
+                             UninstallPackage(name, line, result);
+                         });
+    std::vector<std::wstring> names;
+    if (ListInfFiles(names) != kSuccess)
+        return kFailure;
+    for (const std::wstring& name : names) {
+        if (const int result = search.Search(name))
+            return result;
+    }
+    return kSuccess;
+}
+
+void CDriverTools::UninstallPackage(const std::wstring& infName, const std::wstring&, int& result)
+{
+    log_.Write("Removing '%S' from PnP repository...\n", infName);
+    std::filesystem::path fullPath;
+    if (!Setup::CDriverStore::FullPathOf(store_.ResolveInfPath(infName), fullPath)) {
+        log_.Write("Unable to create path from %S", infName);
+        RaiseResult(result, kFailure);
+        return;
+    }
+    const std::wstring fullName = Setup::ToWide(fullPath.string());
+    const int error = store_.UninstallOemInf(Setup::ToWide(fullPath.filename().string()));
+    if (error == 0) {
+        log_.Write("Successfully removed driver %S\n", fullName);
+        return;
+    }
+    if (error == EACCES || error == EPERM)
+        log_.Write("Error: Failed to remove %S. Access denied\n", fullName);
+    else
+        log_.Write("Error: Failed to remove %S. Failcode %d\n", fullName, error);
+    RaiseResult(result, kFailure);
+}
+
+}  // namespace Dromund::DriverTools

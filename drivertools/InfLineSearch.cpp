@@ -1,0 +1,65 @@
+#include "InfLineSearch.h"
+
+#include "DriverResults.h"
+#include "InfInformation.h"
+
+namespace Dromund::DriverTools {
+
+namespace {
+
+// 0 with the section's name, or 3 past the last section.
+int EnumInfSection(const Setup::CInfFile& file, size_t index, const Setup::CInfSection*& section)
+{
+    if (index >= file.SectionCount())
+        return kNoMoreSections;
+    section = &file.Section(index);
+    return kSuccess;
+}
+
+}  // namespace
+
+InfLineSearch::InfLineSearch(const Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier,
+                             bool findAll, bool anyFileName, Action action)
+    : store_(store), log_(log), identifier_(std::move(identifier)), findAll_(findAll),
+      anyFileName_(anyFileName), action_(std::move(action))
+{
+}
+
+int InfLineSearch::Search(const std::wstring& fileName)
+{
+    if (!anyFileName_ && fileName.find(L"oem") == std::wstring::npos)
+        return kSuccess;
+    Setup::COpenedInf inf;
+    if (OpenInfFile(store_, log_, fileName, inf) != kSuccess)
+        return kFailure;
+    int result = kSuccess;
+    const Setup::CInfSection* section = nullptr;
+    for (size_t index = 0; EnumInfSection(inf.file, index, section) != kNoMoreSections; ++index) {
+        for (const Setup::CInfLine& line : section->lines) {
+            const std::wstring text = line.Text();
+            if (text.find(identifier_) == std::wstring::npos)
+                continue;
+            action_(fileName, text, result);
+            if (!findAll_)
+                return result;
+        }
+    }
+    return result;
+}
+
+InfLineSearch::Action InfLineSearch::CollectFile(std::vector<std::wstring>& results)
+{
+    return [&results](const std::wstring& fileName, const std::wstring&, int&) {
+        results.push_back(fileName);
+    };
+}
+
+InfLineSearch::Action InfLineSearch::CollectHardwareId(std::vector<std::wstring>& results)
+{
+    return [&results](const std::wstring&, const std::wstring& line, int&) {
+        const size_t comma = line.rfind(L',');
+        results.push_back(comma == std::wstring::npos ? line : line.substr(comma + 1));
+    };
+}
+
+}  // namespace Dromund::DriverTools

@@ -1,0 +1,84 @@
+#include "KorvelDriverTools.h"
+
+#include "DriverResults.h"
+#include "DriverTools.h"
+#include "platform/setup/Elevation.h"
+#include "platform/setup/SysfsDeviceTree.h"
+
+using namespace Dromund::DriverTools;
+using namespace Dromund::Setup;
+
+namespace {
+
+// Each call looks at the system afresh and keeps nothing afterwards. No
+// exception may cross into a C caller: one ends the call as a failure.
+template <class Tool>
+int32_t RunOnThisSystem(Tool tool)
+{
+    try {
+        CDriverStore store(CDriverStore::DirectoryFromEnvironment());
+        CSysfsDeviceTree devices(CSysfsDeviceTree::RootFromEnvironment(), CSysfsDeviceTree::FindUdevadm());
+        CDriverLog log = CDriverLog::ToStandardOutput();
+        CDriverTools tools(store, devices, log, EffectiveUserIsRoot);
+        return tool(tools);
+    } catch (...) {
+        return kFailure;
+    }
+}
+
+std::wstring TextOf(const wchar_t* text)
+{
+    return text ? std::wstring(text) : std::wstring();
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t KorvelWinUSBVersionCheck(const wchar_t* packagedDate)
+{
+    return RunOnThisSystem([&](CDriverTools& tools) { return tools.VersionCheck(WinUSBGeneration(), TextOf(packagedDate)); });
+}
+
+int32_t KorvelUSB64VersionCheck(const wchar_t* packagedDate)
+{
+    return RunOnThisSystem([&](CDriverTools& tools) { return tools.VersionCheck(USB64Generation(), TextOf(packagedDate)); });
+}
+
+int32_t KorvelCDVersionCheck(const wchar_t* packagedDate)
+{
+    return RunOnThisSystem(
+        [&](CDriverTools& tools) { return tools.VersionCheck(CompositeDeviceGeneration(), TextOf(packagedDate)); });
+}
+
+int32_t RemoveKorvelWinUSB(void)
+{
+    return RunOnThisSystem([](CDriverTools& tools) { return tools.RemoveGeneration(WinUSBGeneration()); });
+}
+
+int32_t RemoveKorvelUSB64(void)
+{
+    return RunOnThisSystem([](CDriverTools& tools) { return tools.RemoveGeneration(USB64Generation()); });
+}
+
+int32_t RemoveKorvelCD(void)
+{
+    return RunOnThisSystem([](CDriverTools& tools) { return tools.RemoveGeneration(CompositeDeviceGeneration()); });
+}
+
+int32_t InstallDriver(const wchar_t* infPath)
+{
+    return RunOnThisSystem([&](CDriverTools& tools) { return tools.InstallDriver(TextOf(infPath)); });
+}
+
+int32_t RescanPlugAndPlayDevices(void)
+{
+    return RunOnThisSystem([](CDriverTools& tools) { return tools.RescanPlugAndPlayDevices(); });
+}
+
+int32_t Dummy(void)
+{
+    return kDummyResult;
+}
+
+}  // extern "C"

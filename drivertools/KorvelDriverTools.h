@@ -1,0 +1,41 @@
+#ifndef KORVEL_DRIVER_TOOLS_H
+#define KORVEL_DRIVER_TOOLS_H
+
+/* The driver tools other programs (installers) call. Each logs its steps to
+ * standard output and returns one of these codes:
+ *   0 success
+ *   1 version check: the installed driver is older than the packaged one, or
+ *     none is installed
+ *   2 version check: the installed driver is as new or newer; rescan: failure
+ *   4 success, but a device needs a reboot
+ *   5 returned by Dummy
+ *   6 failure
+ * Dates are "month/day/year" as INF DriverVer lines write them. Removal and
+ * installation need the superuser. Where they look: $KORVEL_DRIVER_STORE
+ * (default /var/lib/korvel/driver-store) and $KORVEL_SYSFS_ROOT (default /sys).
+ * Not for concurrent use: two tools at once change the same system state. */
+
+#include <stdint.h>
+#include <wchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int32_t KorvelWinUSBVersionCheck(const wchar_t* packagedDate);
+int32_t KorvelUSB64VersionCheck(const wchar_t* packagedDate);
+int32_t KorvelCDVersionCheck(const wchar_t* packagedDate);
+
+int32_t RemoveKorvelWinUSB(void);
+int32_t RemoveKorvelUSB64(void);
+int32_t RemoveKorvelCD(void);
+
+int32_t InstallDriver(const wchar_t* infPath);
+int32_t RescanPlugAndPlayDevices(void);
+int32_t Dummy(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,88 @@
+#include "FileBytes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Dromund::Setup {
+
+namespace {
+
+// Closes the descriptor on every way out.
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : fd_(fd) {}
+    ~CFileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(count));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit)
+{
+    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
+        return errno;
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        return errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    bytes.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (count == 0)
+            return 0;
+        if (bytes.size() + static_cast<size_t>(count) > limit)
+            return EFBIG;
+        bytes.append(chunk, static_cast<size_t>(count));
+    }
+}
+
+int WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    CFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (file.Get() < 0)
+        return errno;
+    return WriteAll(file.Get(), bytes);
+}
+
+int AppendToFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    CFileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (file.Get() < 0)
+        return errno;
+    return WriteAll(file.Get(), bytes);
+}
+
+}  // namespace Dromund::Setup

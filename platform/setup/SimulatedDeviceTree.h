@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DeviceTree.h"
+
+#include <map>
+
+namespace Dromund::Setup {
+
+// Devices held in memory, for tests and simulated runs: what each removal or
+// property change returns is set per instance ID, and every call is recorded
+// in order as "remove <instance ID>", "change <instance ID>" or "reenumerate".
+class CSimulatedDeviceTree : public IDeviceTree {
+public:
+    void AddDevice(CPresentDevice device) { devices_.push_back(std::move(device)); }
+    void SetOutcome(const std::wstring& instanceId, CDeviceChange outcome) { outcomes_[instanceId] = outcome; }
+    void SetListError(int error) { listError_ = error; }
+    void SetReenumerateResult(int result) { reenumerateResult_ = result; }
+
+    const std::vector<std::wstring>& Calls() const { return calls_; }
+
+    int ListPresentDevices(std::vector<CPresentDevice>& devices) override;
+    bool HasSetupClass(std::wstring_view name) override;
+    CDeviceChange RemoveDevice(const CPresentDevice& device) override;
+    CDeviceChange ChangeProperties(const CPresentDevice& device) override;
+    int Reenumerate() override;
+
+private:
+    CDeviceChange Outcome(const CPresentDevice& device) const;
+
+    std::vector<CPresentDevice> devices_;
+    std::map<std::wstring, CDeviceChange> outcomes_;
+    std::vector<std::wstring> calls_;
+    int listError_ = 0;
+    int reenumerateResult_ = 0;
+};
+
+}  // namespace Dromund::Setup

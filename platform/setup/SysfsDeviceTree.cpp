@@ -1,0 +1,212 @@
+#include "SysfsDeviceTree.h"
+
+#include "FileBytes.h"
+#include "WideText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace Dromund::Setup {
+
+namespace {
+
+constexpr const wchar_t* kSetupClass = L"USB";
+constexpr size_t kMaxAttributeBytes = 4096;
+
+std::optional<std::string> ReadAttribute(const fs::path& device, const char* name)
+{
+    std::string value;
+    if (ReadFileBytes(device / name, value, kMaxAttributeBytes) != 0)
+        return std::nullopt;
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
+        value.pop_back();
+    return value;
+}
+
+// A hexadecimal attribute of at most `digits` digits, as sysfs writes idVendor
+// ("3a7e") or bDeviceClass ("ff").
+std::optional<unsigned> ReadHexAttribute(const fs::path& device, const char* name, size_t digits)
+{
+    const auto text = ReadAttribute(device, name);
+    if (!text || text->empty() || text->size() > digits ||
+        text->find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    return static_cast<unsigned>(std::strtoul(text->c_str(), nullptr, 16));
+}
+
+// A serial number can stand in an instance ID only when it cannot be taken
+// for a separator.
+bool UsableSerial(const std::string& serial)
+{
+    return !serial.empty() && std::all_of(serial.begin(), serial.end(), [](char c) {
+        return c > ' ' && c < 0x7F && c != '\\' && c != ',';
+    });
+}
+
+std::wstring Format(const char* format, unsigned a, unsigned b, unsigned c = 0)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return ToWide(text);
+}
+
+std::optional<CPresentDevice> ReadDevice(const fs::path& path, const std::string& name)
+{
+    const auto vendor = ReadHexAttribute(path, "idVendor", 4);
+    const auto product = ReadHexAttribute(path, "idProduct", 4);
+    if (!vendor || !product)
+        return std::nullopt;
+    const unsigned revision = ReadHexAttribute(path, "bcdDevice", 4).value_or(0);
+    const unsigned deviceClass = ReadHexAttribute(path, "bDeviceClass", 2).value_or(0);
+    const unsigned subClass = ReadHexAttribute(path, "bDeviceSubClass", 2).value_or(0);
+    const unsigned protocol = ReadHexAttribute(path, "bDeviceProtocol", 2).value_or(0);
+    const std::string serial = ReadAttribute(path, "serial").value_or("");
+
+    CPresentDevice device;
+    device.systemName = name;
+    device.setupClass = kSetupClass;
+    const std::wstring base = Format("USB\\VID_%04X&PID_%04X", *vendor, *product);
+    device.instanceId = base + L"\\" + ToWide(UsableSerial(serial) ? serial : name);
+    device.hardwareIds = {Format("USB\\VID_%04X&PID_%04X&REV_%04X", *vendor, *product, revision),
+                          base};
+    device.compatibleIds = {
+        Format("USB\\Class_%02X&SubClass_%02X&Prot_%02X", deviceClass, subClass, protocol),
+        Format("USB\\Class_%02X&SubClass_%02X", deviceClass, subClass),
+        Format("USB\\Class_%02X", deviceClass, 0),
+    };
+    return device;
+}
+
+}  // namespace
+
+CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm)
+    : root_(std::move(root)), udevadm_(std::move(udevadm))
+{
+}
+
+fs::path CSysfsDeviceTree::RootFromEnvironment()
+{
+    const char* configured = std::getenv("KORVEL_SYSFS_ROOT");
+    return (configured && *configured) ? fs::path(configured) : fs::path("/sys");
+}
+
+fs::path CSysfsDeviceTree::FindUdevadm()
+{
+    for (const char* candidate : {"/usr/bin/udevadm", "/bin/udevadm", "/usr/sbin/udevadm", "/sbin/udevadm"}) {
+        if (::access(candidate, X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+fs::path CSysfsDeviceTree::DevicesDirectory() const
+{
+    return root_ / "bus" / "usb" / "devices";
+}
+
+// Entries with a colon are interfaces ("1-1:1.0"); the others are devices,
+// root hubs ("usb1") included.
+int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& devices)
+{
+    devices.clear();
+    std::error_code error;
+    fs::directory_iterator entry(DevicesDirectory(), error);
+    if (error == std::errc::no_such_file_or_directory)
+        return 0;  // no USB subsystem: nothing is plugged in
+    if (error)
+        return error.value();
+    for (; entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.find(':') != std::string::npos)
+            continue;
+        if (auto device = ReadDevice(entry->path(), name))
+            devices.push_back(std::move(*device));
+    }
+    if (error)
+        return error.value();
+    std::sort(devices.begin(), devices.end(),
+              [](const CPresentDevice& a, const CPresentDevice& b) { return a.systemName < b.systemName; });
+    return 0;
+}
+
+bool CSysfsDeviceTree::HasSetupClass(std::wstring_view name)
+{
+    return EqualsIgnoringCase(name, kSetupClass);
+}
+
+CDeviceChange CSysfsDeviceTree::RemoveDevice(const CPresentDevice& device)
+{
+    return Rebind(device);
+}
+
+CDeviceChange CSysfsDeviceTree::ChangeProperties(const CPresentDevice& device)
+{
+    return Rebind(device);
+}
+
+// Every interface is tried even when one fails, so one stuck interface does
+// not leave the others without their driver.
+CDeviceChange CSysfsDeviceTree::Rebind(const CPresentDevice& device)
+{
+    CDeviceChange change;
+    std::error_code error;
+    std::vector<std::string> interfaces;
+    const std::string prefix = device.systemName + ":";
+    for (fs::directory_iterator entry(DevicesDirectory(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            interfaces.push_back(name);
+    }
+    if (error) {
+        change.error = error.value();
+        return change;
+    }
+    std::sort(interfaces.begin(), interfaces.end());
+    for (const std::string& name : interfaces) {
+        std::error_code unbound;
+        const fs::path driver = fs::canonical(DevicesDirectory() / name / "driver", unbound);
+        if (unbound)
+            continue;  // no driver bound to this interface
+        int result = AppendToFile(driver / "unbind", name);
+        if (result == 0)
+            result = AppendToFile(driver / "bind", name);
+        if (result != 0 && change.error == 0)
+            change.error = result;
+    }
+    return change;
+}
+
+int CSysfsDeviceTree::Reenumerate()
+{
+    if (udevadm_.empty())
+        return 0;
+    const std::string program = udevadm_.string();
+    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("trigger"),
+                               const_cast<char*>("--subsystem-match=usb"),
+                               const_cast<char*>("--action=add"), nullptr};
+    pid_t child = 0;
+    if (const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ))
+        return error;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return ECHILD;
+}
+
+}  // namespace Dromund::Setup

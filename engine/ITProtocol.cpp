@@ -1,0 +1,375 @@
+#include "ITProtocol.h"
+
+#include "UIProtocol.h"
+#include "osimage/SectionChecksum.h"
+#include "protocol/port/PortBase.h"
+#include "protocol/streams/BitStream.h"
+
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace IT = Kappel::Protocol::IT;
+using Dromund::Protocol::UI::CUIProtocol;
+using Dromund::Protocol::UI::DisplayItem;
+
+CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress,
+                         uint8_t* sendBuffer, uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion)
+    : CITBase(port, itVersion),
+      progress(progress),
+      finish(finish),
+      usbPort(port),
+      sendBuffer(sendBuffer),
+      sendBufferSize(sendBufferSize),
+      uiEnabled(uiEnabled)
+{
+    // One chunk fills one whole port message: everything but the frame's
+    // header, its trailer and the chunk's own length field.
+    const uint32_t overhead = port->GetHeaderSize() + port->GetTrailerSize() + 4;
+    chunkSize = sendBufferSize > overhead ? std::min(sendBufferSize - overhead, kMaxChunkSize) : 0;
+    chunkBuffer.resize(chunkSize);
+}
+
+CITProtocol::~CITProtocol()
+{
+    usbPort->Unregister(this);
+    Disarm();
+}
+
+bool CITProtocol::WriteImage(const uint8_t* data, uint32_t size)
+{
+    succeeded = false;
+    imageData = data;
+    imageSize = size;
+    if (!uiEnabled) {
+        QueryMemoryInfo();
+        return true;
+    }
+    state = AwaitUIInfo;
+    uiClient = std::make_unique<CUIProtocol>(usbPort, this);
+    uiClient->QueryInfo();
+    return true;
+}
+
+void CITProtocol::SendMessage(Kappel::Port::CMsgBase& message)
+{
+    Kappel::CBitStreamO out(sendBuffer, static_cast<int32_t>(sendBufferSize * 8));
+    message.Write(out);
+    Send(out);
+}
+
+void CITProtocol::StateBroken(const char* what)
+{
+    progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
+    state = Failed;
+}
+
+void CITProtocol::QueryMemoryInfo()
+{
+    IT::CQryInfo query(this);
+    state = AwaitMemoryInfo;
+    SendMessage(query);
+    Arm(ReplyTimeoutMs());
+}
+
+void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
+{
+    uiShowsText = std::any_of(items, items + count, [](const DisplayItem& item) { return item.first == 0; });
+    if (state != AwaitUIInfo) {
+        StateBroken("OnInfoRecevied");
+        return;
+    }
+    if (uiClient->Begin() != CUIProtocol::kSent)
+        AfterUIBegin(true);
+}
+
+void CITProtocol::AfterUIBegin(bool)
+{
+    if (state != AwaitUIInfo) {
+        StateBroken("AfterUIBegin");
+        return;
+    }
+    QueryMemoryInfo();
+}
+
+void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
+{
+    Disarm();
+    if (state != AwaitMemoryInfo) {
+        StateBroken("CRpyInfo message");
+        return;
+    }
+    const auto& list = message.lists[0];
+    if (list.count == 0) {
+        state = Failed;
+        return;
+    }
+    const auto& region = list.regions[0];
+    flashAddress = region.baseAddress;
+    sectorsNeeded = region.sectorSize == 0
+                        ? 0xFFFFFFFF
+                        : static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
+    sectorIndex = 0;
+    if (sectorsNeeded > region.sectorCount) {
+        state = Failed;
+        const uint32_t capacity = region.sectorCount * region.sectorSize;
+        progress->ShowStatus(wxString::Format("Error: File is too big! Memory is only %d KB.",
+                                              static_cast<int>(capacity >> 10)));
+        return;
+    }
+    if (!uiEnabled) {
+        EraseFirstSector();
+    } else if (uiShowsText) {
+        state = ShowingErasing;
+        uiClient->Text("Erasing...");
+        AfterUIText();
+    } else {
+        state = StartingErase;
+        uiClient->Progress(0);
+        AfterUIProgress();
+    }
+}
+
+void CITProtocol::SendEraseRequest()
+{
+    IT::CReqErase request(this);
+    request.memory = 0;
+    request.reserved = 0;
+    request.sector = sectorIndex;
+    state = AwaitErase;
+    SendMessage(request);
+    Arm(ReplyTimeoutMs());
+}
+
+void CITProtocol::EraseFirstSector()
+{
+    progress->ShowMessage("Freeing space for update...");
+    progress->SetProgress(0);
+    SendEraseRequest();
+}
+
+void CITProtocol::EraseNextSector()
+{
+    SendEraseRequest();
+}
+
+void CITProtocol::OnAckErase(const IT::CAckErase& message)
+{
+    Disarm();
+    if (state != AwaitErase) {
+        StateBroken("CAckErase message");
+        return;
+    }
+    if (message.result != 0) {
+        progress->ShowStatus(wxString::Format("Erase sector %d failed", static_cast<int>(sectorIndex)));
+        state = Failed;
+        return;
+    }
+    ++sectorIndex;
+    if (sectorIndex < sectorsNeeded) {
+        const int percent = static_cast<int>(static_cast<double>(sectorIndex) / sectorsNeeded * 30);
+        progress->SetProgress(percent);
+        if (uiEnabled) {
+            state = ErasingNext;
+            uiClient->Progress(percent);
+            AfterUIProgress();
+        } else {
+            EraseNextSector();
+        }
+        return;
+    }
+    progress->SetProgress(50);
+    wxMilliSleep(kPauseAfterEraseMs);
+    if (uiShowsText) {
+        state = ShowingReceiving;
+        uiClient->Text("Receiving...");
+        AfterUIText();
+    } else {
+        BeginTransfer();
+    }
+}
+
+void CITProtocol::BeginTransfer()
+{
+    progress->ShowMessage("Sending update...");
+    succeeded = false;
+    dataChecksum = 0;
+    bytesLeft = imageSize;
+    bytesSent = 0;
+    IT::CReqXfrBegin request(this);
+    request.memory = 0;
+    request.reserved = 0;
+    request.address = flashAddress;
+    request.length = imageSize;
+    state = AwaitXfrBegin;
+    SendMessage(request);
+    Arm(ReplyTimeoutMs());
+}
+
+void CITProtocol::OnAckXfrBegin(const IT::CAckXfrBegin& message)
+{
+    Disarm();
+    if (state != AwaitXfrBegin) {
+        StateBroken("CAckXfrBegin message");
+        return;
+    }
+    if (message.result != 0) {
+        progress->ShowMessage("ERROR: Unable to initiate data transfer.");
+        state = Failed;
+        return;
+    }
+    // The accepted begin counts as the acknowledgement that asks for the
+    // first chunk.
+    state = AwaitXfrData;
+    Arm(ReplyTimeoutMs());
+    HandleDataAccepted();
+}
+
+void CITProtocol::OnAckXfrData(const IT::CAckXfrData& message)
+{
+    Disarm();
+    if (state != AwaitXfrData) {
+        StateBroken("CAckXfrData message");
+        return;
+    }
+    if (message.result != 0) {
+        // Stopping silently would leave the user before a frozen progress bar.
+        progress->ShowMessage("ERROR: Sending update failed.");
+        state = Failed;
+        return;
+    }
+    HandleDataAccepted();
+}
+
+void CITProtocol::HandleDataAccepted()
+{
+    Disarm();
+    const double sent = static_cast<double>(imageSize - bytesLeft);
+    const int percent = imageSize == 0 ? 100 : static_cast<int>(sent / imageSize * 70 + 30);
+    progress->SetProgress(percent);
+    if (uiEnabled) {
+        state = SendingData;
+        uiClient->Progress(percent);
+        AfterUIProgress();
+    } else {
+        SendNextChunk();
+    }
+}
+
+void CITProtocol::SendNextChunk()
+{
+    if (bytesLeft > 0) {
+        const uint32_t n = std::min(chunkSize, bytesLeft);
+        std::memcpy(chunkBuffer.data(), imageData + bytesSent, n);
+        IT::CReqXfrData request(this);
+        request.data = chunkBuffer.data();
+        request.length = n;
+        dataChecksum += Kappel::SectionChecksum(chunkBuffer.data(), n, 0);
+        bytesSent += n;
+        bytesLeft -= n;
+        state = AwaitXfrData;
+        SendMessage(request);
+        Arm(ReplyTimeoutMs());
+        return;
+    }
+    IT::CReqXfrEnd request(this);
+    request.checksum = static_cast<uint16_t>(dataChecksum);
+    state = AwaitXfrEnd;
+    SendMessage(request);
+    Arm(ReplyTimeoutMs());
+}
+
+void CITProtocol::OnAckXfrEnd(const IT::CAckXfrEnd& message)
+{
+    Disarm();
+    if (state != AwaitXfrEnd) {
+        StateBroken("CAckXfrEnd message");
+        return;
+    }
+    if (message.result != 0) {
+        progress->ShowMessage("ERROR: Update was not accepted by the instrument.");
+        state = Failed;
+        return;
+    }
+    state = Done;
+    succeeded = true;
+    Finish();
+}
+
+void CITProtocol::Finish()
+{
+    if (uiEnabled && uiClient && uiClient->End() == CUIProtocol::kSent)
+        return;  // AfterUIEnd reports to the engine once the display is handed back
+    finish->ITProtocolFinished(succeeded);
+}
+
+void CITProtocol::AfterUIEnd(bool)
+{
+    finish->ITProtocolFinished(succeeded);
+}
+
+void CITProtocol::AfterUIText()
+{
+    if (state == ShowingErasing) {
+        state = StartingErase;
+        uiClient->Progress(0);
+        AfterUIProgress();
+    } else if (state == ShowingReceiving) {
+        BeginTransfer();
+    } else {
+        StateBroken("AfterUIText");
+    }
+}
+
+void CITProtocol::AfterUIProgress()
+{
+    switch (state) {
+    case SendingData: SendNextChunk(); break;
+    case StartingErase: EraseFirstSector(); break;
+    case ErasingNext: EraseNextSector(); break;
+    default:
+        progress->ShowMessage("ERROR: Progress sending failed");
+        state = Failed;
+        break;
+    }
+}
+
+void CITProtocol::OnAckReset(const IT::CAckReset&)
+{
+    Disarm();
+}
+
+void CITProtocol::OnError(const Kappel::Port::CPortError& error)
+{
+    if (state == Done)
+        return;
+    progress->ShowMessage(wxString::Format("CITProtocol::OnError %d (%s)", static_cast<int>(error.code),
+                                           wxString::FromUTF8(GetErrorText(error))));
+    state = Failed;
+}
+
+void CITProtocol::OnTimeout()
+{
+    state = Failed;
+    progress->ShowMessage("ERROR: Timeout: No reply from synth");
+    succeeded = false;
+}
+
+void CITProtocol::OnReqIdentify(const IT::CReqIdentify&) {}
+void CITProtocol::OnReqUpdRefChecksum(const IT::CReqUpdRefChecksum&) {}
+void CITProtocol::OnReqChecksum(const IT::CReqChecksum&) {}
+void CITProtocol::OnReqMemWrite(const IT::CReqMemWrite&) {}
+void CITProtocol::OnReqMemDump(const IT::CReqMemDump&) {}
+void CITProtocol::OnReqReset(const IT::CReqReset&) {}
+void CITProtocol::OnReqErase(const IT::CReqErase&) {}
+void CITProtocol::OnReqXfrEnd(const IT::CReqXfrEnd&) {}
+void CITProtocol::OnReqXfrData(const IT::CReqXfrData&) {}
+void CITProtocol::OnReqXfrBegin(const IT::CReqXfrBegin&) {}
+void CITProtocol::OnQryInfo(const IT::CQryInfo&) {}
+void CITProtocol::OnAckIdentify(const IT::CAckIdentify&) {}
+void CITProtocol::OnAckUpdRefChecksum(const IT::CAckUpdRefChecksum&) {}
+void CITProtocol::OnRpyChecksum(const IT::CRpyChecksum&) {}
+void CITProtocol::OnAckMemWrite(const IT::CAckMemWrite&) {}
+void CITProtocol::OnAckMemDump(const IT::CAckMemDump&) {}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "ITFinish.h"
+#include "Progress.h"
+#include "TimeoutHandler.h"
+#include "UIFinish.h"
+#include "protocol/it/ITBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Dromund::Protocol::UI {
+class CUIProtocol;
+}
+
+// Writes the OS image into the instrument's flash: memory query, erase of the
+// sectors the image needs one at a time, the transfer in chunks with a running
+// checksum, and the outcome to the engine. Mirrors texts and progress on the
+// instrument's display when it offers one. One client per update; it never
+// restarts. GUI thread only.
+class CITProtocol : public Kappel::Protocol::IT::CITBase,
+                    public Dromund::Protocol::UI::IUIFinish,
+                    public Dromund::Port::CTimeoutHandler {
+public:
+    enum State {
+        Created = 0,
+        Done = 1,
+        Failed = 2,
+        AwaitUIInfo = 3,
+        SendingData = 4,
+        ShowingErasing = 5,
+        StartingErase = 6,
+        ErasingNext = 7,
+        ShowingReceiving = 8,
+        AwaitMemoryInfo = 9,
+        AwaitErase = 11,
+        AwaitXfrBegin = 12,
+        AwaitXfrData = 14,
+        AwaitXfrEnd = 15,
+    };
+
+    static constexpr uint32_t kMaxChunkSize = 65536;
+    // The instrument needs a moment after its last erase before it takes data.
+    static constexpr int kPauseAfterEraseMs = 50;
+
+    CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress,
+                uint8_t* sendBuffer, uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion);
+    ~CITProtocol() override;
+
+    bool WriteImage(const uint8_t* data, uint32_t size);
+
+    int GetState() const { return state; }
+    bool HasFailed() const { return state == Failed; }
+    uint32_t GetChunkSize() const { return chunkSize; }
+    uint32_t GetSectorsNeeded() const { return sectorsNeeded; }
+
+    void OnError(const Kappel::Port::CPortError& error) override;
+
+    void OnReqIdentify(const Kappel::Protocol::IT::CReqIdentify& message) override;
+    void OnReqUpdRefChecksum(const Kappel::Protocol::IT::CReqUpdRefChecksum& message) override;
+    void OnReqChecksum(const Kappel::Protocol::IT::CReqChecksum& message) override;
+    void OnReqMemWrite(const Kappel::Protocol::IT::CReqMemWrite& message) override;
+    void OnReqMemDump(const Kappel::Protocol::IT::CReqMemDump& message) override;
+    void OnReqReset(const Kappel::Protocol::IT::CReqReset& message) override;
+    void OnReqErase(const Kappel::Protocol::IT::CReqErase& message) override;
+    void OnReqXfrEnd(const Kappel::Protocol::IT::CReqXfrEnd& message) override;
+    void OnReqXfrData(const Kappel::Protocol::IT::CReqXfrData& message) override;
+    void OnReqXfrBegin(const Kappel::Protocol::IT::CReqXfrBegin& message) override;
+    void OnQryInfo(const Kappel::Protocol::IT::CQryInfo& message) override;
+    void OnAckIdentify(const Kappel::Protocol::IT::CAckIdentify& message) override;
+    void OnAckUpdRefChecksum(const Kappel::Protocol::IT::CAckUpdRefChecksum& message) override;
+    void OnRpyChecksum(const Kappel::Protocol::IT::CRpyChecksum& message) override;
+    void OnAckMemWrite(const Kappel::Protocol::IT::CAckMemWrite& message) override;
+    void OnAckMemDump(const Kappel::Protocol::IT::CAckMemDump& message) override;
+    void OnAckReset(const Kappel::Protocol::IT::CAckReset& message) override;
+    void OnAckErase(const Kappel::Protocol::IT::CAckErase& message) override;
+    void OnAckXfrEnd(const Kappel::Protocol::IT::CAckXfrEnd& message) override;
+    void OnAckXfrData(const Kappel::Protocol::IT::CAckXfrData& message) override;
+    void OnAckXfrBegin(const Kappel::Protocol::IT::CAckXfrBegin& message) override;
+    void OnRpyInfo(const Kappel::Protocol::IT::CRpyInfo& message) override;
+
+    void AfterUIBegin(bool error) override;
+    void AfterUIEnd(bool error) override;
+    void OnInfoRecevied(bool error, uint32_t count, const Dromund::Protocol::UI::DisplayItem* items) override;
+
+protected:
+    void OnTimeout() override;
+
+private:
+    void SendMessage(Kappel::Port::CMsgBase& message);
+    void StateBroken(const char* what);
+    void QueryMemoryInfo();
+    void EraseFirstSector();
+    void EraseNextSector();
+    void SendEraseRequest();
+    void BeginTransfer();
+    void HandleDataAccepted();
+    void SendNextChunk();
+    void Finish();
+    void AfterUIText();
+    void AfterUIProgress();
+
+    uint32_t sectorsNeeded = 0;
+    uint32_t sectorIndex = 0;
+    uint32_t flashAddress = 0;
+    uint32_t dataChecksum = 0;
+    uint32_t bytesLeft = 0;
+    uint32_t bytesSent = 0;
+    const uint8_t* imageData = nullptr;
+    uint32_t imageSize = 0;
+    IProgress* progress;
+    IITFinish* finish;
+    Kappel::Port::CPortBase* usbPort;
+    int state = Created;
+    std::unique_ptr<Dromund::Protocol::UI::CUIProtocol> uiClient;
+    std::vector<uint8_t> chunkBuffer;
+    uint32_t chunkSize;
+    uint8_t* sendBuffer;
+    uint32_t sendBufferSize;
+    bool uiEnabled;
+    bool uiShowsText = false;
+    bool succeeded = false;
+};

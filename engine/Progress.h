@@ -1,0 +1,16 @@
+#pragma once
+
+#include <wx/string.h>
+
+// The status sink of an update: the window (or the terminal front end)
+// implements it; the engine and its clients call it, always on the GUI thread.
+class IProgress {
+public:
+    virtual void SetProgress(int percent) = 0;
+    virtual void ShowMessage(const wxString& text) = 0;
+    virtual void ShowStatus(const wxString& text) = 0;
+    virtual void ShowImageVersion(const wxString& text) = 0;
+    virtual void EnableUpdate(bool enable) = 0;
+    virtual void ShowVersionSummary(const wxString& text) = 0;
+    virtual ~IProgress() = default;
+};

@@ -1,0 +1,140 @@
+#include "UIProtocol.h"
+
+#include "protocol/port/PortBase.h"
+#include "protocol/streams/BitStream.h"
+
+#include <algorithm>
+
+namespace Dromund::Protocol::UI {
+
+namespace UIMsg = Kappel::Protocol::UI;
+
+CUIProtocol::CUIProtocol(Kappel::Port::CPortBase* port, IUIFinish* finish)
+    : CUIBase(port), sendBuffer(kSendBufferSize), finish(finish), registeredPort(port)
+{
+    registeredPort->Register(this);
+}
+
+CUIProtocol::~CUIProtocol()
+{
+    registeredPort->Unregister(this);
+    Disarm();
+}
+
+void CUIProtocol::SendMessage(Kappel::Port::CMsgBase& message)
+{
+    Kappel::CBitStreamO out(sendBuffer.data(), static_cast<int32_t>(sendBufferSize * 8));
+    message.Write(out);
+    Send(out);
+}
+
+int CUIProtocol::SendAwaiting(Kappel::Port::CMsgBase& message, State next)
+{
+    if (state != Ready)
+        return kNotReady;
+    state = next;
+    SendMessage(message);
+    Arm(ReplyTimeoutMs());
+    return kSent;
+}
+
+int CUIProtocol::QueryInfo()
+{
+    UIMsg::CQryInfo query(this);
+    return SendAwaiting(query, AwaitInfo);
+}
+
+int CUIProtocol::Begin()
+{
+    UIMsg::CReqBegin request(this);
+    return SendAwaiting(request, AwaitBegin);
+}
+
+int CUIProtocol::End()
+{
+    UIMsg::CReqEnd request(this);
+    return SendAwaiting(request, AwaitEnd);
+}
+
+int CUIProtocol::Progress(int percent)
+{
+    if (state != Ready)
+        return kNotReady;
+    if (itemCount == 0)
+        return kNoDisplay;
+    UIMsg::CReqProgress request(this);
+    request.first = 0;
+    request.second = items[0].second > 1 ? 1 : 0;
+    request.third = 0;
+    request.percent = static_cast<uint32_t>(percent);
+    SendMessage(request);
+    return kSent;
+}
+
+int CUIProtocol::Text(const wxString& text)
+{
+    if (state != Ready)
+        return kNotReady;
+    if (itemCount == 0)
+        return kNoDisplay;
+    UIMsg::CReqText request(this);
+    // The display takes single-byte characters; a text the current conversion
+    // cannot express goes out empty rather than garbled.
+    const wxCharBuffer converted = text.mb_str(*wxConvCurrent);
+    request.SetText(converted.data() ? converted.data() : "");
+    SendMessage(request);
+    return kSent;
+}
+
+void CUIProtocol::OnError(const Kappel::Port::CPortError&)
+{
+    if (state != Ready)
+        state = Broken;
+}
+
+void CUIProtocol::OnTimeout()
+{
+    state = Broken;
+}
+
+void CUIProtocol::OnRpyInfo(const UIMsg::CRpyInfo& message)
+{
+    Disarm();
+    if (state != AwaitInfo)
+        return;
+    if (message.result != 0) {
+        finish->OnInfoRecevied(true, 0, items.data());
+        return;
+    }
+    itemCount = std::min(message.count, kMaxItems);
+    for (uint32_t i = 0; i < itemCount; ++i)
+        items[i] = DisplayItem{message.items[i].first, message.items[i].second, message.items[i].third};
+    state = Ready;
+    finish->OnInfoRecevied(false, itemCount, items.data());
+}
+
+void CUIProtocol::OnAckBegin(const UIMsg::CAckBegin& message)
+{
+    Disarm();
+    if (state != AwaitBegin)
+        return;
+    state = Ready;
+    finish->AfterUIBegin(message.result != 0);
+}
+
+void CUIProtocol::OnAckEnd(const UIMsg::CAckEnd& message)
+{
+    Disarm();
+    if (state != AwaitEnd)
+        return;
+    state = message.result == 0 ? Ready : Broken;
+    finish->AfterUIEnd(message.result != 0);
+}
+
+void CUIProtocol::OnReqProgress(const UIMsg::CReqProgress&) {}
+void CUIProtocol::OnReqText(const UIMsg::CReqText&) {}
+void CUIProtocol::OnQryInfo(const UIMsg::CQryInfo&) {}
+void CUIProtocol::OnReqEnd(const UIMsg::CReqEnd&) {}
+void CUIProtocol::OnReqBegin(const UIMsg::CReqBegin&) {}
+
+}  // namespace Dromund::Protocol::UI

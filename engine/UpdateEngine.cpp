@@ -1,0 +1,421 @@
+#include "UpdateEngine.h"
+
+#include "ITProtocol.h"
+#include "UpdateFinished.h"
+#include "osimage/BinFile.h"
+#include "osimage/CabFile.h"
+#include "protocol/streams/BitStream.h"
+
+namespace Ctrl = Kappel::Protocol::Ctrl;
+
+namespace {
+
+constexpr const char* kModelName = "Tessaly";
+constexpr uint32_t kImageTransferProtocol = 2;
+constexpr uint32_t kUIProtocol = 6;
+constexpr uint32_t kErrorBulkRead = 19;
+constexpr uint32_t kErrorInterruptRead = 21;
+
+enum class ImageProblem { None, ContainerInvalid, ParseError, OSImageBroken };
+
+// Reads the container and the OS image file at its entry 0, and what version
+// and build that OS carries.
+ImageProblem CheckImage(const uint8_t* data, uint32_t size, uint32_t* version, uint32_t* build)
+{
+    const Kappel::CCabFile container(data, size);
+    if (!container.IsValid())
+        return ImageProblem::ContainerInvalid;
+    if (container.EntryOffset(0) == 0)
+        return ImageProblem::ParseError;
+    const uint8_t* entry = container.EntryData(0);
+    if (entry == nullptr)
+        return ImageProblem::OSImageBroken;
+    const Kappel::CBinFile osImage(entry, container.EntrySize(0));
+    if (!osImage.Validate())
+        return ImageProblem::OSImageBroken;
+    *version = osImage.Version();
+    *build = osImage.Build();
+    return ImageProblem::None;
+}
+
+}  // namespace
+
+CUpdateEngine::CUpdateEngine(IProgress* progress, Dromund::Port::CInstrumentPort* usbPort)
+    : CCtrlBase(usbPort), progress(progress), usbPort(usbPort)
+{
+    // Last: with an instrument already connected the port calls OnConnect at
+    // once, and the version chain starts from here.
+    usbPort->Register(this);
+}
+
+CUpdateEngine::~CUpdateEngine()
+{
+    usbPort->Unregister(this);
+    itClient.reset();
+    Disarm();
+}
+
+wxString CUpdateEngine::ModeName(uint32_t mode)
+{
+    switch (mode) {
+    case ModeOS: return "OS";
+    case ModeTP: return "TP";
+    case ModeReserved1: return "Reserved1";
+    case ModeReserved2: return "Reserved2";
+    case ModeUpdate: return "Update";
+    case ModeBoot: return "Boot";
+    default: return "Unknown";
+    }
+}
+
+wxString CUpdateEngine::FormatVersion(uint32_t version, uint32_t build)
+{
+    const wxString buildText = (version % 2 == 1) ? wxString::Format(", build %d", static_cast<int>(build)) : "";
+    return wxString::Format("v%.2f%s", version / 100.0, buildText);
+}
+
+wxString CUpdateEngine::InstrumentName() const
+{
+    const Dromund::USB::CUSBDeviceInfo* info = usbPort->GetDeviceInfo();
+    return info ? wxString(info->GetDescription()) : wxString();
+}
+
+bool CUpdateEngine::HasTransferFailed() const
+{
+    return itClient && itClient->HasFailed();
+}
+
+void CUpdateEngine::SendMessage(Kappel::Port::CMsgBase& message)
+{
+    Kappel::CBitStreamO out(sendBuffer.data(), static_cast<int32_t>(sendBufferSize * 8));
+    message.Write(out);
+    Send(out);
+}
+
+bool CUpdateEngine::ValidateImage(const uint8_t* data, uint32_t size)
+{
+    uint32_t version = kUnknown;
+    uint32_t build = kUnknown;
+    switch (CheckImage(data, size, &version, &build)) {
+    case ImageProblem::ContainerInvalid:
+        progress->ShowStatus("ERROR: Resource CAB-file does not validate.");
+        progress->ShowMessage("ERROR: Resource CAB-file does note validate.");
+        return false;
+    case ImageProblem::ParseError:
+        progress->ShowStatus("ERROR: Resource CAB-file parse error.");
+        progress->ShowMessage("ERROR: Resource CAB-file parse error.");
+        return false;
+    case ImageProblem::OSImageBroken:
+        progress->ShowStatus("ERROR: OS BinFile seems broken. Checksum does not match.");
+        progress->ShowMessage("ERROR: OS BinFile seems broken. Checksum does not match.");
+        return false;
+    case ImageProblem::None:
+        break;
+    }
+    expectedVersion = version;
+    expectedBuild = build;
+    progress->ShowImageVersion(FormatVersion(expectedVersion, expectedBuild));
+    return true;
+}
+
+bool CUpdateEngine::PrepareSession()
+{
+    if (state != Idle) {
+        progress->ShowMessage("Cannot process files if not idle.");
+        return false;
+    }
+    if (!usbPort->IsOpen()) {
+        progress->ShowMessage(wxString::Format("ERROR: No %s connected.", kModelName));
+        return false;
+    }
+    sendBufferSize = usbPort->GetMaxMessageSize();
+    sendBuffer.assign(sendBufferSize, 0);
+    return true;
+}
+
+bool CUpdateEngine::StartUpdate(const uint8_t* data, uint32_t size)
+{
+    imageData = data;
+    imageSize = size;
+    if (!PrepareSession())
+        return false;
+    uint32_t version = kUnknown;
+    uint32_t build = kUnknown;
+    switch (CheckImage(data, size, &version, &build)) {
+    case ImageProblem::ContainerInvalid:
+        progress->ShowStatus("ERROR: CAB-file header is invalid.");
+        progress->ShowMessage("ERROR: CAB-file header is invalid.");
+        return false;
+    case ImageProblem::ParseError:
+        progress->ShowStatus("ERROR: Resource CAB-file parse error.");
+        progress->ShowMessage("ERROR: Resource CAB-file parse error.");
+        return false;
+    case ImageProblem::OSImageBroken:
+        // Never write an OS known to be broken into the instrument's flash.
+        progress->ShowStatus("ERROR: OS BinFile seems broken. Checksum does not match.");
+        progress->ShowMessage("ERROR: OS BinFile seems broken. Checksum does not match.");
+        return false;
+    case ImageProblem::None:
+        break;
+    }
+    rebootAttempts = 0;
+    QueryVersion();
+    return true;
+}
+
+void CUpdateEngine::QueryVersion()
+{
+    Ctrl::CQryVersion query(this);
+    state = AwaitVersion;
+    SendMessage(query);
+    Arm(ReplyTimeoutMs());
+}
+
+void CUpdateEngine::QueryModeVersion(uint32_t mode, State next)
+{
+    Ctrl::CQryVersionSpec query(this);
+    query.mode = mode;
+    state = next;
+    SendMessage(query);
+    Arm(ReplyTimeoutMs());
+}
+
+void CUpdateEngine::SendReboot(uint32_t mode)
+{
+    Ctrl::CReqReboot request(this);
+    request.mode = mode;
+    SendMessage(request);
+}
+
+void CUpdateEngine::OnConnect()
+{
+    const Dromund::USB::CUSBDeviceInfo* info = usbPort->GetDeviceInfo();
+    const uint32_t version = info ? info->GetVendorValue4() : 0;
+    const uint32_t build = info ? info->GetVendorValue5() : 0;
+    OnInstrumentConnected(version, build);
+}
+
+void CUpdateEngine::OnDisconnect()
+{
+    progress->ShowVersionSummary("");
+    OnInstrumentDisconnected();
+}
+
+void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
+{
+    switch (state) {
+    case Idle:
+        // Sizes the send buffer for the chain's queries; an engine that is
+        // idle and sees an open port always succeeds here.
+        PrepareSession();
+        QueryModeVersion(ModeOS, AwaitOSVersion);
+        break;
+    case AwaitUpdateModeReconnect:
+        QueryVersion();
+        break;
+    case AwaitFinalReconnect:
+        if (version == expectedVersion && build == expectedBuild) {
+            progress->ShowMessage("Update completed successfully.");
+            state = Idle;
+            NotifyApplicationUpdateFinished();
+        } else {
+            progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
+                                                   InstrumentName(), static_cast<int>(version),
+                                                   static_cast<int>(build)));
+            state = Stopped;
+        }
+        break;
+    default:
+        state = Stopped;
+        break;
+    }
+}
+
+void CUpdateEngine::OnInstrumentDisconnected()
+{
+    switch (state) {
+    case Idle:
+        if (usbPort->GetDeviceInfo())
+            progress->ShowMessage(wxString::Format("%s disconnected.", InstrumentName()));
+        else
+            progress->ShowMessage(wxString::Format("Please connect your %s to the USB port.", kModelName));
+        progress->EnableUpdate(false);
+        break;
+    case Stopped:
+        state = Idle;
+        break;
+    case RebootingToUpdate:
+        progress->ShowMessage("Rebooting to update mode...");
+        state = AwaitUpdateModeReconnect;
+        break;
+    case RebootingToOS:
+        progress->ShowMessage("Waiting for reboot to complete...");
+        state = AwaitFinalReconnect;
+        break;
+    default:
+        if (usbPort->GetDeviceInfo())
+            progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
+        else
+            progress->ShowMessage("ERROR: Lost contact with instrument");
+        state = Stopped;
+        break;
+    }
+}
+
+void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
+{
+    Disarm();
+    switch (state) {
+    case AwaitOSVersion:
+        OnModeVersion(ModeOS, message);
+        QueryModeVersion(ModeBoot, AwaitBootVersion);
+        break;
+    case AwaitBootVersion:
+        OnModeVersion(ModeBoot, message);
+        QueryModeVersion(ModeUpdate, AwaitUpdateVersion);
+        break;
+    case AwaitUpdateVersion:
+        OnModeVersion(ModeUpdate, message);
+        QueryModeVersion(ModeTP, AwaitTPVersion);
+        break;
+    case AwaitTPVersion:
+        OnModeVersion(ModeTP, message);
+        EndVersionChain();
+        break;
+    default:
+        break;
+    }
+}
+
+void CUpdateEngine::OnModeVersion(uint32_t mode, const Ctrl::CRpyVersionSpec& message)
+{
+    if (message.result == 3) {
+        progress->ShowStatus("Connected, but unable to get " + ModeName(mode) + " version and build.");
+        modeVersions[mode] = ModeVersion{};
+        return;
+    }
+    modeVersions[mode] = ModeVersion{message.version, message.build};
+}
+
+void CUpdateEngine::EndVersionChain()
+{
+    state = Idle;
+    ReportVersionSummary();
+    progress->EnableUpdate(true);
+    const ModeVersion& os = modeVersions[ModeOS];
+    if (os.version != kUnknown && os.build != kUnknown)
+        progress->ShowStatus(wxString::Format("Your current OS is %s.", FormatVersion(os.version, os.build)));
+}
+
+void CUpdateEngine::ReportVersionSummary()
+{
+    const Dromund::USB::CUSBDeviceInfo* info = usbPort->GetDeviceInfo();
+    wxString summary = wxString::Format("%s %s (HW %d): ", InstrumentName(),
+                                        ModeName(info ? info->GetFirmwareKind() : 0),
+                                        info ? static_cast<int>(info->GetHardwareRevision()) : 0);
+    const uint32_t order[] = {ModeBoot, ModeUpdate, ModeOS, ModeTP};
+    for (uint32_t mode : order) {
+        const ModeVersion& entry = modeVersions[mode];
+        summary += wxString::Format(" %s ", ModeName(mode));
+        if (entry.version == kUnknown && entry.build == kUnknown)
+            summary += "n/a";
+        else
+            summary += wxString::Format("v%.02f b%d", entry.version / 100.0, static_cast<int>(entry.build));
+        if (mode != ModeTP)
+            summary += ", ";
+    }
+    progress->ShowVersionSummary(summary);
+}
+
+void CUpdateEngine::StateBroken(const char* what)
+{
+    progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
+    state = Stopped;
+}
+
+void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
+{
+    Disarm();
+    if (state != AwaitVersion) {
+        StateBroken("CRpyVersion message");
+        return;
+    }
+    if (message.mode == ModeUpdate) {
+        Ctrl::CQryProtocol query(this);
+        SendMessage(query);
+        state = AwaitProtocols;
+        Arm(ReplyTimeoutMs());
+        return;
+    }
+    if (rebootAttempts != 0) {
+        progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
+        state = Stopped;
+        return;
+    }
+    SendReboot(ModeUpdate);
+    ++rebootAttempts;
+    state = RebootingToUpdate;
+}
+
+void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
+{
+    Disarm();
+    if (state != AwaitProtocols) {
+        StateBroken("CRpyProtocol message");
+        return;
+    }
+    if (!message.supported[kImageTransferProtocol]) {
+        progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
+        state = Stopped;
+        return;
+    }
+    itVersion = message.versions[kImageTransferProtocol];
+    uiProtocolV1 = message.supported[kUIProtocol] && message.versions[kUIProtocol] == 1;
+    state = StartingTransfer;
+    rebootAttempts = 0;
+    itClient.reset();
+    itClient = std::make_unique<CITProtocol>(usbPort, this, progress, sendBuffer.data(), sendBufferSize,
+                                             uiProtocolV1, itVersion);
+    usbPort->Register(itClient.get());
+    state = Transferring;
+    itClient->WriteImage(imageData, imageSize);
+}
+
+void CUpdateEngine::ITProtocolFinished(bool ok)
+{
+    if (state != Transferring) {
+        StateBroken("ITProtocolFinished");
+        return;
+    }
+    if (!ok) {
+        state = Stopped;
+        return;
+    }
+    progress->ShowMessage("Restarting...");
+    SendReboot(ModeOS);
+    state = RebootingToOS;
+}
+
+void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
+{
+    const bool quietState = state == Idle || state == Stopped || state == RebootingToUpdate || state == RebootingToOS;
+    if (quietState && (error.code == kErrorBulkRead || error.code == kErrorInterruptRead))
+        return;
+    progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
+                                           wxString::FromUTF8(GetErrorText(error))));
+    state = Stopped;
+}
+
+void CUpdateEngine::OnTimeout()
+{
+    state = Stopped;
+    progress->ShowMessage("ERROR: Timeout: No reply from synth");
+}
+
+void CUpdateEngine::OnReqSetSerial(const Ctrl::CReqSetSerial&) {}
+void CUpdateEngine::OnQryVersionSpec(const Ctrl::CQryVersionSpec&) {}
+void CUpdateEngine::OnReqBoot(const Ctrl::CReqBoot&) {}
+void CUpdateEngine::OnReqReboot(const Ctrl::CReqReboot&) {}
+void CUpdateEngine::OnQryProtocol(const Ctrl::CQryProtocol&) {}
+void CUpdateEngine::OnQryVersion(const Ctrl::CQryVersion&) {}
+void CUpdateEngine::OnAckSetSerial(const Ctrl::CAckSetSerial&) {}

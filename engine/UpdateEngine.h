@@ -1,0 +1,126 @@
+#pragma once
+
+#include "ITFinish.h"
+#include "Progress.h"
+#include "TimeoutHandler.h"
+#include "protocol/ctrl/CtrlBase.h"
+#include "usb/InstrumentPort.h"
+
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CITProtocol;
+
+// The sequencer of an OS update: learns which software the instrument runs,
+// reboots it into its update mode, hands the transfer to the image-transfer
+// client, reboots it into its OS and checks the version it then reports.
+// Everything the user reads about the update comes through IProgress.
+// GUI thread only: port notifications, decoded messages and the reply timer
+// all arrive through the event loop.
+class CUpdateEngine : public Kappel::Protocol::Ctrl::CCtrlBase,
+                      public IITFinish,
+                      public Dromund::Port::CTimeoutHandler {
+public:
+    enum State {
+        Idle = 0,
+        Stopped = 1,
+        AwaitBootVersion = 5,
+        AwaitUpdateVersion = 6,
+        AwaitOSVersion = 7,
+        AwaitTPVersion = 8,
+        AwaitVersion = 9,
+        AwaitUpdateModeReconnect = 10,
+        RebootingToUpdate = 11,
+        AwaitProtocols = 12,
+        StartingTransfer = 13,
+        Transferring = 14,
+        RebootingToOS = 17,
+        AwaitFinalReconnect = 18,
+    };
+
+    enum InstrumentMode {
+        ModeOS = 0,
+        ModeTP = 1,
+        ModeReserved1 = 2,
+        ModeReserved2 = 3,
+        ModeUpdate = 4,
+        ModeBoot = 5,
+        ModeCount = 6,
+    };
+
+    static constexpr uint32_t kUnknown = 0xFFFF;
+
+    CUpdateEngine(IProgress* progress, Dromund::Port::CInstrumentPort* usbPort);
+    ~CUpdateEngine() override;
+
+    bool ValidateImage(const uint8_t* data, uint32_t size);
+    bool StartUpdate(const uint8_t* data, uint32_t size);
+    bool IsBusy() const { return state != Idle && state != Stopped; }
+
+    // For front ends that must tell a failed update from one still running:
+    // the client's failures do not reach the engine, which keeps waiting.
+    int GetState() const { return state; }
+    bool HasTransferFailed() const;
+
+    static wxString ModeName(uint32_t mode);
+    static wxString FormatVersion(uint32_t version, uint32_t build);
+
+    void OnConnect() override;
+    void OnDisconnect() override;
+    void OnError(const Kappel::Port::CPortError& error) override;
+
+    void OnReqSetSerial(const Kappel::Protocol::Ctrl::CReqSetSerial& message) override;
+    void OnQryVersionSpec(const Kappel::Protocol::Ctrl::CQryVersionSpec& message) override;
+    void OnReqBoot(const Kappel::Protocol::Ctrl::CReqBoot& message) override;
+    void OnReqReboot(const Kappel::Protocol::Ctrl::CReqReboot& message) override;
+    void OnQryProtocol(const Kappel::Protocol::Ctrl::CQryProtocol& message) override;
+    void OnQryVersion(const Kappel::Protocol::Ctrl::CQryVersion& message) override;
+    void OnAckSetSerial(const Kappel::Protocol::Ctrl::CAckSetSerial& message) override;
+    void OnRpyVersionSpec(const Kappel::Protocol::Ctrl::CRpyVersionSpec& message) override;
+    void OnRpyProtocol(const Kappel::Protocol::Ctrl::CRpyProtocol& message) override;
+    void OnRpyVersion(const Kappel::Protocol::Ctrl::CRpyVersion& message) override;
+
+    virtual void OnInstrumentConnected(uint32_t version, uint32_t build);
+    virtual void OnInstrumentDisconnected();
+
+    void ITProtocolFinished(bool ok) override;
+
+protected:
+    void OnTimeout() override;
+
+private:
+    struct ModeVersion {
+        uint32_t version = kUnknown;
+        uint32_t build = kUnknown;
+    };
+
+    bool PrepareSession();
+    void SendMessage(Kappel::Port::CMsgBase& message);
+    void QueryModeVersion(uint32_t mode, State next);
+    void QueryVersion();
+    void SendReboot(uint32_t mode);
+    void OnModeVersion(uint32_t mode, const Kappel::Protocol::Ctrl::CRpyVersionSpec& message);
+    void EndVersionChain();
+    void ReportVersionSummary();
+    void StateBroken(const char* what);
+    wxString InstrumentName() const;
+
+    bool uiProtocolV1 = false;
+    uint32_t itVersion = 1;
+    std::array<ModeVersion, ModeCount> modeVersions{};
+    int state = Idle;
+    IProgress* progress;
+    Dromund::Port::CInstrumentPort* usbPort;
+    std::unique_ptr<CITProtocol> itClient;
+    int rebootAttempts = 0;
+    uint32_t imageSize = 0;
+    const uint8_t* imageData = nullptr;
+    uint32_t expectedVersion = kUnknown;
+    uint32_t expectedBuild = kUnknown;
+    uint32_t sendBufferSize = 0;
+    std::vector<uint8_t> sendBuffer;
+};

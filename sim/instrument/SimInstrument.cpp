@@ -1,0 +1,181 @@
+#include "SimInstrument.h"
+
+#include "SimControl.h"
+#include "SimDisplay.h"
+#include "SimImageTransfer.h"
+#include "SimInstrumentPort.h"
+#include "osimage/BinFile.h"
+#include "osimage/CabFile.h"
+#include "protocol/port/MsgBase.h"
+
+namespace Sim {
+
+CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& identity)
+    : settings(settings),
+      identity(identity),
+      flash(identity.flashBase, identity.sectorCount, identity.sectorSize),
+      sendBuffer(identity.bufferSize)
+{
+    port = std::make_unique<CSimInstrumentPort>(identity.bufferSize, [this](std::vector<uint8_t> frame) {
+        QueueToHost(std::move(frame), pendingDelayMs);
+    });
+    control = std::make_unique<CSimControl>(port.get(), *this);
+    imageTransfer = std::make_unique<CSimImageTransfer>(port.get(), settings.itVersion, *this);
+    uiDisplay = std::make_unique<CSimDisplay>(port.get(), *this);
+}
+
+CSimInstrument::~CSimInstrument() = default;
+
+void CSimInstrument::SetLink(ISimLink* newLink)
+{
+    link = newLink;
+}
+
+void CSimInstrument::PlugIn()
+{
+    if (attached || link == nullptr)
+        return;
+    attached = true;
+    ++connection;
+    link->Attach();
+}
+
+void CSimInstrument::Unplug()
+{
+    rebooting = false;
+    if (!attached)
+        return;
+    attached = false;
+    link->Detach();
+}
+
+SimProgramVersion CSimInstrument::ModeVersion(uint32_t mode) const
+{
+    switch (mode) {
+    case ModeOS: return identity.os;
+    case ModeTP: return identity.tp;
+    case ModeUpdate: return identity.update;
+    case ModeBoot: return identity.boot;
+    default: return SimProgramVersion{false, 0, 0};
+    }
+}
+
+SimProgramVersion CSimInstrument::RunningVersion() const
+{
+    return ModeVersion(runningMode);
+}
+
+uint32_t CSimInstrument::LinkTimeMs(size_t bytes) const
+{
+    return settings.linkKbps == 0 ? 0 : static_cast<uint32_t>(bytes * 1000 / (settings.linkKbps * 1024ull));
+}
+
+uint32_t CSimInstrument::WriteTimeMs(uint32_t length) const
+{
+    return settings.writeKbps == 0 ? 0 : static_cast<uint32_t>(length * 1000ull / (settings.writeKbps * 1024ull));
+}
+
+void CSimInstrument::ReceiveFromHost(const std::vector<uint8_t>& frame)
+{
+    if (!attached)
+        return;
+    const uint32_t number = ++requestsReceived;
+    if (number == settings.unplugAtRequest) {
+        Unplug();
+        return;
+    }
+    if (number == settings.dropRequest)
+        return;
+    const uint32_t linkTime = LinkTimeMs(frame.size());
+    if (linkTime == 0) {
+        Handle(frame);
+        return;
+    }
+    link->After(linkTime, [this, frame] {
+        if (attached)
+            Handle(frame);
+    });
+}
+
+void CSimInstrument::Handle(const std::vector<uint8_t>& frame)
+{
+    // A frame the instrument cannot read is simply not answered, as the
+    // firmware would.
+    Kappel::CBitStreamI in(frame.data(), static_cast<int32_t>(frame.size() * 8));
+    port->Receive(in);
+}
+
+void CSimInstrument::Reply(Kappel::Port::CMsgBase& message, uint32_t delayMs)
+{
+    Kappel::CBitStreamO out(sendBuffer.data(), static_cast<int32_t>(sendBuffer.size() * 8));
+    message.Write(out);
+    pendingDelayMs = delayMs;
+    port->Send(nullptr, out);
+    pendingDelayMs = 0;
+}
+
+void CSimInstrument::QueueToHost(std::vector<uint8_t> frame, uint32_t delayMs)
+{
+    if (++repliesSent == settings.corruptReply && frame.size() >= 2)
+        frame.back() ^= 0xFF;
+    const uint32_t delay = delayMs + LinkTimeMs(frame.size());
+    const uint32_t sentOn = connection;
+    link->After(delay, [this, sentOn, frame = std::move(frame)]() mutable {
+        // A reply still on its way when the instrument went away is lost.
+        if (attached && connection == sentOn)
+            link->SendToHost(std::move(frame));
+    });
+}
+
+void CSimInstrument::Reboot(uint32_t mode)
+{
+    if (!attached)
+        return;
+    ++reboots;
+    rebooting = true;
+    attached = false;
+    link->Detach();
+    link->After(settings.rebootMs, [this, mode] {
+        if (!rebooting)
+            return;  // unplugged while rebooting
+        rebooting = false;
+        FinishReboot(mode);
+        attached = true;
+        ++connection;
+        link->Attach();
+    });
+}
+
+void CSimInstrument::FinishReboot(uint32_t mode)
+{
+    dataChunks = 0;
+    if (mode == ModeUpdate) {
+        runningMode = settings.stayInOs ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
+        return;
+    }
+    if (mode == ModeOS && runningMode == ModeUpdate && flash.LastTransferLength() > 0) {
+        // The update program installs what it received; a broken image keeps
+        // the instrument in update mode so that it can be sent again.
+        runningMode = InstallReceivedImage() ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
+        return;
+    }
+    runningMode = mode;
+}
+
+bool CSimInstrument::InstallReceivedImage()
+{
+    const uint8_t* received = flash.Contents().data();
+    const Kappel::CCabFile container(received, flash.LastTransferLength());
+    flash.ForgetLastTransfer();
+    if (!container.IsValid() || container.EntryOffset(0) == 0 || container.EntryData(0) == nullptr)
+        return false;
+    const Kappel::CBinFile osImage(container.EntryData(0), container.EntrySize(0));
+    if (!osImage.Validate())
+        return false;
+    identity.os = SimProgramVersion{true, osImage.Version(), osImage.Build()};
+    if (settings.versionAfter)
+        identity.os = SimProgramVersion{true, settings.versionAfter->first, settings.versionAfter->second};
+    return true;
+}
+
+}  // namespace Sim

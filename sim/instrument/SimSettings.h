@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Sim {
+
+// One record of the instrument's display list, as the UI protocol reports it.
+struct SimDisplayRecord {
+    uint32_t first = 0;
+    uint32_t second = 0;
+    uint32_t third = 0;
+};
+
+// How the simulated instrument behaves: its faults and its timing. Written as
+// one comma-separated text, e.g. "erase-nak=3,reboot-ms=0,ui-records=0.2.0",
+// shared by the program's --simulate option and the tests.
+struct SimSettings {
+    // Negative acknowledgements.
+    std::optional<uint32_t> eraseNakSector;  // erase-nak=N
+    bool xfrBeginNak = false;                // xfr-begin-nak
+    uint32_t xfrDataNak = 0;                 // xfr-data-nak=N, the N-th chunk from 1
+    bool xfrEndNak = false;                  // xfr-end-nak
+    bool uiBeginNak = false;                 // ui-begin-nak
+    bool uiEndNak = false;                   // ui-end-nak
+
+    // Link faults, counted over every request the instrument receives (from 1)
+    // and every reply it sends (from 1).
+    uint32_t dropRequest = 0;      // drop=N: no reply to the N-th request
+    uint32_t corruptReply = 0;     // crc=N: the N-th reply's CRC corrupted
+    uint32_t unplugAtRequest = 0;  // unplug=N: disconnect on receiving the N-th request
+
+    // Behaviour.
+    bool stayInOs = false;  // stay-in-os: never enters update mode
+    std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
+    bool busy = false;       // busy: held by another program
+    bool noUI = false;       // no-ui: protocol 6 absent
+    bool noIT = false;       // no-it: protocol 2 absent
+    uint32_t uiVersion = 1;  // ui-version=N: the version listed for protocol 6
+    uint32_t itVersion = 4;  // it-version=N, 0 to 4
+    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
+
+    // Timing; 0 means instant (or an unlimited rate).
+    uint32_t eraseMs = 0;    // erase-ms=N, per sector
+    uint32_t writeKbps = 0;  // write-kbps=N, flash programming rate
+    uint32_t rebootMs = 0;   // reboot-ms=N, from the reboot request to reconnecting
+    uint32_t linkKbps = 0;   // link-kbps=N, bulk transfer rate both ways
+
+    // What an instrument feels like to a person: erases take a while,
+    // reboots a second or two.
+    static SimSettings Realistic();
+};
+
+struct SimSettingsResult {
+    bool ok = false;
+    SimSettings settings;
+    std::string error;  // names the offending item, e.g. "unknown fault 'foo'"
+};
+
+// Applies the items of text over base; an empty text changes nothing.
+SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& base = {});
+
+}  // namespace Sim

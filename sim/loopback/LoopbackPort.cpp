@@ -1,0 +1,162 @@
+#include "LoopbackPort.h"
+
+#include "protocol/port/ProtocolBase.h"
+
+namespace Sim {
+
+namespace {
+
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+CLoopbackPort::CLoopbackPort(CSimInstrument& instrument) : instrument(instrument), timer(this)
+{
+    Bind(wxEVT_TIMER, &CLoopbackPort::OnTimer, this);
+    instrument.SetLink(this);
+}
+
+CLoopbackPort::~CLoopbackPort()
+{
+    timer.Stop();
+    instrument.SetLink(nullptr);
+    if (open)
+        NotifyDisconnect();
+}
+
+void CLoopbackPort::Register(Kappel::Port::CProtocolBase* protocol)
+{
+    CPortBase::Register(protocol);
+    if (open)
+        protocol->OnConnect();
+}
+
+int32_t CLoopbackPort::Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)
+{
+    if (!open || out.IsOverrun())
+        return -1;
+    const int32_t sequence = nextSequence++;
+    ++framesSent;
+    const uint8_t* bytes = out.GetBuffer();
+    std::vector<uint8_t> frame(bytes, bytes + out.GetPos() / 8);
+    CallAfter([this, frame = std::move(frame)] { instrument.ReceiveFromHost(frame); });
+    CallAfter([this, protocol, sequence] {
+        if (IsRegistered(protocol))
+            protocol->OnSent(sequence);
+    });
+    return sequence;
+}
+
+int32_t CLoopbackPort::SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)
+{
+    return Send(protocol, out) < 0 ? 1 : 0;
+}
+
+uint32_t CLoopbackPort::GetMaxMessageSize() const
+{
+    return instrument.Identity().bufferSize;
+}
+
+std::string CLoopbackPort::GetPortErrorText(const Kappel::Port::CPortError& error) const
+{
+    return "Loopback error " + std::to_string(error.code);
+}
+
+const Dromund::USB::CUSBDeviceInfo* CLoopbackPort::GetDeviceInfo() const
+{
+    // Until an instrument first attached the port waits for one and knows
+    // nothing; afterwards it keeps what it knew of the last one.
+    return everAttached ? &deviceInfo : nullptr;
+}
+
+void CLoopbackPort::SendToHost(std::vector<uint8_t> frame)
+{
+    CallAfter([this, frame = std::move(frame)] {
+        if (!open)
+            return;
+        Kappel::CBitStreamI in(frame.data(), static_cast<int32_t>(frame.size() * 8));
+        const int32_t code = Receive(in);
+        if (code != Kappel::Port::CPortError::None)
+            NotifyError(Kappel::Port::CPortError{static_cast<uint32_t>(code), 0});
+    });
+}
+
+void CLoopbackPort::Detach()
+{
+    CallAfter([this] {
+        if (!open)
+            return;
+        open = false;
+        NotifyDisconnect();
+    });
+}
+
+void CLoopbackPort::Attach()
+{
+    CallAfter([this] {
+        deviceInfo = DescribeInstrument();
+        everAttached = true;
+        open = true;
+        ++connects;
+        NotifyConnect();
+    });
+}
+
+void CLoopbackPort::After(uint32_t milliseconds, std::function<void()> action)
+{
+    if (milliseconds == 0) {
+        CallAfter(std::move(action));
+        return;
+    }
+    delayed.emplace(std::make_pair(Clock::now() + std::chrono::milliseconds(milliseconds), scheduled++),
+                    std::move(action));
+    ArmTimer();
+}
+
+void CLoopbackPort::ArmTimer()
+{
+    if (delayed.empty()) {
+        timer.Stop();
+        return;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(delayed.begin()->first.first -
+                                                                            Clock::now());
+    timer.StartOnce(std::max<int>(1, static_cast<int>(wait.count())));
+}
+
+void CLoopbackPort::OnTimer(wxTimerEvent&)
+{
+    while (!delayed.empty() && delayed.begin()->first.first <= Clock::now()) {
+        auto action = std::move(delayed.begin()->second);
+        delayed.erase(delayed.begin());
+        action();
+    }
+    ArmTimer();
+}
+
+Dromund::USB::CUSBDeviceInfo CLoopbackPort::DescribeInstrument() const
+{
+    const SimIdentity& identity = instrument.Identity();
+    const SimProgramVersion running = instrument.RunningVersion();
+    Dromund::USB::CUSBDeviceInfo info(0);
+    info.SetInterfaceFunction(0);
+    info.SetVendorValue0(identity.vendorValue0);
+    info.SetHardwareRevision(identity.hardwareRevision);
+    info.SetFirmwareKind(static_cast<uint16_t>(instrument.RunningMode()));
+    info.SetBuildKind(identity.buildKind);
+    info.SetVendorId(identity.vendorId);
+    info.SetProductId(identity.productId);
+    info.SetVendorValue4(running.version);
+    info.SetVendorValue5(running.build);
+    info.SetBufferSize(identity.bufferSize);
+    info.SetInterfaceType(Widen(identity.product));
+    info.SetManufacturer(Widen(identity.manufacturer));
+    info.SetDescription(Widen(identity.product));
+    info.SetSerialNumber(Widen(identity.serialNumber));
+    return info;
+}
+
+}  // namespace Sim

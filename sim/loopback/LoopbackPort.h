@@ -1,0 +1,71 @@
+#pragma once
+
+#include "sim/instrument/SimInstrument.h"
+#include "sim/instrument/SimLink.h"
+#include "usb/InstrumentPort.h"
+#include "usb/USBDeviceInfo.h"
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace Sim {
+
+// A port straight to the simulated instrument, without any USB in between:
+// frames travel both ways asynchronously through the wx event loop, the port
+// opens when the instrument attaches and closes when it detaches (a reboot
+// looks like the instrument going away and coming back), and it answers the
+// instrument queries from the instrument's identity.
+// GUI thread only; the instrument is driven on that thread too.
+class CLoopbackPort : public Dromund::Port::CInstrumentPort, public wxEvtHandler, public ISimLink {
+public:
+    explicit CLoopbackPort(CSimInstrument& instrument);
+    ~CLoopbackPort() override;
+
+    // A protocol registered while the instrument is connected hears of it at
+    // once.
+    void Register(Kappel::Port::CProtocolBase* protocol) override;
+    int32_t Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
+    int32_t SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
+    uint32_t GetMaxMessageSize() const override;
+    std::string GetPortErrorText(const Kappel::Port::CPortError& error) const override;
+
+    bool IsOpen() const override { return open; }
+    const Dromund::USB::CUSBDeviceInfo* GetDeviceInfo() const override;
+
+    void SendToHost(std::vector<uint8_t> frame) override;
+    void Detach() override;
+    void Attach() override;
+    void After(uint32_t milliseconds, std::function<void()> action) override;
+
+    uint32_t FramesSent() const { return framesSent; }
+    uint32_t Connects() const { return connects; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void OnTimer(wxTimerEvent& event);
+    void ArmTimer();
+    Dromund::USB::CUSBDeviceInfo DescribeInstrument() const;
+
+    CSimInstrument& instrument;
+    bool open = false;
+    bool everAttached = false;
+    Dromund::USB::CUSBDeviceInfo deviceInfo{0};
+    int32_t nextSequence = 1;
+    uint32_t framesSent = 0;
+    uint32_t connects = 0;
+
+    // Delayed actions of the instrument, in due order (ties in the order
+    // they were scheduled).
+    std::map<std::pair<Clock::time_point, uint64_t>, std::function<void()>> delayed;
+    uint64_t scheduled = 0;
+    wxTimer timer;
+};
+
+}  // namespace Sim

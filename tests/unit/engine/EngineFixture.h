@@ -1,0 +1,132 @@
+#pragma once
+
+#include "engine/Progress.h"
+#include "engine/TimeoutHandler.h"
+#include "engine/UpdateEngine.h"
+#include "osimage/BinFileWriter.h"
+#include "osimage/CabFileWriter.h"
+#include "sim/instrument/SimInstrument.h"
+#include "sim/loopback/LoopbackPort.h"
+#include "tests/support/WxTestLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Everything the engine told its front end, in order: "message: ...",
+// "status: ...", "image: ...", "enable: 1", "summary: ..." and, apart,
+// every progress value.
+class RecordedProgress : public IProgress {
+public:
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void ShowMessage(const wxString& text) override { Log("message: " + text); }
+    void ShowStatus(const wxString& text) override { Log("status: " + text); }
+    void ShowImageVersion(const wxString& text) override { Log("image: " + text); }
+    void EnableUpdate(bool enable) override
+    {
+        enabled = enable;
+        Log(enable ? "enable: 1" : "enable: 0");
+    }
+    void ShowVersionSummary(const wxString& text) override
+    {
+        summary = text.ToStdString();
+        Log("summary: " + text);
+    }
+
+    bool Saw(const std::string& entry) const
+    {
+        for (const std::string& line : log) {
+            if (line == entry)
+                return true;
+        }
+        return false;
+    }
+    std::string Last() const { return log.empty() ? std::string() : log.back(); }
+    void Reset() { *this = RecordedProgress(); }
+
+    std::vector<std::string> log;
+    std::vector<int> progress;
+    std::string summary;
+    bool enabled = false;
+
+private:
+    void Log(const wxString& line) { log.push_back(line.ToStdString()); }
+};
+
+// The world of an engine test: the simulated instrument behind a loopback
+// port, the engine on that port, and a small valid image (version 108,
+// build 362). Reply time-outs are short so that missing replies show quickly.
+class EngineTest : public testing::Test {
+protected:
+    static constexpr int kShortTimeoutMs = 300;
+
+    void SetUp() override { Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(kShortTimeoutMs); }
+    void TearDown() override
+    {
+        engine.reset();
+        port.reset();
+        instrument.reset();
+        Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
+    }
+
+    // Builds the world; the instrument is plugged in unless told otherwise.
+    void Start(const std::string& settingsText = "", bool plugIn = true, uint32_t startMode = 0)
+    {
+        const Sim::SimSettingsResult parsed = Sim::ParseSimSettings(settingsText);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        progress.Reset();
+        instrument = std::make_unique<Sim::CSimInstrument>(parsed.settings);
+        instrument->StartIn(startMode);
+        port = std::make_unique<Sim::CLoopbackPort>(*instrument);
+        engine = std::make_unique<CUpdateEngine>(&progress, port.get());
+        ASSERT_TRUE(engine->ValidateImage(image.data(), static_cast<uint32_t>(image.size())));
+        if (plugIn) {
+            instrument->PlugIn();
+            ASSERT_TRUE(WaitForIdleAndEnabled()) << "the version chain did not end";
+        }
+    }
+
+    bool WaitForIdleAndEnabled()
+    {
+        return TestSupport::RunEventLoopUntil(
+            [this] { return engine->GetState() == CUpdateEngine::Idle && progress.enabled; });
+    }
+
+    bool WaitFor(const std::string& entry, int timeoutMs = 10000)
+    {
+        return TestSupport::RunEventLoopUntil([&] { return progress.Saw(entry); }, timeoutMs);
+    }
+
+    bool WaitForState(int state, int timeoutMs = 10000)
+    {
+        return TestSupport::RunEventLoopUntil([&] { return engine->GetState() == state; }, timeoutMs);
+    }
+
+    bool StartUpdate() { return engine->StartUpdate(image.data(), static_cast<uint32_t>(image.size())); }
+
+    std::vector<uint8_t> FlashStart(size_t length) const
+    {
+        const auto& contents = instrument->Flash().Contents();
+        return std::vector<uint8_t>(contents.begin(), contents.begin() + static_cast<long>(length));
+    }
+
+    static std::vector<uint8_t> MakeImage(uint16_t version, uint16_t build, size_t codeSize)
+    {
+        Kappel::BinFileSpec spec;
+        spec.version = version;
+        spec.build = build;
+        std::vector<uint8_t> code(codeSize);
+        for (size_t i = 0; i < code.size(); ++i)
+            code[i] = static_cast<uint8_t>(i * 31 + i / 977);
+        spec.sections.push_back({"CODE", 0x20000000, code, false});
+        return Kappel::WriteCabFile({Kappel::WriteBinFile(spec)});
+    }
+
+    std::vector<uint8_t> image = MakeImage(108, 362, 200000);
+    RecordedProgress progress;
+    std::unique_ptr<Sim::CSimInstrument> instrument;
+    std::unique_ptr<Sim::CLoopbackPort> port;
+    std::unique_ptr<CUpdateEngine> engine;
+};

@@ -1,0 +1,398 @@
+#include "EngineFixture.h"
+
+#include "engine/UpdateFinished.h"
+#include "osimage/SectionChecksum.h"
+#include "protocol/ctrl/CtrlMessages.h"
+#include "protocol/it/AckBase.h"
+#include "tests/support/MessageCodec.h"
+
+#include <wx/app.h>
+
+namespace {
+
+// The running application object, as the window's would be: it counts the
+// verified updates the engine reports.
+class CEngineTestApp : public wxAppConsole, public IUpdateFinished {
+public:
+    bool OnInit() override { return true; }
+    void UpdateFinished() override { ++updatesFinished; }
+    int updatesFinished = 0;
+};
+
+int UpdatesFinished()
+{
+    return static_cast<CEngineTestApp*>(wxAppConsole::GetInstance())->updatesFinished;
+}
+
+constexpr const char* kSuccess = "message: Update completed successfully.";
+
+TEST_F(EngineTest, ConnectRunsTheVersionChainThenEnablesTheButton)
+{
+    Start();
+    EXPECT_EQ(std::vector<std::string>({
+                  "image: v1.08",
+                  "status: Connected, but unable to get TP version and build.",
+                  "summary: Tessaly OS (HW 3):  Boot v1.01 b12,  Update v1.04 b77,  OS v1.07 b340,  TP n/a",
+                  "enable: 1",
+                  "status: Your current OS is v1.07, build 340.",
+              }),
+              progress.log);
+}
+
+TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
+{
+    for (const char* settings : {"", "no-ui"}) {
+        SCOPED_TRACE(settings);
+        progress = RecordedProgress();
+        Start(settings);
+        const int finishedBefore = UpdatesFinished();
+        ASSERT_TRUE(StartUpdate());
+        ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+        EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
+        EXPECT_EQ(image, FlashStart(image.size()));
+        EXPECT_EQ(108u, instrument->RunningVersion().version);
+        EXPECT_EQ(362u, instrument->RunningVersion().build);
+        EXPECT_EQ(2u, instrument->RebootCount());
+        EXPECT_EQ(finishedBefore + 1, UpdatesFinished());
+        EXPECT_EQ(std::vector<int>({0, 7, 15, 22, 50, 30, 47, 64, 81, 98, 100}), progress.progress);
+        TearDown();
+    }
+}
+
+TEST_F(EngineTest, TheUpdateSaysWhatItDoesInOrder)
+{
+    Start();
+    progress.log.clear();
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess));
+    const std::vector<std::string> expected = {
+        "summary: ",
+        "message: Rebooting to update mode...",
+        "message: Freeing space for update...",
+        "message: Sending update...",
+        "message: Restarting...",
+        "summary: ",
+        "message: Waiting for reboot to complete...",
+        kSuccess,
+    };
+    std::vector<std::string> messages;
+    for (const std::string& line : progress.log) {
+        if (line.rfind("message: ", 0) == 0 || line == "summary: ")
+            messages.push_back(line);
+    }
+    EXPECT_EQ(expected, messages);
+}
+
+TEST_F(EngineTest, TheInstrumentsDisplayShowsTextsOnlyWhenARecordTakesText)
+{
+    Start("ui-records=0.2.0");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess));
+    EXPECT_EQ(std::vector<std::string>({"Erasing...", "Receiving..."}), instrument->Display().texts);
+    EXPECT_EQ(std::vector<uint32_t>({0, 7, 15, 22, 30, 47, 64, 81, 98, 100}), instrument->Display().progress);
+    EXPECT_EQ(std::vector<uint32_t>(10, 1), instrument->Display().progressSecond)
+        << "the first record's second value is above 1";
+    EXPECT_EQ(1, instrument->Display().begins);
+    EXPECT_EQ(1, instrument->Display().ends);
+    TearDown();
+
+    Start("ui-records=1.1.0");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess));
+    EXPECT_TRUE(instrument->Display().texts.empty());
+    EXPECT_EQ(std::vector<uint32_t>(10, 0), instrument->Display().progressSecond);
+}
+
+TEST_F(EngineTest, WithoutTheDisplayProtocolInVersionOneNothingGoesToTheDisplay)
+{
+    for (const char* settings : {"no-ui", "ui-version=2"}) {
+        SCOPED_TRACE(settings);
+        Start(settings);
+        ASSERT_TRUE(StartUpdate());
+        ASSERT_TRUE(WaitFor(kSuccess));
+        EXPECT_EQ(0, instrument->Display().begins);
+        EXPECT_TRUE(instrument->Display().progress.empty());
+        TearDown();
+    }
+}
+
+TEST_F(EngineTest, AnInstrumentAlreadyInUpdateModeIsNotRebootedTwice)
+{
+    Start("", true, Sim::ModeUpdate);
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess));
+    EXPECT_EQ(1u, instrument->RebootCount()) << "only the reboot into the OS";
+    EXPECT_FALSE(progress.Saw("message: Rebooting to update mode..."));
+}
+
+struct FailureCase {
+    const char* name;
+    const char* settings;
+    const char* text;
+    int engineState;
+    bool clientFailed;
+};
+
+class EngineFailure : public EngineTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
+{
+    const FailureCase& c = GetParam();
+    Start(c.settings);
+    const int finishedBefore = UpdatesFinished();
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(c.text)) << "last: " << progress.Last();
+    ASSERT_TRUE(WaitForState(c.engineState)) << "state " << engine->GetState();
+    EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
+    TestSupport::RunEventLoopFor(50);
+    EXPECT_FALSE(progress.Saw(kSuccess));
+    EXPECT_EQ(finishedBefore, UpdatesFinished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineFailure,
+    testing::Values(
+        FailureCase{"will_not_enter_update_mode", "stay-in-os",
+                    "message: ERROR: Synth is still not in update mode after reboot.", CUpdateEngine::Stopped, false},
+        FailureCase{"no_image_transfer", "no-it", "message: ERROR: Instrument does not support IT-protocol.",
+                    CUpdateEngine::Stopped, false},
+        FailureCase{"erase_refused", "erase-nak=3", "status: Erase sector 3 failed", CUpdateEngine::Transferring,
+                    true},
+        FailureCase{"begin_refused", "xfr-begin-nak", "message: ERROR: Unable to initiate data transfer.",
+                    CUpdateEngine::Transferring, true},
+        FailureCase{"chunk_refused", "xfr-data-nak=2", "message: ERROR: Sending update failed.",
+                    CUpdateEngine::Transferring, true},
+        FailureCase{"end_refused", "xfr-end-nak", "message: ERROR: Update was not accepted by the instrument.",
+                    CUpdateEngine::Transferring, true},
+        FailureCase{"wrong_version_after", "version-after=108.363",
+                    "message: ERROR: Update seems to have failed. Tessaly has version 108, build 363",
+                    CUpdateEngine::Stopped, false},
+        FailureCase{"corrupted_reply", "crc=6", "message: CtrlProtocol::OnError 2 (Message CRC error)",
+                    CUpdateEngine::Stopped, false}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(EngineTest, RefusedDisplayRequestsDoNotStopTheUpdate)
+{
+    for (const char* settings : {"ui-begin-nak", "ui-end-nak"}) {
+        SCOPED_TRACE(settings);
+        Start(settings);
+        ASSERT_TRUE(StartUpdate());
+        EXPECT_TRUE(WaitFor(kSuccess)) << progress.Last();
+        TearDown();
+    }
+}
+
+// Requests of an update without the display, counted from the connect:
+// 1-4 the version chain, 5 CQryVersion, 6 reboot, 7 CQryVersion, 8
+// CQryProtocol, 9 CQryInfo, 10-13 erase, 14 begin, 15-19 data, 20 end.
+struct TimeoutCase {
+    const char* name;
+    const char* settings;
+    bool duringChain;
+    int engineState;
+    bool clientFailed;
+};
+
+class EngineTimeout : public EngineTest, public testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(EngineTimeout, EndsWithTheTimeoutText)
+{
+    const TimeoutCase& c = GetParam();
+    if (c.duringChain) {
+        Start(c.settings, false);
+        instrument->PlugIn();
+    } else {
+        Start(c.settings);
+        ASSERT_TRUE(StartUpdate());
+    }
+    ASSERT_TRUE(WaitFor("message: ERROR: Timeout: No reply from synth")) << progress.Last();
+    EXPECT_EQ(c.engineState, engine->GetState());
+    EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, EngineTimeout,
+    testing::Values(TimeoutCase{"os_version", "no-ui,drop=1", true, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"boot_version", "no-ui,drop=2", true, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"update_version", "no-ui,drop=3", true, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"tp_version", "no-ui,drop=4", true, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"version", "no-ui,drop=5", false, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"version_after_reboot", "no-ui,drop=7", false, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"protocols", "no-ui,drop=8", false, CUpdateEngine::Stopped, false},
+                    TimeoutCase{"memory_info", "no-ui,drop=9", false, CUpdateEngine::Transferring, true},
+                    TimeoutCase{"erase", "no-ui,drop=11", false, CUpdateEngine::Transferring, true},
+                    TimeoutCase{"transfer_begin", "no-ui,drop=14", false, CUpdateEngine::Transferring, true},
+                    TimeoutCase{"data", "no-ui,drop=16", false, CUpdateEngine::Transferring, true},
+                    TimeoutCase{"transfer_end", "no-ui,drop=20", false, CUpdateEngine::Transferring, true}),
+    [](const testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
+
+TEST_F(EngineTest, ALostDisplayReplyLeavesTheEngineWaitingSilently)
+{
+    // With the display: 9 is the display list query.
+    Start("drop=9");
+    ASSERT_TRUE(StartUpdate());
+    TestSupport::RunEventLoopFor(kShortTimeoutMs * 3);
+    EXPECT_EQ(CUpdateEngine::Transferring, engine->GetState());
+    EXPECT_FALSE(engine->HasTransferFailed());
+    EXPECT_FALSE(progress.Saw("message: ERROR: Timeout: No reply from synth"));
+}
+
+struct DisconnectCase {
+    const char* name;
+    const char* settings;
+    const char* text;
+};
+
+class EngineDisconnect : public EngineTest, public testing::WithParamInterface<DisconnectCase> {};
+
+TEST_P(EngineDisconnect, LostContactStopsTheUpdate)
+{
+    const DisconnectCase& c = GetParam();
+    Start(c.settings);
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(c.text)) << progress.Last();
+    EXPECT_TRUE(WaitForState(CUpdateEngine::Stopped));
+    EXPECT_FALSE(progress.Saw(kSuccess));
+
+    // Plugged in again while stopped it stays stopped; only a disconnect
+    // returns it to Idle, and the connect after that runs the version chain.
+    instrument->PlugIn();
+    TestSupport::RunEventLoopFor(50);
+    EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
+    instrument->Unplug();
+    instrument->PlugIn();
+    EXPECT_TRUE(WaitForIdleAndEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, EngineDisconnect,
+    testing::Values(DisconnectCase{"await_version", "no-ui,unplug=5", "message: ERROR: Lost contact with Tessaly."},
+                    DisconnectCase{"await_protocols", "no-ui,unplug=8", "message: ERROR: Lost contact with Tessaly."},
+                    DisconnectCase{"erasing", "no-ui,unplug=11", "message: ERROR: Lost contact with Tessaly."},
+                    DisconnectCase{"sending", "no-ui,unplug=16", "message: ERROR: Lost contact with Tessaly."}),
+    [](const testing::TestParamInfo<DisconnectCase>& info) { return info.param.name; });
+
+TEST_F(EngineTest, ADisconnectWhileStoppedIsSilentAndTheNextConnectRunsTheChain)
+{
+    Start("stay-in-os");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitForState(CUpdateEngine::Stopped));
+    EXPECT_FALSE(StartUpdate());
+    EXPECT_EQ("message: Cannot process files if not idle.", progress.Last());
+
+    instrument->Unplug();
+    ASSERT_TRUE(WaitForState(CUpdateEngine::Idle));
+    progress.Reset();
+    instrument->PlugIn();
+    ASSERT_TRUE(WaitForIdleAndEnabled());
+    EXPECT_EQ("status: Your current OS is v1.07, build 340.", progress.Last());
+}
+
+TEST_F(EngineTest, DisconnectWhileIdleAsksToConnect)
+{
+    Start();
+    instrument->Unplug();
+    ASSERT_TRUE(WaitFor("message: Tessaly disconnected."));
+    EXPECT_EQ("enable: 0", progress.Last());
+    EXPECT_FALSE(StartUpdate());
+    EXPECT_EQ("message: ERROR: No Tessaly connected.", progress.Last());
+}
+
+TEST_F(EngineTest, StartUpdateIsRefusedWhileTheChainRuns)
+{
+    Start("drop=1", false);
+    instrument->PlugIn();
+    ASSERT_TRUE(WaitForState(CUpdateEngine::AwaitOSVersion));
+    EXPECT_FALSE(StartUpdate());
+    EXPECT_EQ("message: Cannot process files if not idle.", progress.Last());
+}
+
+TEST_F(EngineTest, ReadErrorsAreSilentOnlyWhileIdleStoppedOrRebooting)
+{
+    Start();
+    port->NotifyError(Kappel::Port::CPortError{19, 0});
+    port->NotifyError(Kappel::Port::CPortError{21, 0});
+    EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
+    EXPECT_EQ("status: Your current OS is v1.07, build 340.", progress.Last());
+
+    port->NotifyError(Kappel::Port::CPortError{20, 0});
+    EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
+    EXPECT_EQ("message: CtrlProtocol::OnError 20 (Loopback error 20)", progress.Last());
+    TearDown();
+
+    // A slow link keeps the reboot request on its way for a while, so the
+    // engine stays in RebootingToUpdate long enough to be caught there.
+    Start("reboot-ms=200,link-kbps=1");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitForState(CUpdateEngine::RebootingToUpdate));
+    port->NotifyError(Kappel::Port::CPortError{19, 0});
+    EXPECT_EQ(CUpdateEngine::RebootingToUpdate, engine->GetState());
+    ASSERT_TRUE(WaitForState(CUpdateEngine::AwaitVersion));
+    port->NotifyError(Kappel::Port::CPortError{19, 0});
+    EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
+    EXPECT_EQ("message: CtrlProtocol::OnError 19 (Loopback error 19)", progress.Last());
+}
+
+TEST_F(EngineTest, UnexpectedRepliesNameTheirState)
+{
+    Start();
+    port->SendToHost(TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyVersion>(7, 0));
+    ASSERT_TRUE(WaitFor("message: Unexpected CRpyVersion message. State seems broken (0)."));
+    EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
+    TearDown();
+
+    Start();
+    port->SendToHost(TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyProtocol>(7, 0));
+    ASSERT_TRUE(WaitFor("message: Unexpected CRpyProtocol message. State seems broken (0)."));
+    TearDown();
+
+    Start("no-ui,erase-ms=100");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor("message: Freeing space for update..."));
+    port->SendToHost(TestSupport::EncodeMessage<Kappel::Protocol::IT::CAckXfrBegin>(2, 4));
+    ASSERT_TRUE(WaitFor("message: Unexpected CAckXfrBegin message. State seems broken (11)."));
+    EXPECT_TRUE(engine->HasTransferFailed());
+}
+
+TEST_F(EngineTest, AVersionReplyInAnotherStateIsIgnored)
+{
+    Start();
+    port->SendToHost(TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyVersionSpec>(7, 0));
+    TestSupport::RunEventLoopFor(50);
+    EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
+    EXPECT_EQ("status: Your current OS is v1.07, build 340.", progress.Last());
+}
+
+TEST_F(EngineTest, StartUpdateRefusesABrokenImageAndSendsNothing)
+{
+    Start();
+    const uint32_t framesBefore = port->FramesSent();
+    std::vector<uint8_t> broken = image;
+    broken[broken.size() - 5] ^= 0x01;
+    EXPECT_FALSE(engine->StartUpdate(broken.data(), static_cast<uint32_t>(broken.size())));
+    EXPECT_EQ(std::vector<std::string>({"status: ERROR: OS BinFile seems broken. Checksum does not match.",
+                                        "message: ERROR: OS BinFile seems broken. Checksum does not match."}),
+              std::vector<std::string>(progress.log.end() - 2, progress.log.end()));
+    std::vector<uint8_t> header = image;
+    header[0] = 0xFF;  // entry 0 now lies far outside the data
+    header[1] = 0xFF;
+    EXPECT_FALSE(engine->StartUpdate(header.data(), 16));
+    EXPECT_EQ("message: ERROR: CAB-file header is invalid.", progress.Last());
+    EXPECT_EQ(framesBefore, port->FramesSent());
+    EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
+}
+
+TEST(EngineTexts, FormatVersionAndModeNames)
+{
+    EXPECT_EQ("v1.08", CUpdateEngine::FormatVersion(108, 362));
+    EXPECT_EQ("v1.09, build 5", CUpdateEngine::FormatVersion(109, 5));
+    EXPECT_EQ("v0.00", CUpdateEngine::FormatVersion(0, 0));
+    const std::vector<std::pair<uint32_t, const char*>> names = {
+        {0, "OS"}, {1, "TP"}, {2, "Reserved1"}, {3, "Reserved2"}, {4, "Update"}, {5, "Boot"}, {6, "Unknown"}};
+    for (const auto& [mode, name] : names)
+        EXPECT_EQ(name, CUpdateEngine::ModeName(mode)) << mode;
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CEngineTestApp);

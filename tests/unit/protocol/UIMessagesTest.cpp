@@ -1,0 +1,157 @@
+#include "FamilyRecorders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Kappel::Protocol::UI;
+using FamilyTest::SevenBitPort;
+using FamilyTest::UIRecorder;
+using FamilyTest::WriteFrame;
+using TestSupport::MakeFrame;
+using TestSupport::RecordingPort;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct UICase {
+    const char* callback;
+    std::function<Bytes(CUIBase*)> write;
+};
+
+const std::vector<UICase>& FilledMessages()
+{
+    static const std::vector<UICase> cases = {
+        {"OnReqBegin", [](CUIBase* p) { return WriteFrame(CReqBegin(p)); }},
+        {"OnAckBegin", [](CUIBase* p) { CAckBegin m(p); m.result = 0x80000001; return WriteFrame(m); }},
+        {"OnReqEnd", [](CUIBase* p) { return WriteFrame(CReqEnd(p)); }},
+        {"OnAckEnd", [](CUIBase* p) { CAckEnd m(p); m.result = 0; return WriteFrame(m); }},
+        {"OnQryInfo", [](CUIBase* p) { return WriteFrame(CQryInfo(p)); }},
+        {"OnRpyInfo", [](CUIBase* p) {
+             CRpyInfo m(p);
+             m.result = 0x01020304;
+             m.count = 3;
+             m.items[0] = {1, 2, 3};
+             m.items[1] = {0xFF, 0x80, 0x7F};
+             m.items[2] = {9, 8, 7};
+             return WriteFrame(m);
+         }},
+        {"OnReqText", [](CUIBase* p) {
+             CReqText m(p);
+             m.first = 1; m.second = 2; m.third = 0xFE;
+             m.SetText("Writing \xE9t\xE9");
+             return WriteFrame(m);
+         }},
+        {"OnReqProgress", [](CUIBase* p) {
+             CReqProgress m(p);
+             m.first = 4; m.second = 1; m.third = 0x99; m.percent = 100;
+             return WriteFrame(m);
+         }},
+    };
+    return cases;
+}
+
+TEST(UIMessages, EveryClassRoundTripsAndNeverUsesTheSevenBitForm)
+{
+    RecordingPort plainPort;
+    SevenBitPort sevenBitPort;
+    UIRecorder plain(&plainPort);
+    UIRecorder sevenBit(&sevenBitPort);
+    for (const UICase& c : FilledMessages()) {
+        SCOPED_TRACE(c.callback);
+        plain.calls.clear();
+        const Bytes frame = c.write(&plain);
+        ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(frame, c.write(&sevenBit));
+        ASSERT_EQ(0, plainPort.Deliver(frame));
+        EXPECT_EQ(std::vector<std::string>{c.callback}, plain.calls);
+        EXPECT_EQ(frame, plain.rewritten);
+    }
+}
+
+TEST(UIMessages, WritesTheKnownFrames)
+{
+    RecordingPort port;
+    UIRecorder ui(&port);
+    CReqProgress progress(&ui);
+    progress.second = 1;
+    progress.percent = 50;
+    CReqText text(&ui);
+    text.SetText("Erasing...");
+
+    const struct {
+        const char* name;
+        Bytes written;
+        Bytes expected;
+    } cases[] = {
+        {"begin", WriteFrame(CReqBegin(&ui)),
+         {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0x06, 0xA1}},
+        {"end", WriteFrame(CReqEnd(&ui)),
+         {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0x26, 0xE3}},
+        {"query info", WriteFrame(CQryInfo(&ui)),
+         {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 4, 0x46, 0x25}},
+        {"progress 50", WriteFrame(progress),
+         {0, 0, 0, 0x16, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 7, 0, 1, 0, 0x32, 0xA8, 0x48}},
+        {"text", WriteFrame(text),
+         {0, 0, 0, 0x23, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0x0A,
+          0x45, 0x72, 0x61, 0x73, 0x69, 0x6E, 0x67, 0x2E, 0x2E, 0x2E, 0xD2, 0x57}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.written) << c.name;
+}
+
+TEST(UIMessages, TextGoesOutWithAtMost33CharactersAndComesInWithAtMost32)
+{
+    RecordingPort port;
+    UIRecorder ui(&port);
+    const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    CReqText text(&ui);
+    text.SetText(forty);
+    const Bytes frame = WriteFrame(text);
+
+    Bytes payload(forty.begin(), forty.begin() + 33);
+    payload.insert(payload.begin(), {0, 0, 0, 0, 0, 0, 33});
+    EXPECT_EQ(MakeFrame(6, 1, 6, payload), frame);
+
+    ASSERT_EQ(0, port.Deliver(frame));
+    ASSERT_EQ(std::vector<std::string>{"OnReqText"}, ui.calls);
+    EXPECT_EQ(forty.substr(0, 32), ui.Last<CReqText>().GetText());
+}
+
+TEST(UIMessages, InfoReplyKeepsAtMostEightRecords)
+{
+    RecordingPort port;
+    UIRecorder ui(&port);
+    Bytes payload = {0, 0, 0, 0, 12};
+    for (uint8_t i = 0; i < 12; ++i)
+        payload.insert(payload.end(), {i, static_cast<uint8_t>(i + 100), static_cast<uint8_t>(i + 200)});
+    port.Deliver(MakeFrame(6, 1, 5, payload));
+    ASSERT_EQ(std::vector<std::string>{"OnRpyInfo"}, ui.calls);
+    const CRpyInfo& info = ui.Last<CRpyInfo>();
+    EXPECT_EQ(0u, info.result);
+    EXPECT_EQ(8u, info.count);
+    EXPECT_EQ(7u, info.items[7].first);
+    EXPECT_EQ(107u, info.items[7].second);
+    EXPECT_EQ(207u, info.items[7].third);
+
+    // Sent with more than eight, the count byte says how many records follow.
+    CRpyInfo twelve(&ui);
+    twelve.result = 0;
+    twelve.count = 12;
+    EXPECT_EQ(8, WriteFrame(twelve)[16 + 4]);
+}
+
+TEST(UIMessages, ResultsStartAsFailure)
+{
+    RecordingPort port;
+    UIRecorder ui(&port);
+    EXPECT_EQ(1u, CAckBegin(&ui).result);
+    EXPECT_EQ(1u, CAckEnd(&ui).result);
+    EXPECT_EQ(1u, CRpyInfo(&ui).result);
+    port.Deliver(MakeFrame(6, 1, 1, {0, 0, 0, 1}));
+    EXPECT_EQ(1u, ui.Last<CAckBegin>().result);
+    port.Deliver(MakeFrame(6, 1, 1, {0, 0, 0, 0}));
+    EXPECT_EQ(0u, ui.Last<CAckBegin>().result);
+}
+
+}  // namespace

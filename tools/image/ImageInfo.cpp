@@ -4,6 +4,7 @@
 #include "osimage/CabFile.h"
 #include "osimage/ImageCheck.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 

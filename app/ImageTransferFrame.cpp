@@ -34,6 +34,14 @@ wxColour BuildLabelColour(const wxColour& background)
                     static_cast<unsigned char>(background.Blue() - 16), wxALPHA_OPAQUE);
 }
 
+// The layout object of that name and class inside panel; null when the
+// layout has none.
+template <typename Control>
+Control* FindControl(wxWindow* panel, const char* name)
+{
+    return dynamic_cast<Control*>(panel->FindWindow(XRCID(name)));
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
@@ -80,15 +88,15 @@ void CImageTransferFrame::BuildLayout()
     if (panel == nullptr)
         throw std::runtime_error("the window's layout has no panel ID_PANEL");
 
-    osVersionText = XRCCTRL(*panel, "ID_OS_STATIC_TEXT", wxStaticText);
-    statusText = XRCCTRL(*panel, "ID_STATIC_TEXT", wxStaticText);
-    updateButton = XRCCTRL(*panel, "ID_UPDATE_BUTTON", wxButton);
-    progressBar = XRCCTRL(*panel, "ID_PROGRESS_BAR", wxGauge);
+    osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
+    statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
+    updateButton = FindControl<wxButton>(panel, "ID_UPDATE_BUTTON");
+    progressBar = FindControl<wxGauge>(panel, "ID_PROGRESS_BAR");
     if (updateButton == nullptr || progressBar == nullptr)
         throw std::runtime_error("the window's layout lacks its button or progress bar");
     updateButton->Disable();
 
-    buildText = XRCCTRL(*panel, "ID_APP_BUILD_STATIC_TEXT", wxStaticText);
+    buildText = FindControl<wxStaticText>(panel, "ID_APP_BUILD_STATIC_TEXT");
     if (buildText == nullptr)
         AddBuildLabelOutside(panel);
     buildText->SetLabel(wxString::Format("b%d", ProgramInfo::kBuildNumber));

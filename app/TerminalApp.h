@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include <memory>
+#include <optional>
 
 // The terminal front end: the window's transport, port and engine without
 // the window. It starts the update as soon as the engine allows it and ends

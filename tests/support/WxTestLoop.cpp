@@ -19,14 +19,14 @@ bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs)
     std::unique_ptr<wxEventLoopBase> ownLoop;
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (loop == nullptr) {
-        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        ownLoop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
         loop = ownLoop.get();
     }
     wxEventLoopActivator activator(loop);
     while (!done()) {
         if (Clock::now() >= deadline)
             return false;
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         if (done())
             break;
         loop->DispatchTimeout(2);

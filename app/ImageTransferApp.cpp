@@ -1,0 +1,59 @@
+#include "ImageTransferApp.h"
+
+#include "ImageTransferFrame.h"
+#include "ProgramInfo.h"
+#include "UserTexts.h"
+
+#include <cstdio>
+#include <exception>
+
+wxIMPLEMENT_CLASS(CImageTransferApp, Dromund::CApplication);
+
+wxBEGIN_EVENT_TABLE(CImageTransferApp, Dromund::CApplication)
+wxEND_EVENT_TABLE()
+
+CImageTransferApp::CImageTransferApp()
+    : CApplication(UserTexts::Title(), ProgramInfo::kProgramVersion, ProgramInfo::kBuildNumber, ProgramInfo::kProgramRevision)
+{
+}
+
+bool CImageTransferApp::OnInit()
+{
+    CApplication::OnInit();
+    try {
+        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
+        return false;
+    }
+    // The toolkit deletes the window; forget it then, so that a late
+    // UpdateFinished never reaches a deleted window.
+    frame->Bind(wxEVT_DESTROY, &CImageTransferApp::OnFrameDestroyed, this);
+    SetTopWindow(frame);
+    frame->Show();
+    frame->Raise();
+    return true;
+}
+
+int CImageTransferApp::OnExit()
+{
+    return CApplication::OnExit();
+}
+
+void CImageTransferApp::UpdateFinished()
+{
+    if (frame != nullptr)
+        frame->UpdateFinished();
+}
+
+void CImageTransferApp::OnFrameDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == frame)
+        frame = nullptr;
+    event.Skip();
+}
+
+CImageTransferApp& GetImageTransferApp()
+{
+    return *static_cast<CImageTransferApp*>(wxApp::GetInstance());
+}

@@ -1,0 +1,253 @@
+#include "ImageTransferFrame.h"
+
+#include "EmbeddedImage.h"
+#include "GuiResources.h"
+#include "ProgramInfo.h"
+#include "ResourceIds.h"
+#include "UserTexts.h"
+#include "XRCPanel.h"
+#include "platform/resources/Resource.h"
+#include "usb/USBEventTypes.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/iconbndl.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kStartupTimerId = 0;
+constexpr int kStartupDelayMs = 500;
+
+// The build label is a darker shade of the panel's red: 80 less red, 16 less
+// green and blue, each wrapping around as a byte does.
+wxColour BuildLabelColour(const wxColour& background)
+{
+    return wxColour(static_cast<unsigned char>(background.Red() - 80),
+                    static_cast<unsigned char>(background.Green() - 16),
+                    static_cast<unsigned char>(background.Blue() - 16), wxALPHA_OPAQUE);
+}
+
+// The layout object of that name and class inside panel; null when the
+// layout has none.
+template <typename Control>
+Control* FindControl(wxWindow* panel, const char* name)
+{
+    return dynamic_cast<Control*>(panel->FindWindow(XRCID(name)));
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
+    EVT_BUTTON(XRCID("ID_UPDATE_BUTTON"), CImageTransferFrame::OnUpdateButton)
+    EVT_CLOSE(CImageTransferFrame::OnClose)
+    EVT_TIMER(kStartupTimerId, CImageTransferFrame::OnStartupTimer)
+    EVT_COMMAND(wxID_ANY, Dromund::USB::EVT_USB_DEVICE_ERROR, CImageTransferFrame::OnDeviceError)
+    EVT_COMMAND(wxID_ANY, Dromund::Port::EVT_PORT_ACCESS_DENIED, CImageTransferFrame::OnAccessDenied)
+wxEND_EVENT_TABLE()
+
+CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportOptions& transport,
+                                         const wxPoint& position, const wxSize& size)
+    : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, "dialog"),
+      startupTimer(this, kStartupTimerId),
+      transportOptions(transport)
+{
+    BuildLayout();
+    CreateUsbObjects();
+    CreateEngine();
+    startupTimer.StartOnce(kStartupDelayMs);
+}
+
+CImageTransferFrame::~CImageTransferFrame()
+{
+    // The engine unregisters from the port, and the port must not outlive
+    // what it reaches the instrument through.
+    engine.reset();
+    port = nullptr;
+    factory.reset();
+    if (progressBar != nullptr)
+        progressBar->Destroy();
+    progressBar = nullptr;
+    if (statusText != nullptr)
+        statusText->Destroy();
+    statusText = nullptr;
+    startupTimer.Stop();
+}
+
+void CImageTransferFrame::BuildLayout()
+{
+    if (!LoadGuiResources())
+        throw std::runtime_error("the window's layout is missing from the program");
+    myXRCPanel* panel = wxDynamicCast(wxXmlResource::Get()->LoadPanel(this, "ID_PANEL"), myXRCPanel);
+    if (panel == nullptr)
+        throw std::runtime_error("the window's layout has no panel ID_PANEL");
+
+    osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
+    statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
+    updateButton = FindControl<wxButton>(panel, "ID_UPDATE_BUTTON");
+    progressBar = FindControl<wxGauge>(panel, "ID_PROGRESS_BAR");
+    if (updateButton == nullptr || progressBar == nullptr)
+        throw std::runtime_error("the window's layout lacks its button or progress bar");
+    updateButton->Disable();
+
+    buildText = FindControl<wxStaticText>(panel, "ID_APP_BUILD_STATIC_TEXT");
+    if (buildText == nullptr)
+        AddBuildLabelOutside(panel);
+    buildText->SetLabel(wxString::Format("b%d", ProgramInfo::kBuildNumber));
+
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(panel, 1, wxEXPAND | wxALL, 0);
+    SetSizerAndFit(sizer);
+
+    SetWindowIcons();
+}
+
+void CImageTransferFrame::AddBuildLabelOutside(wxPanel* panel)
+{
+    buildText = new wxStaticText(this, wxID_ANY, "b666", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    const wxColour background = panel->GetBackgroundColour();
+    buildText->SetBackgroundColour(background);
+    buildText->SetForegroundColour(BuildLabelColour(background));
+}
+
+void CImageTransferFrame::SetWindowIcons()
+{
+    wxIconBundle icons;
+    for (const int size : ResourceIds::kIconSizes) {
+        const auto bytes = Dromund::Platform::FindResource(ResourceIds::kIconType, size);
+        if (!bytes)
+            continue;
+        wxMemoryInputStream stream(bytes->data, bytes->size);
+        const wxImage image(stream, wxBITMAP_TYPE_PNG);
+        if (!image.IsOk())
+            continue;
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        icons.AddIcon(icon);
+    }
+    if (!icons.IsEmpty())
+        SetIcons(icons);
+}
+
+void CImageTransferFrame::CreateUsbObjects()
+{
+    factory = CreateTransport(transportOptions, this);
+    port = factory->Port();
+}
+
+void CImageTransferFrame::CreateEngine()
+{
+    engine = std::make_unique<CUpdateEngine>(this, port);
+    const auto image = FindEmbeddedImage();
+    if (!image) {
+        ShowStatus(UserTexts::ImageResourceNotFound());
+        ShowStatus(UserTexts::NoImageResource());
+        return;
+    }
+    imageData = image->data;
+    imageSize = static_cast<int32_t>(image->size);
+    if (engine->ValidateImage(imageData, static_cast<uint32_t>(imageSize)))
+        ShowStatus(UserTexts::ConnectRequest());
+    else
+        ShowStatus(UserTexts::NoImageResource());
+}
+
+void CImageTransferFrame::SetProgress(int percent)
+{
+    progressBar->SetValue(percent);
+}
+
+void CImageTransferFrame::ShowMessage(const wxString& text)
+{
+    ShowStatus(text);
+}
+
+void CImageTransferFrame::ShowStatus(const wxString& text)
+{
+    if (statusText != nullptr)
+        statusText->SetLabel(text);
+}
+
+void CImageTransferFrame::ShowImageVersion(const wxString& text)
+{
+    if (osVersionText != nullptr)
+        osVersionText->SetLabel(text);
+}
+
+void CImageTransferFrame::EnableUpdate(bool enable)
+{
+    if (updateDone && !enable) {
+        updateDone = false;
+        updateButton->SetLabel("Send");
+    }
+    updateButton->Enable(enable);
+}
+
+void CImageTransferFrame::ShowVersionSummary(const wxString&) {}
+
+void CImageTransferFrame::UpdateFinished()
+{
+    sleepInhibitor.SetSystemSleepAllowed(true);
+    updateButton->SetLabel("Done");
+    updateDone = true;
+    updateButton->Enable();
+}
+
+void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
+{
+    if (updateDone) {
+        Destroy();
+        return;
+    }
+    updateButton->Disable();
+    sleepInhibitor.SetSystemSleepAllowed(false);
+    // A refusal is explained to the user by the engine itself.
+    engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize));
+}
+
+void CImageTransferFrame::OnClose(wxCloseEvent& event)
+{
+    if (!engine || !engine->IsBusy()) {
+        Destroy();
+        return;
+    }
+    wxMessageDialog question(this, "Update is in progress. Are you sure you want to quit?", "Aurin Update Tool",
+                             wxYES_NO | wxICON_QUESTION);
+    switch (question.ShowModal()) {
+    case wxID_YES:
+        Destroy();
+        break;
+    case wxID_NO:
+        if (event.CanVeto())
+            event.Veto();
+        else
+            Destroy();
+        break;
+    default:
+        break;
+    }
+}
+
+void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
+{
+    // The check of the installed USB driver runs here once the program
+    // carries one to offer.
+}
+
+void CImageTransferFrame::OnDeviceError(wxCommandEvent& event)
+{
+    ShowMessage(event.GetString());
+}
+
+void CImageTransferFrame::OnAccessDenied(wxCommandEvent&)
+{
+    wxMessageDialog warning(this, UserTexts::AccessDeniedMessage(), UserTexts::AccessDeniedCaption(),
+                            wxOK | wxICON_EXCLAMATION);
+    warning.ShowModal();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "SleepInhibitor.h"
+#include "Transport.h"
+#include "engine/Progress.h"
+#include "engine/UpdateEngine.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+
+class wxButton;
+class wxCloseEvent;
+class wxCommandEvent;
+class wxGauge;
+class wxPanel;
+class wxStaticText;
+
+// The program's only window: the logo, the OS version the program carries,
+// one status line, a progress bar, the one button and the build number. It
+// owns what does the work (transport, port, update engine) and is the
+// engine's IProgress. GUI thread only.
+class CImageTransferFrame : public wxDialog, public IProgress {
+public:
+    CImageTransferFrame(const wxString& title, const TransportOptions& transport,
+                        const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+    ~CImageTransferFrame() override;
+
+    void SetProgress(int percent) override;
+    void ShowMessage(const wxString& text) override;
+    void ShowStatus(const wxString& text) override;
+    void ShowImageVersion(const wxString& text) override;
+    void EnableUpdate(bool enable) override;
+    void ShowVersionSummary(const wxString& text) override;
+
+    // The engine verified an update: the button now closes the program.
+    void UpdateFinished();
+
+    void BuildLayout();
+    void CreateUsbObjects();
+    void CreateEngine();
+
+    CTransport* GetTransport() const { return factory.get(); }
+    const Dromund::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
+
+private:
+    void OnUpdateButton(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnStartupTimer(wxTimerEvent& event);
+    void OnDeviceError(wxCommandEvent& event);
+    void OnAccessDenied(wxCommandEvent& event);
+
+    void AddBuildLabelOutside(wxPanel* panel);
+    void SetWindowIcons();
+
+    // The transport stands where the USB factory goes and owns the port for
+    // now; with the USB transport, factory becomes the CFactory and port the
+    // CPortUSB this window owns.
+    std::unique_ptr<CTransport> factory;
+    Dromund::Port::CInstrumentPort* port = nullptr;
+    wxStaticText* statusText = nullptr;
+    wxStaticText* osVersionText = nullptr;
+    wxStaticText* buildText = nullptr;
+    wxGauge* progressBar = nullptr;
+    wxButton* updateButton = nullptr;
+    bool updateDone = false;
+    std::unique_ptr<CUpdateEngine> engine;
+    int32_t imageSize = 0;
+    const uint8_t* imageData = nullptr;
+    wxTimer startupTimer;
+
+    TransportOptions transportOptions;
+    Dromund::CSleepInhibitor sleepInhibitor;
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+// Who this program is: the names and numbers it shows and reports.
+namespace ProgramInfo {
+
+// Fills the %s of the title and of the window's texts.
+constexpr const char* kModelName = "Tessaly";
+constexpr const char* kVendorName = "Korvel";
+constexpr const char* kTitleFormat = "%s OS Update";
+
+// The three numbers the application object carries; the build number is the
+// one the window's build label and --version show.
+constexpr int kProgramVersion = 111;
+constexpr int kBuildNumber = 245;
+constexpr int kProgramRevision = 0;
+
+}  // namespace ProgramInfo

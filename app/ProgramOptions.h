@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Transport.h"
+
+#include <string>
+
+// What the command line asks the program to do.
+struct ProgramOptions {
+    enum class Action { RunWindow, RunTerminal, ShowHelp, ShowVersion, UsageError };
+
+    static constexpr int kDefaultWaitSeconds = 30;
+    static constexpr int kMaxWaitSeconds = 24 * 60 * 60;
+
+    Action action = Action::RunWindow;
+    TransportOptions transport;
+    // How long the terminal front end waits for an instrument.
+    int waitSeconds = kDefaultWaitSeconds;
+    // ShowHelp: the usage text. UsageError: what was wrong, naming the
+    // option or fault.
+    std::string text;
+};
+
+// Reads the options (--help, --version, --simulate[=FAULTS], --cli,
+// --wait SECONDS). Needs no running toolkit and prints nothing.
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv);

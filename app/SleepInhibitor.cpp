@@ -1,0 +1,100 @@
+#include "SleepInhibitor.h"
+
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace Dromund {
+
+namespace {
+
+constexpr const char* kWhat = "sleep:idle:handle-lid-switch";
+constexpr const char* kWho = "Tessaly OS Update";
+constexpr const char* kWhy = "Writing the instrument's OS";
+constexpr const char* kMode = "block";
+// The lock is taken when the user presses the button: never keep the window
+// frozen long for a bus that does not answer.
+constexpr int kCallTimeoutMs = 3000;
+
+std::string TakeErrorText(GError* error)
+{
+    std::string text = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
+}  // namespace
+
+CSleepInhibitor::CSleepInhibitor(std::string peerAddress) : peerAddress(std::move(peerAddress)) {}
+
+CSleepInhibitor::~CSleepInhibitor()
+{
+    ReleaseLock();
+}
+
+void CSleepInhibitor::SetSystemSleepAllowed(bool allowed)
+{
+    sleepBlocked = !allowed;
+    if (allowed)
+        ReleaseLock();
+    else if (!HoldsLock())
+        TakeLock();
+}
+
+void CSleepInhibitor::TakeLock()
+{
+    GError* error = nullptr;
+    GDBusConnection* connection =
+        peerAddress.empty()
+            ? g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)
+            : g_dbus_connection_new_for_address_sync(peerAddress.c_str(),
+                                                     G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
+                                                     nullptr, &error);
+    if (connection == nullptr) {
+        WarnOnce(TakeErrorText(error));
+        return;
+    }
+    GUnixFDList* fds = nullptr;
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        connection, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+        "Inhibit", g_variant_new("(ssss)", kWhat, kWho, kWhy, kMode), G_VARIANT_TYPE("(h)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &fds, nullptr, &error);
+    g_object_unref(connection);
+    if (reply == nullptr) {
+        WarnOnce(TakeErrorText(error));
+        return;
+    }
+    gint32 index = -1;
+    g_variant_get(reply, "(h)", &index);
+    g_variant_unref(reply);
+    if (fds == nullptr || index < 0 || index >= g_unix_fd_list_get_length(fds)) {
+        WarnOnce("logind sent no lock");
+    } else {
+        // A duplicate: the list closes its own descriptors when it goes.
+        lockFd = g_unix_fd_list_get(fds, index, &error);
+        if (lockFd < 0)
+            WarnOnce(TakeErrorText(error));
+    }
+    if (fds != nullptr)
+        g_object_unref(fds);
+}
+
+void CSleepInhibitor::ReleaseLock()
+{
+    if (lockFd >= 0)
+        close(lockFd);
+    lockFd = -1;
+}
+
+void CSleepInhibitor::WarnOnce(const std::string& reason)
+{
+    if (warned)
+        return;
+    warned = true;
+    std::fprintf(stderr, "tessaly-os-update: cannot keep the system awake during the update: %s\n", reason.c_str());
+}
+
+}  // namespace Dromund

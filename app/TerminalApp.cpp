@@ -1,0 +1,188 @@
+#include "TerminalApp.h"
+
+#include "UserTexts.h"
+#include "usb/USBEventTypes.h"
+
+#include <csignal>
+
+namespace {
+
+// The engine reports a failed update by stopping, or, when the image-transfer
+// client failed, by waiting on; neither calls back, so look often.
+constexpr int kFailureCheckMs = 100;
+
+std::string Text(const wxString& text)
+{
+    return text.utf8_string();
+}
+
+}  // namespace
+
+CTerminalApp::CTerminalApp(const ProgramOptions& options)
+    : options(options), display(stdout, IsTerminal(stdout))
+{
+}
+
+bool CTerminalApp::OnInit()
+{
+    // The toolkit's own OnInit is not called: main() has read the command line.
+    SetSignalHandler(SIGINT, &CTerminalApp::OnInterruptSignal);
+    Bind(Dromund::Port::EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
+    Bind(Dromund::USB::EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
+    waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
+    failureCheckTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckForFailure(); });
+
+    display.Line(Text(UserTexts::Title()));
+    factory = CreateTransport(options.transport, this);
+    port = factory->Port();
+    engine = std::make_unique<CUpdateEngine>(this, port);
+    image = FindEmbeddedImage();
+    if (!image) {
+        display.Line(Text(UserTexts::ImageResourceNotFound()));
+        Quit(kExitFailure);
+        return true;
+    }
+    if (!engine->ValidateImage(image->data, image->size)) {
+        display.Line(Text(UserTexts::NoImageResource()));
+        Quit(kExitFailure);
+        return true;
+    }
+    display.Line(Text(UserTexts::ConnectRequest()));
+    waitTimer.StartOnce(options.waitSeconds * 1000);
+    failureCheckTimer.Start(kFailureCheckMs);
+    return true;
+}
+
+int CTerminalApp::OnRun()
+{
+    wxAppConsole::OnRun();
+    return exitCode;
+}
+
+int CTerminalApp::OnExit()
+{
+    waitTimer.Stop();
+    failureCheckTimer.Stop();
+    engine.reset();
+    port = nullptr;
+    factory.reset();
+    sleepInhibitor.SetSystemSleepAllowed(true);
+    display.Finish();
+    return wxAppConsole::OnExit();
+}
+
+void CTerminalApp::SetProgress(int percent)
+{
+    display.Progress(percent);
+}
+
+void CTerminalApp::ShowMessage(const wxString& text)
+{
+    display.Line(Text(text));
+}
+
+void CTerminalApp::ShowStatus(const wxString& text)
+{
+    display.Line(Text(text));
+}
+
+void CTerminalApp::ShowImageVersion(const wxString& text)
+{
+    display.Line("OS to install: " + Text(text));
+}
+
+void CTerminalApp::EnableUpdate(bool enable)
+{
+    // Started after the engine's handler has returned, as a button press
+    // would be.
+    if (enable && !updateStarted && !quitting)
+        CallAfter(&CTerminalApp::StartUpdate);
+}
+
+void CTerminalApp::ShowVersionSummary(const wxString& text)
+{
+    if (!text.empty())
+        display.Line("Instrument: " + Text(text));
+}
+
+void CTerminalApp::UpdateFinished()
+{
+    sleepInhibitor.SetSystemSleepAllowed(true);
+    Quit(kExitSuccess);
+}
+
+void CTerminalApp::StartUpdate()
+{
+    if (updateStarted || quitting)
+        return;
+    updateStarted = true;
+    waitTimer.Stop();
+    sleepInhibitor.SetSystemSleepAllowed(false);
+    if (!engine->StartUpdate(image->data, image->size))
+        Quit(kExitFailure);
+}
+
+void CTerminalApp::CheckForFailure()
+{
+    if (quitting)
+        return;
+    const int state = engine->GetState();
+    // Back to idle without the verified update means the engine stopped and
+    // the instrument went away since.
+    const bool failed = state == CUpdateEngine::Stopped || engine->HasTransferFailed() ||
+                        (updateStarted && state == CUpdateEngine::Idle);
+    if (failed) {
+        display.Line("The update failed.");
+        Quit(kExitFailure);
+    }
+}
+
+void CTerminalApp::OnWaitTimeout()
+{
+    if (updateStarted || port->IsOpen())
+        return;
+    display.Line(Text(UserTexts::NoInstrumentWithin(options.waitSeconds)));
+    Quit(kExitFailure);
+}
+
+void CTerminalApp::OnAccessDenied(wxCommandEvent&)
+{
+    display.Line(Text(UserTexts::AccessDeniedCaption()));
+    display.Line(Text(UserTexts::AccessDeniedMessage()));
+    Quit(kExitFailure);
+}
+
+void CTerminalApp::OnDeviceError(wxCommandEvent& event)
+{
+    display.Line(Text(event.GetString()));
+}
+
+void CTerminalApp::OnInterruptSignal(int)
+{
+    // Called from the event loop, not from the signal itself.
+    if (auto* application = dynamic_cast<CTerminalApp*>(wxAppConsole::GetInstance()))
+        application->OnInterrupt();
+}
+
+void CTerminalApp::OnInterrupt()
+{
+    if (engine && engine->IsBusy() && !interruptPending) {
+        interruptPending = true;
+        display.Line("Update is in progress. Press Ctrl-C again to quit.");
+        return;
+    }
+    display.Line("Interrupted.");
+    Quit(kExitInterrupted);
+}
+
+void CTerminalApp::Quit(int code)
+{
+    if (quitting)
+        return;
+    quitting = true;
+    exitCode = code;
+    failureCheckTimer.Stop();
+    waitTimer.Stop();
+    // Also from OnInit, before the loop runs: the loop ends once it starts.
+    CallAfter([this] { ExitMainLoop(); });
+}

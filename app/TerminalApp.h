@@ -1,0 +1,68 @@
+#pragma once
+
+#include "EmbeddedImage.h"
+#include "ProgramOptions.h"
+#include "SleepInhibitor.h"
+#include "TerminalDisplay.h"
+#include "Transport.h"
+#include "engine/Progress.h"
+#include "engine/UpdateEngine.h"
+#include "engine/UpdateFinished.h"
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <memory>
+#include <optional>
+
+// The terminal front end: the window's transport, port and engine without
+// the window. It starts the update as soon as the engine allows it and ends
+// with the exit code the command line promises: 0 after a verified update;
+// 1 when the update failed, the instrument is held by another program or
+// none connected in time; 130 when interrupted.
+// GUI thread only (the thread of the console event loop).
+class CTerminalApp : public wxAppConsole, public IProgress, public IUpdateFinished {
+public:
+    static constexpr int kExitSuccess = 0;
+    static constexpr int kExitFailure = 1;
+    static constexpr int kExitInterrupted = 130;
+
+    explicit CTerminalApp(const ProgramOptions& options);
+
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+
+    void SetProgress(int percent) override;
+    void ShowMessage(const wxString& text) override;
+    void ShowStatus(const wxString& text) override;
+    void ShowImageVersion(const wxString& text) override;
+    void EnableUpdate(bool enable) override;
+    void ShowVersionSummary(const wxString& text) override;
+
+    void UpdateFinished() override;
+
+private:
+    static void OnInterruptSignal(int signal);
+    void OnInterrupt();
+    void OnAccessDenied(wxCommandEvent& event);
+    void OnDeviceError(wxCommandEvent& event);
+    void OnWaitTimeout();
+    void StartUpdate();
+    void CheckForFailure();
+    void Quit(int code);
+
+    ProgramOptions options;
+    CTerminalDisplay display;
+    std::unique_ptr<CTransport> factory;
+    Dromund::Port::CInstrumentPort* port = nullptr;
+    std::unique_ptr<CUpdateEngine> engine;
+    std::optional<EmbeddedImage> image;
+    Dromund::CSleepInhibitor sleepInhibitor;
+    wxTimer waitTimer;
+    wxTimer failureCheckTimer;
+    bool updateStarted = false;
+    bool interruptPending = false;
+    bool quitting = false;
+    int exitCode = kExitSuccess;
+};

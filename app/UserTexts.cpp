@@ -1,0 +1,53 @@
+#include "UserTexts.h"
+
+#include "ProgramInfo.h"
+
+namespace UserTexts {
+
+namespace {
+
+wxString WithModel(const char* format)
+{
+    return wxString::Format(format, ProgramInfo::kModelName);
+}
+
+}  // namespace
+
+wxString Title()
+{
+    return WithModel(ProgramInfo::kTitleFormat);
+}
+
+wxString ConnectRequest()
+{
+    return WithModel("Please connect your %s to the USB port.");
+}
+
+wxString AccessDeniedCaption()
+{
+    return WithModel("Unable To Contact %s");
+}
+
+wxString AccessDeniedMessage()
+{
+    return WithModel("Unable to contact the %s connected to the USB-port. The instrument appears to be in use by "
+                     "another application.\n\nPlease make sure that you have no other Aurin applications running, "
+                     "then re-connect instrument or restart this application.");
+}
+
+wxString NoImageResource()
+{
+    return "ERROR: No OS resource! Please contact Aurin Keyboards.";
+}
+
+wxString ImageResourceNotFound()
+{
+    return "ERROR: Unable to find OS resource.";
+}
+
+wxString NoInstrumentWithin(int seconds)
+{
+    return wxString::Format("ERROR: No %s connected within %d seconds.", ProgramInfo::kModelName, seconds);
+}
+
+}  // namespace UserTexts

@@ -1,0 +1,176 @@
+#include "WindowFixture.h"
+
+#include "usb/USBEventTypes.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kConnectRequest = "Please connect your Tessaly to the USB port.";
+constexpr const char* kCurrentOS = "Your current OS is v1.07, build 340.";
+constexpr const char* kSuccess = "Update completed successfully.";
+
+// What the window showed while the loop ran: every new status text and
+// every new progress value, in order.
+struct Shown {
+    std::vector<wxString> statuses;
+    std::vector<int> progress;
+};
+
+class UpdateWindow : public WindowTest {
+protected:
+    bool WaitForReady()
+    {
+        return WaitFor([this] { return Button()->IsEnabled(); });
+    }
+
+    // Runs the loop until the button reads label and is enabled, noting what
+    // the window showed on the way.
+    bool WaitForButton(const wxString& label, Shown* shown = nullptr)
+    {
+        return WaitFor([&] {
+            if (shown != nullptr) {
+                if (shown->statuses.empty() || shown->statuses.back() != Status())
+                    shown->statuses.push_back(Status());
+                if (shown->progress.empty() || shown->progress.back() != Gauge()->GetValue())
+                    shown->progress.push_back(Gauge()->GetValue());
+            }
+            return Button()->GetLabel() == label && Button()->IsEnabled();
+        });
+    }
+};
+
+TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
+{
+    Open("reboot-ms=300");
+    EXPECT_EQ("Tessaly OS Update", Frame()->GetTitle());
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_EQ("Update", Button()->GetLabel());
+    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ("v1.08", Label("ID_OS_STATIC_TEXT")->GetLabel());
+    EXPECT_EQ("b245", Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
+    EXPECT_EQ(0, Gauge()->GetValue());
+    SaveScreenshot("connect-request");
+
+    // The button stays disabled until the version chain has ended, which
+    // the status line then says.
+    wxString statusWhenEnabled;
+    ASSERT_TRUE(WaitFor([&] {
+        if (Button()->IsEnabled())
+            statusWhenEnabled = Status();
+        return Button()->IsEnabled();
+    }));
+    EXPECT_EQ(kCurrentOS, statusWhenEnabled);
+
+    ClickButton();
+    ASSERT_TRUE(WaitFor([&] { return !Button()->IsEnabled(); }));
+    EXPECT_TRUE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+    Shown shown;
+    ASSERT_TRUE(WaitForButton("Done", &shown)) << Status();
+    const std::vector<wxString> steps = {"Rebooting to update mode...", "Freeing space for update...",
+                                         "Sending update...", "Waiting for reboot to complete...", kSuccess};
+    // Texts the engine replaces at once ("Restarting...") may come and go
+    // between two looks; these stay long enough to be seen.
+    auto step = shown.statuses.begin();
+    for (const wxString& expected : steps) {
+        step = std::find(step, shown.statuses.end(), expected);
+        ASSERT_NE(shown.statuses.end(), step) << "missing or out of order: " << expected;
+    }
+    EXPECT_EQ(100, shown.progress.back());
+    EXPECT_GT(shown.progress.size(), 10u) << "the bar followed the transfer";
+    EXPECT_EQ(kSuccess, Status());
+    EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+    EXPECT_EQ(108u, Instrument().RunningVersion().version);
+    const std::string screenshot = SaveScreenshot("update-done");
+    std::cout << "screenshot: " << screenshot << "\n";
+
+    Instrument().Unplug();
+    ASSERT_TRUE(WaitFor([&] { return Button()->GetLabel() == "Send" && !Button()->IsEnabled(); }));
+    EXPECT_EQ("Tessaly disconnected.", Status());
+    Instrument().PlugIn();
+    ASSERT_TRUE(WaitForButton("Send"));
+    SaveScreenshot("send-after-reconnect");
+
+    ClickButton();
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    ClickButton();
+    EXPECT_TRUE(WaitUntilClosed());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)
+{
+    Open("reboot-ms=300,erase-ms=100");
+    ASSERT_TRUE(WaitForReady());
+    Frame()->Close();
+    ASSERT_TRUE(WaitFor([&] { return Frame() == nullptr || Frame()->IsBeingDeleted(); }));
+    EXPECT_TRUE(dialogs.shown.empty()) << "an idle window closes without a question";
+    ASSERT_TRUE(WaitUntilClosed());
+
+    Open("reboot-ms=300,erase-ms=100");
+    ASSERT_TRUE(WaitForReady());
+    ClickButton();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Freeing space for update..."; }));
+    dialogs.answers = {wxID_NO};
+    Frame()->Close();
+    ASSERT_EQ(1u, dialogs.shown.size());
+    EXPECT_EQ("Aurin Update Tool", dialogs.shown[0].caption);
+    EXPECT_EQ("Update is in progress. Are you sure you want to quit?", dialogs.shown[0].message);
+    EXPECT_EQ(wxYES_NO | wxICON_QUESTION, dialogs.shown[0].style & (wxYES_NO | wxICON_QUESTION));
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    EXPECT_EQ(kSuccess, Status());
+}
+
+TEST_F(UpdateWindow, CloseDuringAnUpdateAnsweredYesEndsTheProgram)
+{
+    Open("reboot-ms=300,erase-ms=100");
+    ASSERT_TRUE(WaitForReady());
+    ClickButton();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Freeing space for update..."; }));
+    dialogs.answers = {wxID_YES};
+    Frame()->Close();
+    EXPECT_EQ(1u, dialogs.shown.size());
+    EXPECT_TRUE(WaitUntilClosed());
+}
+
+TEST_F(UpdateWindow, AnInstrumentHeldByAnotherProgramGetsTheWarning)
+{
+    Open("busy");
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.shown.empty(); }));
+    const DialogAnswers::Shown& warning = dialogs.shown[0];
+    EXPECT_EQ("Unable To Contact Tessaly", warning.caption);
+    EXPECT_EQ("Unable to contact the Tessaly connected to the USB-port. The instrument appears to be in use by "
+              "another application.\n\nPlease make sure that you have no other Aurin applications running, then "
+              "re-connect instrument or restart this application.",
+              warning.message);
+    EXPECT_EQ(wxOK | wxICON_EXCLAMATION, warning.style & (wxOK | wxICON_EXCLAMATION));
+    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_FALSE(Button()->IsEnabled());
+}
+
+TEST_F(UpdateWindow, TheStatusLineShowsTheLastTextWhoeverSentIt)
+{
+    Open("busy");
+    wxCommandEvent error(Dromund::USB::EVT_USB_DEVICE_ERROR);
+    error.SetString("Device enumeration failed");
+    wxPostEvent(Frame(), error);
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Device enumeration failed"; }));
+
+    Frame()->ShowStatus("first");
+    Frame()->ShowMessage("second");
+    EXPECT_EQ("second", Status());
+    Frame()->ShowVersionSummary("Tessaly OS (HW 3): Boot v1.01 b12");
+    EXPECT_EQ("second", Status());
+
+    Frame()->EnableUpdate(true);
+    Frame()->EnableUpdate(false);
+    EXPECT_EQ("Update", Button()->GetLabel());
+    EXPECT_FALSE(Button()->IsEnabled());
+}
+
+}  // namespace

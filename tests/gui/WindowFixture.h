@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/ImageTransferApp.h"
+#include "app/ImageTransferFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/modalhook.h>
+#include <wx/string.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxButton;
+class wxGauge;
+class wxStaticText;
+
+// Answers the window's modal dialogs instead of a person and remembers what
+// they said. Unplanned dialogs are cancelled.
+class DialogAnswers : public wxModalDialogHook {
+public:
+    struct Shown {
+        wxString caption;
+        wxString message;
+        long style;
+    };
+
+    DialogAnswers() { Register(); }
+    ~DialogAnswers() override { Unregister(); }
+
+    std::deque<int> answers;
+    std::vector<Shown> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+};
+
+// The world of a window test: the program's application opens its window on
+// a simulated instrument with the given faults (over the realistic timing).
+class WindowTest : public testing::Test {
+protected:
+    void TearDown() override;
+
+    void Open(const std::string& faults);
+    CImageTransferFrame* Frame() const { return GetImageTransferApp().GetFrame(); }
+    Sim::CSimInstrument& Instrument() const { return *Frame()->GetTransport()->SimulatedInstrument(); }
+
+    wxButton* Button() const;
+    wxGauge* Gauge() const;
+    wxStaticText* Label(const char* name) const;
+    wxString Status() const;
+
+    // Runs the event loop until done() holds; false after timeoutMs.
+    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000);
+    bool WaitUntilClosed();
+    // A real mouse click on the button, through the X server.
+    void ClickButton();
+    // The window's client area as a PNG under the build directory; its path.
+    std::string SaveScreenshot(const std::string& name) const;
+    // The colour of a pixel of the window as it was painted.
+    wxColour PaintedColour(const wxPoint& point) const;
+
+    DialogAnswers dialogs;
+};

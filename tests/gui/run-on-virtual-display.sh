@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one GUI test program on a virtual X display of its own, so parallel
+# runs never share one, and stops the display afterwards.
+#   run-on-virtual-display.sh PROGRAM [ARGUMENTS...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "run-on-virtual-display: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+
+# Quiet, fast and the same on every machine: no accessibility bus, no
+# settings daemon, no GL, one theme, no animations.
+mkdir -p "$work/config/gtk-3.0"
+printf '[Settings]\ngtk-enable-animations=0\n' >"$work/config/gtk-3.0/settings.ini"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_GL=disable GTK_THEME=Adwaita
+export XDG_CONFIG_HOME="$work/config" HOME="$work"
+export LSAN_OPTIONS="suppressions=$here/lsan-toolkit.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+"$@"

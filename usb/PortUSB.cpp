@@ -15,24 +15,14 @@ using namespace Dromund::USB;
 using Kappel::Port::CPortError;
 using Kappel::Port::CProtocolBase;
 
-namespace {
-
-void SkipEvent(wxEvent& event)
-{
-    event.Skip();
-}
-
-}  // namespace
-
 CPortUSB::CPortUSB(CFactory* factory, const DeviceFilter& filter, wxEvtHandler* owner, bool passive)
     : CEventHandlerEx(-1), factory(factory), filter(filter), passive(passive), retryTimer(this, kRetryTimerId)
 {
     emptyInfo.SetProductId(0);
     emptyInfo.SetInterfaceFunction(0);
 
-    Bind(EVT_USB_DEVICE_ADDED, &SkipEvent);
-    Bind(EVT_USB_DEVICE_REMOVED, &SkipEvent);
-    Bind(EVT_USB_DEVICE_ERROR, &SkipEvent);
+    // Arrivals, removals and device errors are not handled here: they go on
+    // to the owner.
     Bind(EVT_USB_DEVICE_BUSY, &CPortUSB::OnDeviceBusy, this);
     Bind(EVT_USB_READ, &CPortUSB::OnRead, this);
     Bind(EVT_USB_WRITTEN, &CPortUSB::OnWritten, this);

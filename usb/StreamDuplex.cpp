@@ -25,9 +25,10 @@ CStreamDuplex::CStreamDuplex(CFactory* factory, uint8_t boundSlot, wxEvtHandler*
     SetTarget(port);
     Bind(EVT_USB_DEVICE_ADDED, &CStreamDuplex::OnDeviceAddedEvent, this);
     if (OpenSlot()) {
-        const CUSBDeviceInfo* info = manager.GetDeviceInfo(boundSlot);
-        filter.productIds = {info->GetProductId()};
-        filter.interfaceFunction = info->GetInterfaceFunction();
+        if (const CUSBDeviceInfo* info = manager.GetDeviceInfo(boundSlot)) {
+            filter.productIds = {info->GetProductId()};
+            filter.interfaceFunction = info->GetInterfaceFunction();
+        }
         PostStreamEvent(EVT_USB_STREAM_OPENED);
     }
     factory->AddListener(this);

@@ -122,3 +122,20 @@ TEST_F(UsbUpdateTest, ACorruptedReplyIsACRCErrorForEveryProtocol)
     EXPECT_EQ((std::vector<std::string>{"connect", "error 2/0"}), display.log);
     EXPECT_EQ("message: CtrlProtocol::OnError 2 (Message CRC error)", progress.Last());
 }
+
+TEST_F(UsbUpdateTest, IdentificationReadsTheProgramTheInstrumentRuns)
+{
+    Start("", false);
+    instrument->StartIn(Sim::ModeUpdate);
+    instrument->PlugIn();
+    ASSERT_TRUE(WaitForOwner("port opened Tessaly"));
+    const Dromund::USB::CUSBDeviceInfo* info = port->GetDeviceInfo();
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(Sim::ModeUpdate, info->GetFirmwareKind());
+    EXPECT_EQ(104, info->GetVendorValue4());
+    EXPECT_EQ(77, info->GetVendorValue5());
+    EXPECT_EQ(3, info->GetHardwareRevision());
+    EXPECT_EQ(49152u, info->GetBufferSize());
+    EXPECT_EQ(49152u, port->GetMaxMessageSize());
+    EXPECT_EQ("Korvel", info->GetManufacturer());
+}

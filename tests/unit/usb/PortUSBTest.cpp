@@ -128,8 +128,10 @@ TEST_F(PortTest, WithoutAStreamThePortKnowsNothingAndWaitingItKnowsNoDevice)
 TEST_F(PortTest, ARegisteredProtocolHearsOfAnOpenDeviceAtOnceUnlessThePortIsPassive)
 {
     OpenPort();
-    RecordingProtocol late(usbPort.get(), 6, 1);
-    EXPECT_EQ(std::vector<std::string>{"connect"}, late.log);
+    {
+        RecordingProtocol late(usbPort.get(), 6, 1);
+        EXPECT_EQ(std::vector<std::string>{"connect"}, late.log);
+    }
 
     control.reset();
     imageTransfer.reset();

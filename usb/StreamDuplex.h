@@ -46,7 +46,6 @@ public:
 
     // An inactive stream neither binds to arriving devices nor posts errors.
     void SetActive(bool flag) { active = flag; }
-    bool IsActive() const { return active; }
 
     void OnInterruptData(USBResult result, const uint8_t* data, size_t length) override;
     void OnReadData(USBResult result, const uint8_t* data, size_t length) override;

@@ -229,3 +229,13 @@ TEST_F(FactoryTest, WritesWithoutADeviceFailAsWrites)
     EXPECT_EQ(noDevice, ThrownBy([&] { stream->WriteAsync(frame, sizeof frame, 0); }));
     EXPECT_EQ(noDevice, ThrownBy([&] { stream->WriteSync(frame, sizeof frame); }));
 }
+
+TEST_F(FactoryTest, TheProcessKnowsItsFactoryWhileItLives)
+{
+    EXPECT_EQ(factory.get(), CFactory::Current());
+    factory->RemoveListener(&port);
+    factory.reset();
+    EXPECT_EQ(nullptr, CFactory::Current());
+    factory = std::make_unique<CFactory>(&owner, -1, bus, bus);
+    factory->AddListener(&port);
+}

@@ -7,7 +7,7 @@
 
 std::optional<EmbeddedImage> FindEmbeddedImage()
 {
-    const auto image = Dromund::Platform::FindResource(ResourceIds::kImageType, ResourceIds::kImageId);
+    const auto image = Platform::FindResource(ResourceIds::kImageType, ResourceIds::kImageId);
     // The window keeps the size as a signed 32-bit number.
     if (!image || image->size > static_cast<size_t>(INT32_MAX))
         return std::nullopt;

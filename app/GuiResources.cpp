@@ -32,7 +32,7 @@ void EnsureMemoryFileSystem()
 }
 
 // The memory file system refuses to add a name twice.
-void PublishMemoryFile(const char* name, const Dromund::Platform::ResourceBytes& bytes)
+void PublishMemoryFile(const char* name, const Platform::ResourceBytes& bytes)
 {
     if (MemoryFileExists(name))
         wxMemoryFSHandler::RemoveFile(name);
@@ -43,8 +43,8 @@ void PublishMemoryFile(const char* name, const Dromund::Platform::ResourceBytes&
 
 bool LoadGuiResources()
 {
-    const auto layout = Dromund::Platform::FindResource(ResourceIds::kLayoutType, ResourceIds::kLayoutId);
-    const auto logo = Dromund::Platform::FindResource(ResourceIds::kLogoType, ResourceIds::kLogoId);
+    const auto layout = Platform::FindResource(ResourceIds::kLayoutType, ResourceIds::kLayoutId);
+    const auto logo = Platform::FindResource(ResourceIds::kLogoType, ResourceIds::kLogoId);
     if (!layout || !logo)
         return false;
     EnsureMemoryFileSystem();

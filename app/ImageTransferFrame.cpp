@@ -48,8 +48,6 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
     EVT_BUTTON(XRCID("ID_UPDATE_BUTTON"), CImageTransferFrame::OnUpdateButton)
     EVT_CLOSE(CImageTransferFrame::OnClose)
     EVT_TIMER(kStartupTimerId, CImageTransferFrame::OnStartupTimer)
-    EVT_COMMAND(wxID_ANY, Dromund::USB::EVT_USB_DEVICE_ERROR, CImageTransferFrame::OnDeviceError)
-    EVT_COMMAND(wxID_ANY, Dromund::Port::EVT_PORT_ACCESS_DENIED, CImageTransferFrame::OnAccessDenied)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportOptions& transport,
@@ -58,6 +56,8 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportO
       startupTimer(this, kStartupTimerId),
       transportOptions(transport)
 {
+    Bind(EVT_USB_DEVICE_ERROR, &CImageTransferFrame::OnDeviceError, this);
+    Bind(EVT_PORT_ACCESS_DENIED, &CImageTransferFrame::OnAccessDenied, this);
     BuildLayout();
     CreateUsbObjects();
     CreateEngine();
@@ -69,8 +69,9 @@ CImageTransferFrame::~CImageTransferFrame()
     // The engine unregisters from the port, and the port must not outlive
     // what it reaches the instrument through.
     engine.reset();
-    port = nullptr;
+    port.reset();
     factory.reset();
+    usbBackend.reset();
     if (progressBar != nullptr)
         progressBar->Destroy();
     progressBar = nullptr;
@@ -120,7 +121,7 @@ void CImageTransferFrame::SetWindowIcons()
 {
     wxIconBundle icons;
     for (const int size : ResourceIds::kIconSizes) {
-        const auto bytes = Dromund::Platform::FindResource(ResourceIds::kIconType, size);
+        const auto bytes = Platform::FindResource(ResourceIds::kIconType, size);
         if (!bytes)
             continue;
         wxMemoryInputStream stream(bytes->data, bytes->size);
@@ -137,13 +138,15 @@ void CImageTransferFrame::SetWindowIcons()
 
 void CImageTransferFrame::CreateUsbObjects()
 {
-    factory = CreateTransport(transportOptions, this);
-    port = factory->Port();
+    if (!usbBackend)
+        usbBackend = std::make_unique<CUSBBackend>(transportOptions);
+    factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
+    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
 }
 
 void CImageTransferFrame::CreateEngine()
 {
-    engine = std::make_unique<CUpdateEngine>(this, port);
+    engine = std::make_unique<CUpdateEngine>(this, port.get());
     const auto image = FindEmbeddedImage();
     if (!image) {
         ShowStatus(UserTexts::ImageResourceNotFound());
@@ -240,12 +243,12 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
     // carries one to offer.
 }
 
-void CImageTransferFrame::OnDeviceError(wxCommandEvent& event)
+void CImageTransferFrame::OnDeviceError(Dromund::USB::CEvent& event)
 {
-    ShowMessage(event.GetString());
+    ShowMessage(wxString::FromUTF8(event.GetText()));
 }
 
-void CImageTransferFrame::OnAccessDenied(wxCommandEvent&)
+void CImageTransferFrame::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 {
     wxMessageDialog warning(this, UserTexts::AccessDeniedMessage(), UserTexts::AccessDeniedCaption(),
                             wxOK | wxICON_EXCLAMATION);

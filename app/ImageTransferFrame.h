@@ -4,6 +4,10 @@
 #include "Transport.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
+#include "usb/Factory.h"
+#include "usb/PortUSB.h"
+#include "usb/PortUSBEvent.h"
+#include "usb/USBEvent.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
@@ -42,24 +46,21 @@ public:
     void CreateUsbObjects();
     void CreateEngine();
 
-    CTransport* GetTransport() const { return factory.get(); }
+    CUSBBackend* GetUSBBackend() const { return usbBackend.get(); }
     const Dromund::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
 
 private:
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
-    void OnDeviceError(wxCommandEvent& event);
-    void OnAccessDenied(wxCommandEvent& event);
+    void OnDeviceError(Dromund::USB::CEvent& event);
+    void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
 
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
 
-    // The transport stands where the USB factory goes and owns the port for
-    // now; with the USB transport, factory becomes the CFactory and port the
-    // CPortUSB this window owns.
-    std::unique_ptr<CTransport> factory;
-    Dromund::Port::CInstrumentPort* port = nullptr;
+    std::unique_ptr<Dromund::USB::CFactory> factory;
+    std::unique_ptr<Dromund::Port::CPortUSB> port;
     wxStaticText* statusText = nullptr;
     wxStaticText* osVersionText = nullptr;
     wxStaticText* buildText = nullptr;
@@ -72,6 +73,9 @@ private:
     wxTimer startupTimer;
 
     TransportOptions transportOptions;
+    // What the factory's manager scans; made before the first factory and
+    // gone after the last.
+    std::unique_ptr<CUSBBackend> usbBackend;
     Dromund::CSleepInhibitor sleepInhibitor;
 
     wxDECLARE_EVENT_TABLE();

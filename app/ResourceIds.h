@@ -1,7 +1,7 @@
 #pragma once
 
 // What the program carries as embedded resources (tessaly_app_resources in
-// app/CMakeLists.txt links them in; Dromund::Platform::FindResource finds them).
+// app/CMakeLists.txt links them in; Platform::FindResource finds them).
 namespace ResourceIds {
 
 // The OS image container the update writes.

@@ -27,15 +27,16 @@ bool CTerminalApp::OnInit()
 {
     // The toolkit's own OnInit is not called: main() has read the command line.
     SetSignalHandler(SIGINT, &CTerminalApp::OnInterruptSignal);
-    Bind(Dromund::Port::EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
-    Bind(Dromund::USB::EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
+    Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
+    Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
     failureCheckTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckForFailure(); });
 
     display.Line(Text(UserTexts::Title()));
-    factory = CreateTransport(options.transport, this);
-    port = factory->Port();
-    engine = std::make_unique<CUpdateEngine>(this, port);
+    usbBackend = std::make_unique<CUSBBackend>(options.transport);
+    factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
+    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
+    engine = std::make_unique<CUpdateEngine>(this, port.get());
     image = FindEmbeddedImage();
     if (!image) {
         display.Line(Text(UserTexts::ImageResourceNotFound()));
@@ -64,8 +65,9 @@ int CTerminalApp::OnExit()
     waitTimer.Stop();
     failureCheckTimer.Stop();
     engine.reset();
-    port = nullptr;
+    port.reset();
     factory.reset();
+    usbBackend.reset();
     sleepInhibitor.SetSystemSleepAllowed(true);
     display.Finish();
     return wxAppConsole::OnExit();
@@ -145,16 +147,16 @@ void CTerminalApp::OnWaitTimeout()
     Quit(kExitFailure);
 }
 
-void CTerminalApp::OnAccessDenied(wxCommandEvent&)
+void CTerminalApp::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 {
     display.Line(Text(UserTexts::AccessDeniedCaption()));
     display.Line(Text(UserTexts::AccessDeniedMessage()));
     Quit(kExitFailure);
 }
 
-void CTerminalApp::OnDeviceError(wxCommandEvent& event)
+void CTerminalApp::OnDeviceError(Dromund::USB::CEvent& event)
 {
-    display.Line(Text(event.GetString()));
+    display.Line(event.GetText());
 }
 
 void CTerminalApp::OnInterruptSignal(int)

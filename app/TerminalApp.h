@@ -8,6 +8,10 @@
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdateFinished.h"
+#include "usb/Factory.h"
+#include "usb/PortUSB.h"
+#include "usb/PortUSBEvent.h"
+#include "usb/USBEvent.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -45,8 +49,8 @@ public:
 private:
     static void OnInterruptSignal(int signal);
     void OnInterrupt();
-    void OnAccessDenied(wxCommandEvent& event);
-    void OnDeviceError(wxCommandEvent& event);
+    void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
+    void OnDeviceError(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void StartUpdate();
     void CheckForFailure();
@@ -54,8 +58,9 @@ private:
 
     ProgramOptions options;
     CTerminalDisplay display;
-    std::unique_ptr<CTransport> factory;
-    Dromund::Port::CInstrumentPort* port = nullptr;
+    std::unique_ptr<CUSBBackend> usbBackend;
+    std::unique_ptr<Dromund::USB::CFactory> factory;
+    std::unique_ptr<Dromund::Port::CPortUSB> port;
     std::unique_ptr<CUpdateEngine> engine;
     std::optional<EmbeddedImage> image;
     Dromund::CSleepInhibitor sleepInhibitor;

@@ -1,38 +1,47 @@
 #pragma once
 
-#include "sim/instrument/SimInstrument.h"
+#include "sim/bus/SimBus.h"
 #include "sim/instrument/SimSettings.h"
-#include "usb/InstrumentPort.h"
+#include "sim/usb/SimUSBInstrument.h"
+#include "usb/DeviceFilter.h"
+
+#include <wx/timer.h>
 
 #include <memory>
 #include <optional>
 
-class wxEvtHandler;
-
 // How the program reaches an instrument.
 struct TransportOptions {
-    // Set: a simulated instrument with these settings, plugged in a moment
-    // after start as if by the user. Unset: the computer's USB.
+    // Set: a simulated instrument with these settings on the simulated USB
+    // bus, plugged in a moment after start as if by the user. Unset: the
+    // computer's USB.
     std::optional<Sim::SimSettings> simulation;
 };
 
-// What the update engine talks through: the one place that decides whether
-// that is the simulated instrument or the computer's USB. The window and the
-// terminal front end hold it where the USB factory goes and take their port
-// from it; once the USB transport is built, only this file changes, to make
-// the USB factory and port over the real or the simulated bus.
-// GUI thread only.
-class CTransport {
+// What the USB factory's manager scans: the one place that decides whether
+// that is the simulated bus with the simulated instrument or the computer's
+// USB. The window and the terminal front end create it before their factory
+// and destroy it after. The computer's USB has no backend yet: it is an empty
+// bus, on which no instrument is ever found. GUI thread only.
+class CUSBBackend {
 public:
-    virtual ~CTransport() = default;
+    explicit CUSBBackend(const TransportOptions& options);
+    ~CUSBBackend();
 
-    // Owned by the transport and alive as long as it is.
-    virtual Dromund::Port::CInstrumentPort* Port() = 0;
-    // The simulated instrument behind the port; null when the port leads to
-    // real USB. For tests that pull the plug.
-    virtual Sim::CSimInstrument* SimulatedInstrument() = 0;
+    CUSBBackend(const CUSBBackend&) = delete;
+    CUSBBackend& operator=(const CUSBBackend&) = delete;
+
+    Platform::USB::IUSBHost& Host() { return *bus; }
+    Platform::IPowerNotices& Power() { return *bus; }
+    // The simulated instrument; null on the computer's USB. For tests that
+    // pull the plug.
+    Sim::CSimUSBInstrument* SimulatedInstrument() { return instrument.get(); }
+
+private:
+    std::unique_ptr<Sim::CSimBus> bus;
+    std::unique_ptr<Sim::CSimUSBInstrument> instrument;
+    wxTimer plugInTimer;
 };
 
-// sink receives the transport's events (usb/USBEventTypes.h): device errors
-// and the instrument held by another program.
-std::unique_ptr<CTransport> CreateTransport(const TransportOptions& options, wxEvtHandler* sink);
+// The instrument the program updates: product ID 56, its main interface.
+Dromund::USB::DeviceFilter InstrumentFilter();

@@ -51,7 +51,7 @@ public:
 void BM_WholeUpdateOverLoopback(benchmark::State& state)
 {
     TestSupport::StartWx();
-    const auto image = Dromund::Platform::FindResource("BIN", 101);
+    const auto image = Platform::FindResource("BIN", 101);
     if (!image) {
         state.SkipWithError("no embedded image");
         return;

@@ -11,6 +11,8 @@ namespace Dromund::USB {
 // The maker of the instruments, as USB and the driver packages name it.
 constexpr uint16_t kKorvelVendorId = 0x3A7E;
 constexpr const char* kKorvelCompanyName = "Korvel";
+// The instrument this program updates, in every program it runs.
+constexpr uint16_t kTessalyProductId = 56;
 
 enum class DriverAccess {
     WinUSB,  // opened read/write with asynchronous I/O

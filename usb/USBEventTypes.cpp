@@ -1,13 +1,18 @@
 #include "USBEventTypes.h"
 
-namespace Dromund::USB {
+wxDEFINE_EVENT(EVT_USB_DEVICE_ADDED, Dromund::USB::CEvent);
+wxDEFINE_EVENT(EVT_USB_DEVICE_REMOVED, Dromund::USB::CEvent);
+wxDEFINE_EVENT(EVT_USB_DEVICE_BUSY, Dromund::USB::CEvent);
+wxDEFINE_EVENT(EVT_USB_DEVICE_ERROR, Dromund::USB::CEvent);
 
-wxDEFINE_EVENT(EVT_USB_DEVICE_ERROR, wxCommandEvent);
+wxDEFINE_EVENT(EVT_USB_STREAM_OPENED, Dromund::USB::CEvent);
+wxDEFINE_EVENT(EVT_USB_STREAM_CLOSED, Dromund::USB::CEvent);
+wxDEFINE_EVENT(EVT_USB_STREAM_ERROR, Dromund::USB::CResultEvent);
+wxDEFINE_EVENT(EVT_USB_READ, Dromund::USB::CIOEvent);
+wxDEFINE_EVENT(EVT_USB_INTERRUPT, Dromund::USB::CIOEvent);
+wxDEFINE_EVENT(EVT_USB_WRITTEN, Dromund::USB::CIOEvent);
 
-}  // namespace Dromund::USB
-
-namespace Dromund::Port {
-
-wxDEFINE_EVENT(EVT_PORT_ACCESS_DENIED, wxCommandEvent);
-
-}  // namespace Dromund::Port
+wxDEFINE_EVENT(EVT_PORT_OPENED, Dromund::Port::CPortUSBEvent);
+wxDEFINE_EVENT(EVT_PORT_CLOSED, Dromund::Port::CPortUSBEvent);
+wxDEFINE_EVENT(EVT_PORT_ERROR, Dromund::Port::CPortUSBEvent);
+wxDEFINE_EVENT(EVT_PORT_ACCESS_DENIED, Dromund::Port::CPortUSBEventEx);

@@ -1,24 +1,28 @@
 #pragma once
 
+#include "PortUSBEvent.h"
+#include "USBEvent.h"
+
 #include <wx/event.h>
 
-// The custom event types of the USB transport, created once at program start
-// by the event system. The factory and the port post them to their owner (the
-// update window, or the terminal front end) through the wx event queue, so
-// they arrive on the GUI thread; the text of each is in GetString().
+// The custom event types of the USB layer; wx numbers them at start-up.
 
-namespace Dromund::USB {
+// The factory's device events.
+wxDECLARE_EVENT(EVT_USB_DEVICE_ADDED, Dromund::USB::CEvent);
+wxDECLARE_EVENT(EVT_USB_DEVICE_REMOVED, Dromund::USB::CEvent);
+wxDECLARE_EVENT(EVT_USB_DEVICE_BUSY, Dromund::USB::CEvent);
+wxDECLARE_EVENT(EVT_USB_DEVICE_ERROR, Dromund::USB::CEvent);
 
-// A failure of the USB layer that is not tied to the port's device; the text
-// says what failed.
-wxDECLARE_EVENT(EVT_USB_DEVICE_ERROR, wxCommandEvent);
+// A stream's events, sent to the port that owns it.
+wxDECLARE_EVENT(EVT_USB_STREAM_OPENED, Dromund::USB::CEvent);
+wxDECLARE_EVENT(EVT_USB_STREAM_CLOSED, Dromund::USB::CEvent);
+wxDECLARE_EVENT(EVT_USB_STREAM_ERROR, Dromund::USB::CResultEvent);
+wxDECLARE_EVENT(EVT_USB_READ, Dromund::USB::CIOEvent);
+wxDECLARE_EVENT(EVT_USB_INTERRUPT, Dromund::USB::CIOEvent);
+wxDECLARE_EVENT(EVT_USB_WRITTEN, Dromund::USB::CIOEvent);
 
-}  // namespace Dromund::USB
-
-namespace Dromund::Port {
-
-// The instrument is held by another program, still after the port's retry.
-// Text "Access denied".
-wxDECLARE_EVENT(EVT_PORT_ACCESS_DENIED, wxCommandEvent);
-
-}  // namespace Dromund::Port
+// The port's events, sent to its owner.
+wxDECLARE_EVENT(EVT_PORT_OPENED, Dromund::Port::CPortUSBEvent);
+wxDECLARE_EVENT(EVT_PORT_CLOSED, Dromund::Port::CPortUSBEvent);
+wxDECLARE_EVENT(EVT_PORT_ERROR, Dromund::Port::CPortUSBEvent);
+wxDECLARE_EVENT(EVT_PORT_ACCESS_DENIED, Dromund::Port::CPortUSBEventEx);

@@ -1,6 +1,6 @@
 # tessaly_embed_resource(TARGET TYPE ID FILE [DEPENDS targets...])
 # Links FILE into the executable TARGET as resource TYPE/ID, found at run time
-# with Dromund::Platform::FindResource. The bytes go in through an assembler
+# with Platform::FindResource. The bytes go in through an assembler
 # .incbin: fast for megabytes, no copy, and a non-executable stack. FILE may
 # be generated; name the targets that make it in DEPENDS.
 function(tessaly_embed_resource target type id file)

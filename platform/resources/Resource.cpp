@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace Dromund::Platform {
+namespace Platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ std::optional<ResourceBytes> FindResource(std::string_view type, int id)
     return std::nullopt;
 }
 
-}  // namespace Dromund::Platform
+}  // namespace Platform

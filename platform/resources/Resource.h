@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace Dromund::Platform {
+namespace Platform {
 
 // Bytes linked into the executable at build time (tessaly_embed_resource in
 // EmbedResource.cmake). Read-only and alive for the whole run; never copied.
@@ -25,4 +25,4 @@ public:
     CResourceRegistration(const char* type, int id, const uint8_t* begin, const uint8_t* end);
 };
 
-}  // namespace Dromund::Platform
+}  // namespace Platform

@@ -4,6 +4,9 @@
 
 namespace Sim {
 
-SimIdentity::SimIdentity() : vendorId(Dromund::USB::kKorvelVendorId) {}
+SimIdentity::SimIdentity()
+    : vendorId(Dromund::USB::kKorvelVendorId), productId(Dromund::USB::kTessalyProductId)
+{
+}
 
 }  // namespace Sim

@@ -23,7 +23,7 @@ struct SimProgramVersion {
 // vendor requests, and what its programs report about themselves.
 struct SimIdentity {
     uint16_t vendorId;
-    uint16_t productId = 56;
+    uint16_t productId;
     uint16_t deviceRelease = 0x0100;
     std::string manufacturer = "Korvel";
     std::string product = "Tessaly";

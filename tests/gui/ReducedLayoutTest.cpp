@@ -27,11 +27,12 @@ TEST_F(WindowTest, TheBuildLabelIsAddedOutsideThePanelAndTheMissingImageIsReport
     // The engine still lets the user try once an instrument is there, and
     // then refuses the missing image without touching the instrument.
     ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
-    const uint32_t requestsBefore = Instrument().RequestsReceived();
+    const auto requests = [](const Sim::CSimInstrument& i) { return i.RequestsReceived(); };
+    const uint32_t requestsBefore = Inspect(requests);
     ClickButton();
     ASSERT_TRUE(WaitFor([&] { return Status() == "ERROR: CAB-file header is invalid."; })) << Status();
     EXPECT_FALSE(Button()->IsEnabled());
-    EXPECT_EQ(requestsBefore, Instrument().RequestsReceived());
+    EXPECT_EQ(requestsBefore, Inspect(requests));
 }
 
 }  // namespace

@@ -46,7 +46,15 @@ protected:
 
     void Open(const std::string& faults);
     CImageTransferFrame* Frame() const { return GetImageTransferApp().GetFrame(); }
-    Sim::CSimInstrument& Instrument() const { return *Frame()->GetTransport()->SimulatedInstrument(); }
+    Sim::CSimUSBInstrument& Instrument() const { return *Frame()->GetUSBBackend()->SimulatedInstrument(); }
+    // Reads the instrument on its own thread.
+    template <typename Read>
+    auto Inspect(Read read) const
+    {
+        decltype(read(std::declval<const Sim::CSimInstrument&>())) value{};
+        Instrument().Inspect([&](const Sim::CSimInstrument& instrument) { value = read(instrument); });
+        return value;
+    }
 
     wxButton* Button() const;
     wxGauge* Gauge() const;

@@ -385,7 +385,7 @@ TEST_F(EngineTest, StartUpdateRefusesABrokenImageAndSendsNothing)
 
 TEST_F(EngineTest, TheEmbeddedImageGoesIntoTheFlashByteForByte)
 {
-    const auto resource = Dromund::Platform::FindResource("BIN", 101);
+    const auto resource = Platform::FindResource("BIN", 101);
     ASSERT_TRUE(resource);
     image.assign(resource->data, resource->data + resource->size);
     Start();

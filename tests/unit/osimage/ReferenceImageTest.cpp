@@ -20,14 +20,14 @@ std::vector<uint8_t> ReadFile(const char* path)
 
 TEST(EmbeddedResource, IsTheGeneratedImageByteForByteAndOthersAreMissing)
 {
-    const auto resource = Dromund::Platform::FindResource("BIN", 101);
+    const auto resource = Platform::FindResource("BIN", 101);
     ASSERT_TRUE(resource.has_value());
     const std::vector<uint8_t> file = ReadFile(TESSALY_REFERENCE_IMAGE);
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file, std::vector<uint8_t>(resource->data, resource->data + resource->size));
 
-    EXPECT_FALSE(Dromund::Platform::FindResource("BIN", 105).has_value());
-    EXPECT_FALSE(Dromund::Platform::FindResource("ICON", 101).has_value());
+    EXPECT_FALSE(Platform::FindResource("BIN", 105).has_value());
+    EXPECT_FALSE(Platform::FindResource("ICON", 101).has_value());
 }
 
 struct ExpectedSection {
@@ -63,7 +63,7 @@ void ExpectOsImageFile(const Kappel::CCabFile& cab, size_t entry, uint16_t versi
 
 TEST(EmbeddedResource, CarriesTheReferenceLayoutVersionAndBuild)
 {
-    const auto resource = Dromund::Platform::FindResource("BIN", 101);
+    const auto resource = Platform::FindResource("BIN", 101);
     ASSERT_TRUE(resource.has_value());
     const Kappel::ImageCheckResult result = Kappel::CheckOsImage(resource->data, resource->size);
     ASSERT_TRUE(result.IsValid());

@@ -1,0 +1,145 @@
+// The whole update of the embedded OS image, once through the USB stack
+// (port, stream, factory, manager, simulated bus) and once over the loopback
+// port straight to the simulated instrument, both with an instrument that
+// takes no time. The ratio of the two rates is the cost of the USB layer;
+// the USB run also pays the manager's 250 ms rescan after each reboot, so
+// the transfer phase alone is reported beside the whole update.
+
+#include "engine/UpdateEngine.h"
+#include "sim/bus/SimBus.h"
+#include "sim/loopback/LoopbackPort.h"
+#include "sim/usb/SimUSBInstrument.h"
+#include "usb/Factory.h"
+#include "usb/PortUSB.h"
+// After the USB headers: they name ::Platform from inside Dromund, where
+// Platform would hide it.
+#include "platform/resources/Resource.h"
+
+#include "tests/support/WxEventLoop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kLimit{60000};
+
+class CQuietProgress : public IProgress {
+public:
+    void SetProgress(int) override {}
+    // The transfer phase runs from the first erase to the reboot request.
+    void ShowMessage(const wxString& text) override
+    {
+        if (text == "Freeing space for update...")
+            transferStart = Clock::now();
+        else if (text == "Restarting...")
+            transferEnd = Clock::now();
+        succeeded = succeeded || text == "Update completed successfully.";
+    }
+    void ShowStatus(const wxString&) override {}
+    void ShowImageVersion(const wxString&) override {}
+    void EnableUpdate(bool enable) override { enabled = enable; }
+    void ShowVersionSummary(const wxString&) override {}
+
+    bool succeeded = false;
+    bool enabled = false;
+    Clock::time_point transferStart;
+    Clock::time_point transferEnd;
+};
+
+Platform::ResourceBytes Image()
+{
+    const auto image = Platform::FindResource("BIN", 101);
+    if (!image)
+        throw std::runtime_error("no embedded OS image");
+    return *image;
+}
+
+class CLoopbackWorld {
+public:
+    CLoopbackWorld() : port(instrument), engine(&progress, &port) { instrument.PlugIn(); }
+
+    CQuietProgress progress;
+    Sim::CSimInstrument instrument;
+    Sim::CLoopbackPort port;
+    CUpdateEngine engine;
+};
+
+class CUsbWorld {
+public:
+    CUsbWorld()
+        : instrument(bus),
+          factory(&owner, -1, bus, bus),
+          port(&factory, InstrumentFilter(), &owner, false),
+          engine(&progress, &port)
+    {
+        instrument.PlugIn();
+    }
+
+    CQuietProgress progress;
+    Sim::CSimBus bus;
+    Sim::CSimUSBInstrument instrument;
+    wxEvtHandler owner;
+    Dromund::USB::CFactory factory;
+    Dromund::Port::CPortUSB port;
+    CUpdateEngine engine;
+
+private:
+    static Dromund::USB::DeviceFilter InstrumentFilter()
+    {
+        Dromund::USB::DeviceFilter filter;
+        filter.productIds = {Sim::SimIdentity().productId};
+        filter.interfaceFunction = 0;
+        return filter;
+    }
+};
+
+void Require(bool done, const char* what)
+{
+    if (!done)
+        throw std::runtime_error(what);
+}
+
+template <typename World>
+void WholeUpdate(benchmark::State& state)
+{
+    TestSupport::StartWx();
+    const Platform::ResourceBytes image = Image();
+    double updateSeconds = 0;
+    double transferSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
+        CUpdateEngine& engine = world->engine;
+        Require(engine.ValidateImage(image.data, static_cast<uint32_t>(image.size)), "the image is invalid");
+        Require(TestSupport::RunEventLoopUntil(
+                    [&] { return engine.GetState() == CUpdateEngine::Idle && world->progress.enabled; }, kLimit),
+                "the version chain did not end");
+        state.ResumeTiming();
+
+        const Clock::time_point started = Clock::now();
+        Require(engine.StartUpdate(image.data, static_cast<uint32_t>(image.size)), "the update did not start");
+        Require(TestSupport::RunEventLoopUntil([&] { return world->progress.succeeded; }, kLimit),
+                "the update did not succeed");
+
+        state.PauseTiming();
+        updateSeconds += std::chrono::duration<double>(Clock::now() - started).count();
+        const CQuietProgress& progress = world->progress;
+        transferSeconds += std::chrono::duration<double>(progress.transferEnd - progress.transferStart).count();
+        world.reset();
+        state.ResumeTiming();
+    }
+    const double megabytes = static_cast<double>(image.size) * static_cast<double>(state.iterations()) / 1e6;
+    state.counters["update_MB/s"] = megabytes / updateSeconds;
+    state.counters["transfer_MB/s"] = megabytes / transferSeconds;
+    state.counters["image_MB"] = static_cast<double>(image.size) / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK_TEMPLATE(WholeUpdate, CLoopbackWorld)->Name("WholeUpdate/loopback")->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(WholeUpdate, CUsbWorld)->Name("WholeUpdate/usb")->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -224,6 +224,13 @@ void CUsbfsNode::Submit(UMockdevIoctlClient* client)
     }
     {
         std::lock_guard<std::mutex> guard(lock);
+        // Unplugged while the URB was being looked at: refused like any
+        // submit to a gone device.
+        if (unplugged) {
+            Release(urb);
+            Finish(client, ENODEV);
+            return;
+        }
         if (bulkOut)
             bulkOutLog.push_back({length, (fields.flags & USBDEVFS_URB_ZERO_PACKET) != 0});
         Client& state = clients[client];

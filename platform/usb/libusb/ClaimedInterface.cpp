@@ -6,6 +6,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -113,21 +114,45 @@ int CClaimedInterface::SetShortPacketTerminate(uint8_t pipeId, bool enabled)
     return 0;
 }
 
+// Through the same asynchronous path as the pipes rather than libusb's
+// synchronous call: the record is finished under our lock, so the transfer
+// is never released while the event thread may still touch it.
 int CClaimedInterface::ControlTransfer(const SetupPacket& setup, uint8_t* buffer, size_t* transferred)
 {
     *transferred = 0;
-    int result = libusb_control_transfer(handle, setup.requestType, setup.request, setup.value, setup.index, buffer,
-                                         setup.length, kControlTimeoutMs);
-    if (result < 0)
-        return ErrnoFromLibusbError(result);
-    *transferred = static_cast<size_t>(result);
+    std::vector<uint8_t> packet(LIBUSB_CONTROL_SETUP_SIZE + setup.length);
+    libusb_fill_control_setup(packet.data(), setup.requestType, setup.request, setup.value, setup.index,
+                              setup.length);
+    bool in = (setup.requestType & LIBUSB_ENDPOINT_IN) != 0;
+    if (!in && setup.length > 0)
+        std::memcpy(packet.data() + LIBUSB_CONTROL_SETUP_SIZE, buffer, setup.length);
+    CTransfer record;
+    int error = Start(LIBUSB_TRANSFER_TYPE_CONTROL, 0, packet.data(), packet.size(), record, kControlTimeoutMs);
+    if (error != kPending)
+        return error;
+    size_t bytes = 0;
+    record.GetResult(true, &bytes, &error);
+    if (error != 0)
+        return error;
+    bytes = std::min<size_t>(bytes, setup.length);
+    if (in && bytes > 0)
+        std::memcpy(buffer, packet.data() + LIBUSB_CONTROL_SETUP_SIZE, bytes);
+    *transferred = bytes;
     return 0;
 }
 
 int CClaimedInterface::Submit(uint8_t pipeId, uint8_t* buffer, size_t length, CTransfer& record, unsigned timeoutMs)
 {
     int type = PipeType(pipeId);
-    if ((type != LIBUSB_TRANSFER_TYPE_BULK && type != LIBUSB_TRANSFER_TYPE_INTERRUPT) || length > INT_MAX)
+    if (type != LIBUSB_TRANSFER_TYPE_BULK && type != LIBUSB_TRANSFER_TYPE_INTERRUPT)
+        return EINVAL;
+    return Start(type, pipeId, buffer, length, record, timeoutMs);
+}
+
+int CClaimedInterface::Start(int type, uint8_t pipeId, uint8_t* buffer, size_t length, CTransfer& record,
+                             unsigned timeoutMs)
+{
+    if (length > INT_MAX)
         return EINVAL;
     libusb_transfer* transfer = nullptr;
     {
@@ -139,7 +164,9 @@ int CClaimedInterface::Submit(uint8_t pipeId, uint8_t* buffer, size_t length, CT
             return ENOMEM;
         }
         flights.push_back({this, transfer, &record, pipeId});
-        if (type == LIBUSB_TRANSFER_TYPE_BULK)
+        if (type == LIBUSB_TRANSFER_TYPE_CONTROL)
+            libusb_fill_control_transfer(transfer, handle, buffer, OnTransferDone, &flights.back(), timeoutMs);
+        else if (type == LIBUSB_TRANSFER_TYPE_BULK)
             libusb_fill_bulk_transfer(transfer, handle, pipeId, buffer, static_cast<int>(length), OnTransferDone,
                                       &flights.back(), timeoutMs);
         else

@@ -58,6 +58,9 @@ private:
     CClaimedInterface(libusb_device_handle* handle, libusb_config_descriptor* config, uint8_t interfaceNumber);
     const libusb_interface_descriptor* Setting(uint8_t alternateSetting) const;
     int PipeType(uint8_t pipeId) const;
+    // Any transfer type (LIBUSB_TRANSFER_TYPE_*); a control transfer's buffer
+    // starts with its setup packet.
+    int Start(int type, uint8_t pipeId, uint8_t* buffer, size_t length, CTransfer& record, unsigned timeoutMs);
     void CancelAndWait(bool allPipes, uint8_t pipeId);
     static void OnTransferDone(libusb_transfer* transfer);
     // With `lock` held: the flight's transfer back to the spares.

@@ -70,7 +70,8 @@ CEmulatedBus::Plugged CEmulatedBus::Plug(uint8_t port, const EmulatedDescriptors
     device.port = port;
     device.address = nextAddress++;
     const std::string name = std::to_string(kBus) + "-" + std::to_string(port);
-    const std::string devnode = "/dev/bus/usb/" + ThreeDigits(kBus) + "/" + ThreeDigits(device.address);
+    device.devnode = "/dev/bus/usb/" + ThreeDigits(kBus) + "/" + ThreeDigits(device.address);
+    const std::string& devnode = device.devnode;
 
     // libusb's hotplug thread reads the descriptors as soon as the "add"
     // uevent arrives, so they and the node exist before it is sent.
@@ -108,8 +109,7 @@ void CEmulatedBus::Unplug(const Plugged& device)
 void CEmulatedBus::DenyPermission(const Plugged& device, bool deny)
 {
     std::lock_guard<std::mutex> guard(lock);
-    const std::string devnode = "/dev/bus/usb/" + ThreeDigits(kBus) + "/" + ThreeDigits(device.address);
-    chmod((rootDir + devnode).c_str(), deny ? 0 : 0666);
+    chmod((rootDir + device.devnode).c_str(), deny ? 0 : 0666);
 }
 
 }  // namespace UmockdevTest

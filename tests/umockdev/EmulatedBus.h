@@ -43,6 +43,7 @@ public:
         std::string syspath;
         uint8_t port = 0;
         uint8_t address = 0;
+        std::string devnode;
         std::shared_ptr<CUsbfsNode> node;
         // The interface path the libusb host lists for interface 0.
         std::string InterfacePath() const;

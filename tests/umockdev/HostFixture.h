@@ -31,15 +31,13 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // through its hotplug thread.
 class HostTest : public ::testing::Test {
 protected:
-    ~HostTest() override { host.reset(); }
-
     void StartHost();
     // The scripted instrument of the simulated bus's tests, echoing every
     // frame it receives back on bulk IN.
     CEmulatedBus::Plugged PlugEchoingInstrument(uint8_t port,
                                                 std::shared_ptr<Sim::CScriptedDevice> model = nullptr);
 
-    CEmulatedBus bus;
+    CEmulatedBus bus;  // outlives the host, whose handles are its clients
     std::unique_ptr<Platform::USB::CLibusbHost> host;
 };
 

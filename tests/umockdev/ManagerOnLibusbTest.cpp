@@ -28,7 +28,6 @@ public:
 class ManagerOnLibusb : public HostTest {
 protected:
     ManagerOnLibusb() { TestSupport::StartWx(); }
-    ~ManagerOnLibusb() override { manager.reset(); }
 
     void StartManager()
     {

@@ -97,8 +97,12 @@ int QueryDeviceCapabilities(IUSBHost& host, IFactoryCallback& listener, const st
     int error = host.Open(path, winUSB ? OpenAccess::ReadWrite : OpenAccess::ReadOnly, &file);
     if (openError)
         *openError = error;
+    if (IsAccessDenied(error))
+        return kIdentificationAccessDenied;
+    if (IsPermissionDenied(error))
+        return kIdentificationPermissionDenied;
     if (error != 0)
-        return IsAccessDenied(error) ? kIdentificationAccessDenied : kIdentificationNotOpened;
+        return kIdentificationNotOpened;
 
     int result = winUSB ? IdentifyWinUSB(*file, values) : IdentifyLegacy(*file, values);
     file.reset();

@@ -151,7 +151,18 @@ void CUSBMan::Rescan()
             vanished.push_back(path);
     }
     RemoveDevices(vanished);
+    ForgetPermissionRetries(current);
     AddDevices(added);
+}
+
+void CUSBMan::ForgetPermissionRetries(const std::vector<DriverListEntry>& present)
+{
+    for (auto it = permissionRetries.begin(); it != permissionRetries.end();) {
+        bool stillThere = false;
+        for (const DriverListEntry& device : present)
+            stillThere = stillThere || device.path == it->first;
+        it = stillThere ? std::next(it) : permissionRetries.erase(it);
+    }
 }
 
 int CUSBMan::FindFreeSlot() const
@@ -199,9 +210,34 @@ void CUSBMan::AddDevice(const DriverListEntry& device)
     case kIdentificationAccessDenied:
         factoryCallback->OnDeviceError(slot.index, {kResultDeviceBusy, openError});
         break;
+    case kIdentificationPermissionDenied:
+        RetryOrReportPermission(slot, device.path, openError);
+        break;
     default:
         break;
     }
+}
+
+// The system sets a new device's permissions shortly after it appears, so a
+// refusal right after an arrival is asked again at the next scans. When it
+// persists, the user is told once what is wrong instead of waiting for an
+// instrument that never comes; the path stays known and is not asked again
+// until the device comes back.
+void CUSBMan::RetryOrReportPermission(DeviceSlot& slot, const std::string& path, int openError)
+{
+    slot.info.reset();
+    slot.path.clear();
+    auto now = std::chrono::steady_clock::now();
+    auto firstRefusal = permissionRetries.emplace(path, now).first->second;
+    if (now - firstRefusal < std::chrono::milliseconds(kPermissionRetryMs)) {
+        knownInterfaces.Remove(path);
+        // A repeating post-resume scan asks again anyway.
+        if (!scanTimer.IsRunning())
+            StartScanTimer();
+        return;
+    }
+    permissionRetries.erase(path);
+    factoryCallback->OnError({kResultOpenFailed, openError});
 }
 
 void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)

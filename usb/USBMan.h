@@ -14,7 +14,9 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +40,9 @@ public:
     static constexpr int kScanDelayMs = 250;
     static constexpr int kResumeScanIntervalMs = 1000;
     static constexpr int kResumeWindowMs = 10000;
+    // How long a device whose permissions are not set yet is asked again at
+    // each scan before the user is told.
+    static constexpr int kPermissionRetryMs = 2000;
 
     enum ScanMode { kScanNormal = 0, kScanPostResume = 2 };
 
@@ -91,6 +96,8 @@ private:
     void OnSystemResumed() override;
     int FindFreeSlot() const;
     void AddDevice(const DriverListEntry& device);
+    void RetryOrReportPermission(DeviceSlot& slot, const std::string& path, int openError);
+    void ForgetPermissionRetries(const std::vector<DriverListEntry>& present);
 
     // Transfers.
     DeviceSlot& SlotFor(uint8_t slot, int32_t failureCode) const;
@@ -122,6 +129,8 @@ private:
     wxTimer scanTimer;
     wxTimer resumeTimer;
     ScanMode scanMode = kScanNormal;
+    // Paths refused for lack of permission, with the time of the first refusal.
+    std::map<std::string, std::chrono::steady_clock::time_point> permissionRetries;
     const uint8_t slotCount;
     // Declared before the slots: a slot's pipe reader may still post to the
     // window while the slot is destroyed.

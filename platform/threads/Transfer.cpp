@@ -34,6 +34,12 @@ void CTransfer::Finish(size_t bytesTransferred, int error)
     finished.notify_all();
 }
 
+void CTransfer::Abandon()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    running = false;
+}
+
 bool CTransfer::GetResult(bool wait, size_t* bytesTransferred, int* error)
 {
     std::unique_lock<std::mutex> guard(lock);

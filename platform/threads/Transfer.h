@@ -24,6 +24,9 @@ public:
     // Backend side.
     void Start();
     void Finish(size_t bytesTransferred, int error);
+    // A started transfer that could not be handed to the device after all:
+    // it ends without result and without signalling anyone.
+    void Abandon();
 
     // False while the transfer runs and `wait` is false; otherwise waits for
     // the end and gives the byte count and the errno value (0: success).

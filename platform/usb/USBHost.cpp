@@ -6,7 +6,12 @@ namespace Platform::USB {
 
 bool IsAccessDenied(int error)
 {
-    return error == EACCES || error == EBUSY;
+    return error == EBUSY;
+}
+
+bool IsPermissionDenied(int error)
+{
+    return error == EACCES || error == EPERM;
 }
 
 }  // namespace Platform::USB

@@ -95,9 +95,13 @@ public:
 
 enum class OpenAccess { ReadOnly, ReadWrite };
 
-// Refused because another program holds the device or the user may not
-// open it: EACCES or EBUSY.
+// Refused because another program holds the device: EBUSY.
 bool IsAccessDenied(int error);
+
+// Refused because the user may not open the device (EACCES, EPERM). Right
+// after an arrival this can pass once the system has set the device's
+// permissions.
+bool IsPermissionDenied(int error);
 
 // Told whenever a device interface arrives or goes. Called on any thread.
 class IDeviceNoticeSink {

@@ -124,7 +124,7 @@ TEST_F(Identification, RefusedOpensAndUnservedClasses)
 {
     PluggedDevice denied = PlugWinUSB(bus);
     denied.device->SetOpenError(EACCES);
-    EXPECT_EQ(kIdentificationAccessDenied, IdentifyWinUSB(denied));
+    EXPECT_EQ(kIdentificationPermissionDenied, IdentifyWinUSB(denied));
     EXPECT_EQ(EACCES, openError);
 
     PluggedDevice held = PlugWinUSB(bus);

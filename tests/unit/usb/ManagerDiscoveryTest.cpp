@@ -87,6 +87,45 @@ TEST_F(ManagerTest, ADeviceHeldByAnotherProgramIsReportedBusyAndKeepsItsSlot)
     EXPECT_EQ("added 1", factory.Lines().back());
 }
 
+TEST_F(ManagerTest, APermissionRefusedRightAfterArrivalIsAskedAgainUntilItPasses)
+{
+    PluggedDevice device = PlugWinUSB(bus);
+    device.device->SetOpenError(EACCES);
+    Scan();
+    EXPECT_FALSE(manager->HasDevice(0));
+    TestSupport::RunEventLoopFor(600ms);
+    EXPECT_TRUE(factory.Lines().empty());
+
+    device.device->SetOpenError(0);
+    ASSERT_TRUE(WaitFor([&] { return !factory.Lines().empty(); }, 1s));
+    EXPECT_EQ(Lines({"added 0"}), factory.Lines());
+}
+
+TEST_F(ManagerTest, APermissionThatNeverComesIsReportedOnceAndNotAskedAgain)
+{
+    PluggedDevice device = PlugWinUSB(bus);
+    device.device->SetOpenError(EACCES);
+    auto start = std::chrono::steady_clock::now();
+    Scan();
+    ASSERT_TRUE(WaitFor([&] { return !factory.Lines().empty(); }, 3s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms) << "retried for about two seconds first";
+    EXPECT_EQ(Lines({"error 1/" + std::to_string(EACCES)}), factory.Lines());
+    EXPECT_EQ("Unable to open device: Permission denied", CUSBMan::ResultText({1, EACCES}));
+
+    size_t listings = bus.ListingCount();
+    TestSupport::RunEventLoopFor(600ms);
+    Scan();
+    EXPECT_EQ(1u, factory.Lines().size());
+    EXPECT_EQ(listings + SupportedDrivers().size(), bus.ListingCount()) << "no scans of its own any more";
+
+    // Plugged in again, it is a new device and gets its own chance.
+    bus.Detach(device.path);
+    device.device->SetOpenError(0);
+    PlugWinUSB(bus);
+    Scan();
+    EXPECT_EQ("added 0", factory.Lines().back());
+}
+
 TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalMode)
 {
     auto model = MakeInstrument();

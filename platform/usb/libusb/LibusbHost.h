@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/usb/USBHost.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct libusb_context;
+struct libusb_device;
+
+namespace Platform::USB {
+
+// What the host looks for: the maker's vendor ID, and the interface class
+// under which its devices are listed (the WinUSB generation's).
+struct LibusbHostSettings {
+    uint16_t vendorId = 0;
+    std::string interfaceClass;
+};
+
+// The USB host on libusb-1.0. It lists the vendor-specific interfaces of
+// the maker's devices under the one interface class, tells the notice sink
+// of arrivals and departures from libusb's hotplug events, and runs one
+// event thread on which every transfer finishes. There are no legacy
+// drivers on Linux: the other classes list nothing.
+// Thread-safe; the notice sink is called on the event thread.
+class CLibusbHost : public IUSBHost {
+public:
+    // 0 or an errno value (libusb could not start).
+    static int Create(const LibusbHostSettings& settings, std::unique_ptr<CLibusbHost>* host);
+    ~CLibusbHost() override;
+    CLibusbHost(const CLibusbHost&) = delete;
+    CLibusbHost& operator=(const CLibusbHost&) = delete;
+
+    // From libusb's hotplug callback, on the event thread.
+    void NotifyDeviceChange();
+
+    int ListInterfaces(const std::string& interfaceClass, std::vector<std::string>* paths) override;
+    int Open(const std::string& path, OpenAccess access, std::unique_ptr<IDeviceFile>* file) override;
+    void SetDeviceNoticeSink(IDeviceNoticeSink* sink) override;
+
+private:
+    CLibusbHost(const LibusbHostSettings& settings, libusb_context* context);
+    int RegisterHotplug();
+    void EventThread();
+    void AppendPaths(libusb_device* device, std::vector<std::string>* paths) const;
+
+    const LibusbHostSettings settings;
+    libusb_context* const context;
+    int hotplugHandle = 0;
+    bool hotplugRegistered = false;
+    std::atomic<bool> stopping{false};
+    std::thread eventThread;
+
+    // Held while the sink is called, so that clearing it waits for a call in
+    // progress; the sink only posts and never calls back into the host.
+    std::mutex sinkLock;
+    IDeviceNoticeSink* sink = nullptr;
+};
+
+}  // namespace Platform::USB

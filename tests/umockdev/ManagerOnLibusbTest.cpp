@@ -1,0 +1,196 @@
+#include "EmulatedInstrument.h"
+#include "HostFixture.h"
+#include "WithoutFileOverride.h"
+
+#include "platform/power/PowerNotices.h"
+#include "sim/bus/SimBus.h"
+#include "usb/DeviceIdentification.h"
+#include "usb/SupportedDrivers.h"
+#include "usb/USBMan.h"
+
+#include "tests/support/WxEventLoop.h"
+#include "tests/unit/usb/SimInstruments.h"
+
+#include <cerrno>
+
+using namespace Dromund::USB;
+using namespace UmockdevTest;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class CNoPowerNotices : public Platform::IPowerNotices {
+public:
+    void SetPowerNoticeSink(Platform::IPowerNoticeSink*) override {}
+};
+
+// The USB manager over the libusb host, in front of emulated devices.
+class ManagerOnLibusb : public HostTest {
+protected:
+    ManagerOnLibusb() { TestSupport::StartWx(); }
+
+    void StartManager()
+    {
+        StartHost();
+        manager = std::make_unique<CUSBMan>(&factory, 20, *host, power);
+    }
+
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s)
+    {
+        return TestSupport::RunEventLoopUntil(done, limit);
+    }
+
+    CNoPowerNotices power;
+    UsbTest::CFactoryLog factory;
+    std::unique_ptr<CUSBMan> manager;
+};
+
+// Every field identification fills, as one line each.
+Lines Fields(const CUSBDeviceInfo& info)
+{
+    return {"vendor " + std::to_string(info.GetVendorId()),
+            "product " + std::to_string(info.GetProductId()),
+            "manufacturer " + info.GetManufacturer(),
+            "description " + info.GetDescription(),
+            "serial " + info.GetSerialNumber(),
+            "interface type " + info.GetInterfaceType(),
+            "vendor string " + info.GetVendorString(),
+            "function " + std::to_string(info.GetInterfaceFunction()),
+            "interface " + std::to_string(info.GetInterfaceNumber()),
+            "values " + std::to_string(info.GetVendorValue0()) + " " + std::to_string(info.GetHardwareRevision()) +
+                " " + std::to_string(info.GetFirmwareKind()) + " " + std::to_string(info.GetBuildKind()) + " " +
+                std::to_string(info.GetVendorValue4()) + " " + std::to_string(info.GetVendorValue5()),
+            "buffer " + std::to_string(info.GetBufferSize()),
+            "event channel " + std::to_string(info.HasEventChannel()),
+            "limited " + std::to_string(info.IsLimitedDriver())};
+}
+
+TEST_F(ManagerOnLibusb, IdentificationGivesTheSameRecordAsTheSimulatedBus)
+{
+    auto model = UsbTest::MakeInstrument();
+    PlugEchoingInstrument(2, model);
+    StartManager();
+    manager->Rescan();
+    ASSERT_EQ(Lines({"added 0"}), factory.Lines());
+
+    Sim::CSimBus simulated;
+    UsbTest::PluggedDevice same = UsbTest::PlugWinUSB(simulated, model);
+    CUSBDeviceInfo expected(0);
+    UsbTest::CFactoryLog unused;
+    ASSERT_EQ(kIdentified, QueryDeviceCapabilities(simulated, unused, same.path, WinUSBInterfaceClass(), expected));
+    EXPECT_EQ(Fields(expected), Fields(*manager->GetDeviceInfo(0)));
+    EXPECT_EQ("Aurin Tessaly", manager->GetDeviceInfo(0)->GetDescription());
+}
+
+TEST_F(ManagerOnLibusb, FramesGoToTheInstrumentAndItsRepliesComeBack)
+{
+    StartManager();
+    CEmulatedInstrument instrument(bus, 2);
+    instrument.PlugIn();
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines() == Lines({"added 0"}); })) << "found through hotplug";
+    EXPECT_EQ(instrument.CurrentPath(), "usb:1-2:2:0");
+
+    UsbTest::CStreamLog stream;
+    manager->OpenPort(0, &stream);
+    // A version query of the control protocol.
+    const std::vector<uint8_t> query = UsbTest::Bytes(
+        {0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0xD3});
+    int32_t sequence = manager->WriteAsync(0, query.data(), query.size(), 42);
+    ASSERT_TRUE(WaitFor([&] { return !stream.Reads().empty() && !stream.Writes().empty(); }));
+    EXPECT_EQ(sequence, stream.Writes()[0].sequence);
+    EXPECT_EQ(42u, stream.Writes()[0].userValue);
+    EXPECT_EQ(query.size(), stream.Writes()[0].bytesWritten);
+    const std::vector<uint8_t> reply = stream.Reads()[0].bytes;
+    ASSERT_GE(reply.size(), 18u);
+    EXPECT_EQ(7, reply[7]) << "a control protocol reply";
+
+    // The read is re-armed: a second query gets a second reply.
+    manager->WriteAsync(0, query.data(), query.size(), 43);
+    ASSERT_TRUE(WaitFor([&] { return stream.Reads().size() == 2; }));
+    manager->ClosePort(0);
+    EXPECT_FALSE(manager->IsPortOpen(0));
+    EXPECT_EQ(0, stream.ClosedCount());
+}
+
+TEST_F(ManagerOnLibusb, AnInstrumentRebootsAsRemovalAndArrivalUnderANewAddress)
+{
+    StartManager();
+    CEmulatedInstrument instrument(bus, 2);
+    instrument.PlugIn();
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 1; }));
+    std::string before = instrument.CurrentPath();
+    UsbTest::CStreamLog stream;
+    manager->OpenPort(0, &stream);
+
+    instrument.Call([](Sim::CSimInstrument& simulated) { simulated.Reboot(Sim::ModeUpdate); });
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; }));
+    EXPECT_EQ(Lines({"added 0", "removed 0", "added 0"}), factory.Lines());
+    EXPECT_EQ(1, stream.ClosedCount());
+    EXPECT_NE(before, instrument.CurrentPath());
+    EXPECT_EQ(Sim::ModeUpdate, manager->GetDeviceInfo(0)->GetFirmwareKind());
+}
+
+TEST_F(ManagerOnLibusb, UnplugDuringATransferClosesTheSlotAndReportsItRemoved)
+{
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    StartManager();
+    manager->Rescan();
+    UsbTest::CStreamLog stream;
+    manager->OpenPort(0, &stream);
+
+    bus.Unplug(device);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; }));
+    EXPECT_EQ(Lines({"added 0", "removed 0"}), factory.Lines());
+    EXPECT_EQ(1, stream.ClosedCount());
+    EXPECT_FALSE(manager->HasDevice(0));
+    EXPECT_TRUE(stream.Reads().empty()) << "the failed read is not delivered";
+    EXPECT_EQ(0, manager->GetKnownInterfaceCount());
+}
+
+TEST_F(ManagerOnLibusb, AnInterfaceClaimedByAnotherProgramIsAccessDenied)
+{
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    StartManager();
+    manager->Rescan();
+    ASSERT_EQ(Lines({"added 0"}), factory.Lines());
+
+    std::unique_ptr<Platform::USB::IDeviceFile> otherProgram;
+    ASSERT_EQ(0, host->Open(device.InterfacePath(), Platform::USB::OpenAccess::ReadWrite, &otherProgram));
+    UsbTest::CStreamLog stream;
+    try {
+        manager->OpenPort(0, &stream);
+        ADD_FAILURE() << "opened a device another program holds";
+    } catch (const XUSBException& failure) {
+        EXPECT_EQ(kResultDeviceBusy, failure.GetResult().code);
+    }
+    EXPECT_EQ("device error 0: 2/" + std::to_string(EBUSY), factory.Lines().back());
+    EXPECT_TRUE(manager->GetDeviceInfo(0)->IsInUse());
+
+    otherProgram.reset();
+    manager->OpenPort(0, &stream);
+    EXPECT_TRUE(manager->IsPortOpen(0));
+    manager->ClosePort(0);
+}
+
+TEST_F(ManagerOnLibusb, APermissionErrorIsRetriedThenReportedOnce)
+{
+    StartManager();
+    CWithoutFileOverride asAUser;
+    CEmulatedBus::Plugged late = PlugEchoingInstrument(2);
+    bus.DenyPermission(late, true);
+    ASSERT_TRUE(WaitFor([&] { return !factory.Lines().empty(); }, 4s));
+    EXPECT_EQ(Lines({"error 1/" + std::to_string(EACCES)}), factory.Lines());
+    EXPECT_EQ("Unable to open device: Permission denied", CUSBMan::ResultText({1, EACCES}));
+    TestSupport::RunEventLoopFor(500ms);
+    EXPECT_EQ(1u, factory.Lines().size());
+
+    // A device whose permission is set shortly after its arrival is found.
+    CEmulatedBus::Plugged granted = PlugEchoingInstrument(3);
+    bus.DenyPermission(granted, true);
+    TestSupport::RunEventLoopFor(600ms);
+    bus.DenyPermission(granted, false);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; }));
+    EXPECT_EQ("added 0", factory.Lines().back());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Transport.h"
 #include "engine/UpdateFinished.h"
+#include "platform/process/ElevatedLauncher.h"
 
 class CImageTransferFrame;
 
@@ -14,6 +15,9 @@ public:
 
     // Before OnInit: where the window's instrument comes from.
     void SetTransportOptions(const TransportOptions& options) { transportOptions = options; }
+    // Before OnInit: how the window starts the driver installer (tests run
+    // it without elevation). It must outlive the window.
+    void SetDriverInstallerLauncher(Platform::IElevatedLauncher& launcher) { installerLauncher = &launcher; }
 
     bool OnInit() override;
     int OnExit() override;
@@ -27,6 +31,8 @@ private:
 
     CImageTransferFrame* frame = nullptr;
     TransportOptions transportOptions;
+    Platform::CElevatedLauncher elevatedLauncher;
+    Platform::IElevatedLauncher* installerLauncher = &elevatedLauncher;
 
     wxDECLARE_CLASS(CImageTransferApp);
     wxDECLARE_EVENT_TABLE();

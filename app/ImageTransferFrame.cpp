@@ -1,11 +1,14 @@
 #include "ImageTransferFrame.h"
 
+#include "DriverCheck.h"
 #include "EmbeddedImage.h"
 #include "GuiResources.h"
 #include "ProgramInfo.h"
 #include "ResourceIds.h"
 #include "UserTexts.h"
 #include "XRCPanel.h"
+#include "drivertools/DriverResults.h"
+#include "drivertools/KorvelDriverTools.h"
 #include "platform/resources/Resource.h"
 #include "usb/USBEventTypes.h"
 
@@ -51,9 +54,11 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                                         const wxPoint& position, const wxSize& size)
+                                         Platform::IElevatedLauncher& installerLauncher, const wxPoint& position,
+                                         const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, "dialog"),
       startupTimer(this, kStartupTimerId),
+      installerLauncher(installerLauncher),
       transportOptions(transport)
 {
     Bind(EVT_USB_DEVICE_ERROR, &CImageTransferFrame::OnDeviceError, this);
@@ -237,10 +242,30 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
     }
 }
 
+// Its log lines go to standard output, as the driver tools' always do.
 void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 {
-    // The check of the installed USB driver runs here once the program
-    // carries one to offer.
+    if (KorvelWinUSBVersionCheck(DriverCheck::kPackagedDriverDate) != Dromund::DriverTools::kInstalledOlder)
+        return;
+    wxMessageDialog question(this, UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
+    if (question.ShowModal() != wxID_YES)
+        return;
+    // The program must hold no device while the driver is replaced.
+    if (port && port->IsOpen())
+        port->Close();
+    engine.reset();
+    port.reset();
+    factory.reset();
+    RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
+    CreateUsbObjects();
+    CreateEngine();
+}
+
+// Whether the installer ran or not, the window goes on as after start; a
+// file that could not be written has been reported through the log.
+void CImageTransferFrame::RunDriverInstaller(const std::string& version)
+{
+    DriverCheck::RunInstaller(installerLauncher, version);
 }
 
 void CImageTransferFrame::OnDeviceError(Dromund::USB::CEvent& event)

@@ -4,6 +4,7 @@
 #include "Transport.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
+#include "platform/process/ElevatedLauncher.h"
 #include "usb/Factory.h"
 #include "usb/PortUSB.h"
 #include "usb/PortUSBEvent.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class wxButton;
 class wxCloseEvent;
@@ -25,11 +27,13 @@ class wxStaticText;
 // The program's only window: the logo, the OS version the program carries,
 // one status line, a progress bar, the one button and the build number. It
 // owns what does the work (transport, port, update engine) and is the
-// engine's IProgress. GUI thread only.
+// engine's IProgress. Shortly after start it checks the installed USB driver
+// and offers to run the driver installer, through installerLauncher, which
+// must outlive the window. GUI thread only.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                        const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+                        Platform::IElevatedLauncher& installerLauncher, const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~CImageTransferFrame() override;
 
     void SetProgress(int percent) override;
@@ -47,12 +51,17 @@ public:
     void CreateEngine();
 
     CUSBBackend* GetUSBBackend() const { return usbBackend.get(); }
+    // What the window works with now; null while the driver installer runs.
+    Dromund::USB::CFactory* GetFactory() const { return factory.get(); }
+    Dromund::Port::CPortUSB* GetPort() const { return port.get(); }
+    CUpdateEngine* GetEngine() const { return engine.get(); }
     const Dromund::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
 
 private:
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
+    void RunDriverInstaller(const std::string& version);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
 
@@ -71,6 +80,7 @@ private:
     int32_t imageSize = 0;
     const uint8_t* imageData = nullptr;
     wxTimer startupTimer;
+    Platform::IElevatedLauncher& installerLauncher;
 
     TransportOptions transportOptions;
     // What the factory's manager scans; made before the first factory and

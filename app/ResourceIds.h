@@ -8,6 +8,10 @@ namespace ResourceIds {
 constexpr const char* kImageType = "BIN";
 constexpr int kImageId = 101;
 
+// The installer of the Korvel USB Driver, korvel-driver-installer.
+constexpr const char* kDriverInstallerType = "BIN";
+constexpr int kDriverInstallerId = 105;
+
 // The window's XRC layout and the logo it names.
 constexpr const char* kLayoutType = "XRC";
 constexpr int kLayoutId = 1;

@@ -1,5 +1,6 @@
 #include "TerminalApp.h"
 
+#include "DriverCheck.h"
 #include "UserTexts.h"
 #include "usb/USBEventTypes.h"
 
@@ -33,6 +34,10 @@ bool CTerminalApp::OnInit()
     failureCheckTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckForFailure(); });
 
     display.Line(Text(UserTexts::Title()));
+    // The terminal cannot ask whether to run the driver installer; it says
+    // where to get the driver instead, and carries on.
+    if (DriverCheck::InstalledDriverIsOlder())
+        display.Line(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
     port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);

@@ -50,4 +50,16 @@ wxString NoInstrumentWithin(int seconds)
     return wxString::Format("ERROR: No %s connected within %d seconds.", ProgramInfo::kModelName, seconds);
 }
 
+wxString InstallDriverQuestion()
+{
+    return "It is recommended that you install the latest version of the Korvel USB Driver.\n\n"
+           "Do you want to start the installation now?";
+}
+
+wxString InstallDriverHint()
+{
+    return "It is recommended that you install the latest version of the Korvel USB Driver: "
+           "start the program without --cli to install it.";
+}
+
 }  // namespace UserTexts

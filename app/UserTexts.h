@@ -12,5 +12,7 @@ wxString AccessDeniedMessage();
 wxString NoImageResource();
 wxString ImageResourceNotFound();
 wxString NoInstrumentWithin(int seconds);
+wxString InstallDriverQuestion();
+wxString InstallDriverHint();
 
 }  // namespace UserTexts

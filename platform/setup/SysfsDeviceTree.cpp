@@ -2,18 +2,14 @@
 
 #include "FileBytes.h"
 #include "WideText.h"
+#include "platform/process/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <system_error>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -103,11 +99,7 @@ fs::path CSysfsDeviceTree::RootFromEnvironment()
 
 fs::path CSysfsDeviceTree::FindUdevadm()
 {
-    for (const char* candidate : {"/usr/bin/udevadm", "/bin/udevadm", "/usr/sbin/udevadm", "/sbin/udevadm"}) {
-        if (::access(candidate, X_OK) == 0)
-            return candidate;
-    }
-    return {};
+    return Platform::FindSystemProgram("udevadm");
 }
 
 fs::path CSysfsDeviceTree::DevicesDirectory() const
@@ -192,21 +184,11 @@ int CSysfsDeviceTree::Reenumerate()
 {
     if (udevadm_.empty())
         return 0;
-    const std::string program = udevadm_.string();
-    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>("trigger"),
-                               const_cast<char*>("--subsystem-match=usb"),
-                               const_cast<char*>("--action=add"), nullptr};
-    pid_t child = 0;
-    if (const int error = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ))
-        return error;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return ECHILD;
+    const Platform::ChildExit child =
+        Platform::RunAndWait({udevadm_.string(), "trigger", "--subsystem-match=usb", "--action=add"});
+    if (child.startError != 0)
+        return child.startError;
+    return child.exited ? child.status : ECHILD;
 }
 
 }  // namespace Dromund::Setup

@@ -3,6 +3,7 @@
 // test opens the window through the application's OnInit and runs the loop
 // itself (tests/support/WxEventLoop.h).
 #include "app/ImageTransferApp.h"
+#include "tests/support/DriverStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     // debug notes about that are noise here.
     wxLog::SetLogLevel(wxLOG_Info);
     wxSetAssertHandler(&FailOnAssert);
+    // The current driver is installed unless a test says otherwise, so the
+    // window does not offer the driver installer.
+    const TestSupport::DriverStoreFixture currentDriver(TestSupport::InstalledDriver::Current, KORVEL_PACKAGED_INF);
     const int result = RUN_ALL_TESTS();
     application->OnExit();
     wxEntryCleanup();

@@ -16,6 +16,8 @@ int DialogAnswers::Enter(wxDialog* dialog)
     auto* message = dynamic_cast<wxMessageDialog*>(dialog);
     shown.push_back({message ? message->GetCaption() : dialog->GetTitle(), message ? message->GetMessage() : "",
                      message ? message->GetMessageDialogStyle() : 0});
+    if (whileShown)
+        whileShown();
     if (answers.empty())
         return wxID_CANCEL;
     const int answer = answers.front();
@@ -37,6 +39,7 @@ void WindowTest::Open(const std::string& faults)
     TransportOptions options;
     options.simulation = settings.settings;
     GetImageTransferApp().SetTransportOptions(options);
+    GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
     ASSERT_TRUE(GetImageTransferApp().OnInit());
     ASSERT_NE(nullptr, Frame());
     // Painted: the panel's red in the bottom right corner, which no control

@@ -2,6 +2,7 @@
 
 #include "app/ImageTransferApp.h"
 #include "app/ImageTransferFrame.h"
+#include "tests/support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ public:
 
     std::deque<int> answers;
     std::vector<Shown> shown;
+    // Runs while a dialog is up, before it is answered: a person taking a
+    // moment, while the program's events go on as in a real modal loop.
+    std::function<void()> whileShown;
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -40,6 +44,8 @@ protected:
 
 // The world of a window test: the program's application opens its window on
 // a simulated instrument with the given faults (over the realistic timing).
+// The driver installer is never started elevated: installerLauncher stands
+// in for the launcher.
 class WindowTest : public testing::Test {
 protected:
     void TearDown() override;
@@ -72,4 +78,5 @@ protected:
     wxColour PaintedColour(const wxPoint& point) const;
 
     DialogAnswers dialogs;
+    TestSupport::RecordingLauncher installerLauncher;
 };

@@ -1,4 +1,5 @@
 #include "RunningProgram.h"
+#include "tests/support/DriverStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,32 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
         EXPECT_NE(std::string::npos, program.Output().find(c.said)) << program.Output();
         EXPECT_EQ(std::string::npos, program.Output().find(kSuccess));
+    }
+}
+
+TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
+{
+    constexpr const char* kHint = "It is recommended that you install the latest version of the Korvel USB Driver: "
+                                  "start the program without --cli to install it.";
+    using TestSupport::InstalledDriver;
+    struct Case {
+        const char* name;
+        InstalledDriver installed;
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"none installed", InstalledDriver::None, true},
+        {"older installed", InstalledDriver::Older, true},
+        {"current installed", InstalledDriver::Current, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
+        RunningProgram program({"--cli", "--wait", "1"});
+        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+        EXPECT_EQ(c.hinted, program.Output().find(kHint) != std::string::npos) << program.Output();
+        EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
+            << "the hint stops nothing";
     }
 }
 

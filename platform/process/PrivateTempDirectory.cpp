@@ -1,0 +1,88 @@
+#include "PrivateTempDirectory.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+std::string TempBase()
+{
+    const char* base = std::getenv("TMPDIR");
+    return base != nullptr && *base == '/' ? base : "/tmp";
+}
+
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+int WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace
+
+CPrivateTempDirectory::CPrivateTempDirectory(const std::string& prefix)
+{
+    std::string pattern = TempBase() + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error_ = errno;
+        return;
+    }
+    path_ = pattern;
+    // Files are created relative to the directory we made, whatever happens
+    // to its name afterwards.
+    directoryFd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directoryFd_ < 0)
+        error_ = errno;
+}
+
+CPrivateTempDirectory::~CPrivateTempDirectory()
+{
+    if (directoryFd_ >= 0)
+        ::close(directoryFd_);
+    if (!path_.empty()) {
+        // remove_all removes links themselves, never what they point to.
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+}
+
+int CPrivateTempDirectory::WriteNewFile(const std::string& name, const uint8_t* data, size_t size, mode_t mode)
+{
+    if (directoryFd_ < 0)
+        return error_ != 0 ? error_ : EBADF;
+    if (!IsPlainFileName(name))
+        return EINVAL;
+    const int fd = ::openat(directoryFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno;
+    // The umask may have taken bits away; the caller asked for this mode.
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0)
+        error = WriteAll(fd, data, size);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlinkat(directoryFd_, name.c_str(), 0);
+    return error;
+}
+
+}  // namespace Platform

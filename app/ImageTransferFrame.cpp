@@ -21,6 +21,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -143,8 +144,13 @@ void CImageTransferFrame::SetWindowIcons()
 
 void CImageTransferFrame::CreateUsbObjects()
 {
-    if (!usbBackend)
+    if (!usbBackend) {
         usbBackend = std::make_unique<CUSBBackend>(transportOptions);
+        // The window keeps asking for an instrument; the reason goes where
+        // whoever started the program can see it.
+        if (!usbBackend->StartError().empty())
+            std::fprintf(stderr, "tessaly-os-update: %s\n", usbBackend->StartError().c_str());
+    }
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
     port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
 }

@@ -19,6 +19,10 @@ const wxCmdLineEntryDesc kOptions[] = {
      "erase-nak=3,reboot-ms=0 (plain --simulate: none)",
      wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, nullptr, "cli", "run in the terminal instead of the window", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "list",
+     "list the instruments found (slot, path, description, serial number, product ID, running program, hardware "
+     "revision, buffer size) and exit",
+     wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_OPTION, nullptr, "wait", "terminal: seconds to wait for an instrument (default 30)",
      wxCMD_LINE_VAL_NUMBER, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
@@ -93,6 +97,11 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
     if (parser.Found("wait", &wait) && (wait < 1 || wait > ProgramOptions::kMaxWaitSeconds))
         return Rejected("--wait: SECONDS must be from 1 to " + std::to_string(ProgramOptions::kMaxWaitSeconds));
     options.waitSeconds = static_cast<int>(wait);
-    options.action = parser.Found("cli") ? ProgramOptions::Action::RunTerminal : ProgramOptions::Action::RunWindow;
+    if (parser.Found("list"))
+        options.action = ProgramOptions::Action::ListInstruments;
+    else if (parser.Found("cli"))
+        options.action = ProgramOptions::Action::RunTerminal;
+    else
+        options.action = ProgramOptions::Action::RunWindow;
     return options;
 }

@@ -6,7 +6,7 @@
 
 // What the command line asks the program to do.
 struct ProgramOptions {
-    enum class Action { RunWindow, RunTerminal, ShowHelp, ShowVersion, UsageError };
+    enum class Action { RunWindow, RunTerminal, ListInstruments, ShowHelp, ShowVersion, UsageError };
 
     static constexpr int kDefaultWaitSeconds = 30;
     static constexpr int kMaxWaitSeconds = 24 * 60 * 60;
@@ -21,5 +21,5 @@ struct ProgramOptions {
 };
 
 // Reads the options (--help, --version, --simulate[=FAULTS], --cli,
-// --wait SECONDS). Needs no running toolkit and prints nothing.
+// --wait SECONDS, --list). Needs no running toolkit and prints nothing.
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv);

@@ -39,6 +39,12 @@ bool CTerminalApp::OnInit()
     if (DriverCheck::InstalledDriverIsOlder())
         display.Line(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
+    if (!usbBackend->StartError().empty()) {
+        // No instrument can ever come: say why instead of waiting.
+        display.Line(usbBackend->StartError());
+        Quit(kExitFailure);
+        return true;
+    }
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
     port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
     engine = std::make_unique<CUpdateEngine>(this, port.get());

@@ -2,6 +2,8 @@
 
 #include "usb/SupportedDrivers.h"
 
+#include <cstring>
+
 namespace {
 
 // A person plugs the instrument in a little after the program has started.
@@ -9,18 +11,47 @@ constexpr int kPlugInDelayMs = 300;
 
 }  // namespace
 
-CUSBBackend::CUSBBackend(const TransportOptions& options) : bus(std::make_unique<Sim::CSimBus>())
+CUSBBackend::CUSBBackend(const TransportOptions& options)
 {
-    if (!options.simulation)
+    if (options.simulation) {
+        bus = std::make_unique<Sim::CSimBus>();
+        instrument = std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation);
+        plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { instrument->PlugIn(); });
+        plugInTimer.StartOnce(kPlugInDelayMs);
         return;
-    instrument = std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation);
-    plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { instrument->PlugIn(); });
-    plugInTimer.StartOnce(kPlugInDelayMs);
+    }
+    const Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,
+                                                     Dromund::USB::WinUSBInterfaceClass().ToString()};
+    if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
+        startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
+        bus = std::make_unique<Sim::CSimBus>();
+    }
 }
 
 CUSBBackend::~CUSBBackend()
 {
     plugInTimer.Stop();
+}
+
+Platform::USB::IUSBHost& CUSBBackend::Host()
+{
+    if (libusbHost)
+        return *libusbHost;
+    return *bus;
+}
+
+Platform::IPowerNotices& CUSBBackend::Power()
+{
+    if (libusbHost)
+        return noPowerNotices;
+    return *bus;
+}
+
+void CUSBBackend::PlugInNow()
+{
+    plugInTimer.Stop();
+    if (instrument)
+        instrument->PlugIn();
 }
 
 Dromund::USB::DeviceFilter InstrumentFilter()

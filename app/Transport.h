@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/power/NoPowerNotices.h"
+#include "platform/usb/libusb/LibusbHost.h"
 #include "sim/bus/SimBus.h"
 #include "sim/instrument/SimSettings.h"
 #include "sim/usb/SimUSBInstrument.h"
@@ -9,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 // How the program reaches an instrument.
 struct TransportOptions {
@@ -20,9 +23,10 @@ struct TransportOptions {
 
 // What the USB factory's manager scans: the one place that decides whether
 // that is the simulated bus with the simulated instrument or the computer's
-// USB. The window and the terminal front end create it before their factory
-// and destroy it after. The computer's USB has no backend yet: it is an empty
-// bus, on which no instrument is ever found. GUI thread only.
+// USB through libusb. When libusb cannot start, the manager scans an empty
+// bus instead, on which no instrument is ever found, and StartError says
+// why. The window and the terminal front end create it before their factory
+// and destroy it after. GUI thread only.
 class CUSBBackend {
 public:
     explicit CUSBBackend(const TransportOptions& options);
@@ -31,16 +35,28 @@ public:
     CUSBBackend(const CUSBBackend&) = delete;
     CUSBBackend& operator=(const CUSBBackend&) = delete;
 
-    Platform::USB::IUSBHost& Host() { return *bus; }
-    Platform::IPowerNotices& Power() { return *bus; }
+    Platform::USB::IUSBHost& Host();
+    Platform::IPowerNotices& Power();
+    // Why the computer's USB cannot be reached; empty when it can, and with
+    // the simulated bus.
+    const std::string& StartError() const { return startError; }
+
     // The simulated instrument; null on the computer's USB. For tests that
     // pull the plug.
     Sim::CSimUSBInstrument* SimulatedInstrument() { return instrument.get(); }
+    // Plugs the simulated instrument in now instead of a moment later.
+    void PlugInNow();
 
 private:
+    // The simulated bus, or the empty stand-in when libusb did not start.
     std::unique_ptr<Sim::CSimBus> bus;
     std::unique_ptr<Sim::CSimUSBInstrument> instrument;
     wxTimer plugInTimer;
+    // libusb tells nothing of the system's sleep; the manager's device
+    // notices cover what a resume changes on the bus.
+    std::unique_ptr<Platform::USB::CLibusbHost> libusbHost;
+    Platform::CNoPowerNotices noPowerNotices;
+    std::string startError;
 };
 
 // The instrument the program updates: product ID 56, its main interface.

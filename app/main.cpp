@@ -2,6 +2,7 @@
 // terminal front end. The window's toolkit needs a display and the terminal
 // front end must run without one, so the choice is made before either starts.
 #include "ImageTransferApp.h"
+#include "InstrumentList.h"
 #include "ProgramOptions.h"
 #include "TerminalApp.h"
 #include "VersionText.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     case ProgramOptions::Action::ShowVersion:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
+    case ProgramOptions::Action::ListInstruments:
+        return RunApplication(new CInstrumentListApp(options.transport, stdout), argc, argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {

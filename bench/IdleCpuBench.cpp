@@ -4,7 +4,7 @@
 // libusb event thread sleeps in poll() until a URB is ready.
 // The counter cpu_percent is the process's CPU time over the wall time.
 
-#include "platform/power/PowerNotices.h"
+#include "platform/power/NoPowerNotices.h"
 #include "platform/usb/libusb/LibusbHost.h"
 #include "usb/SupportedDrivers.h"
 #include "usb/USBMan.h"
@@ -27,11 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-class CNoPowerNotices : public Platform::IPowerNotices {
-public:
-    void SetPowerNoticeSink(Platform::IPowerNoticeSink*) override {}
-};
 
 double ProcessCpuSeconds()
 {
@@ -84,7 +79,7 @@ struct World {
     ~World() { manager.reset(); }
 
     UmockdevTest::CEmulatedBus bus;
-    CNoPowerNotices power;
+    Platform::CNoPowerNotices power;
     UsbTest::CFactoryLog factory;
     std::unique_ptr<Platform::USB::CLibusbHost> host;
     std::unique_ptr<Dromund::USB::CUSBMan> manager;

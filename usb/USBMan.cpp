@@ -282,6 +282,11 @@ bool CUSBMan::HasDevice(uint8_t slot) const
     return slot < slotCount && !slots[slot]->path.empty();
 }
 
+std::string CUSBMan::GetDevicePath(uint8_t slot) const
+{
+    return slot < slotCount ? slots[slot]->path : std::string();
+}
+
 void CUSBMan::SetDeviceInUse(uint8_t slot, bool inUse)
 {
     if (CUSBDeviceInfo* info = GetDeviceInfo(slot))

@@ -71,6 +71,8 @@ public:
     CUSBDeviceInfo* GetDeviceInfo(uint8_t slot) const;
     bool IsPortOpen(uint8_t slot) const;
     bool HasDevice(uint8_t slot) const;
+    // The interface path of the slot's device; empty without one.
+    std::string GetDevicePath(uint8_t slot) const;
     void SetDeviceInUse(uint8_t slot, bool inUse);
     uint16_t GetKnownInterfaceCount() const;
     void ReportDeviceError(uint8_t slot, USBResult result);

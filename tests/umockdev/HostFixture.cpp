@@ -37,7 +37,7 @@ CEmulatedBus::Plugged HostTest::PlugEchoingInstrument(uint8_t port, std::shared_
         std::weak_ptr<CUsbfsNode> node;
     };
     auto ref = std::make_shared<NodeRef>();
-    auto function = std::make_shared<CScriptedFunction>(model, [ref](std::vector<uint8_t> frame) {
+    auto function = std::make_shared<CModelFunction>(model, [ref](std::vector<uint8_t> frame) {
         std::lock_guard<std::mutex> guard(ref->lock);
         if (auto node = ref->node.lock())
             node->QueueBulkIn(std::move(frame));

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "EmulatedBus.h"
-#include "ScriptedFunction.h"
+#include "ModelFunction.h"
 
 #include "platform/usb/libusb/LibusbHost.h"
+#include "sim/bus/ScriptedDevice.h"
 
 #include <gtest/gtest.h>
 

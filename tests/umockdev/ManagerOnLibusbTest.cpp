@@ -2,7 +2,7 @@
 #include "HostFixture.h"
 #include "WithoutFileOverride.h"
 
-#include "platform/power/PowerNotices.h"
+#include "platform/power/NoPowerNotices.h"
 #include "sim/bus/SimBus.h"
 #include "usb/DeviceIdentification.h"
 #include "usb/SupportedDrivers.h"
@@ -18,11 +18,6 @@ using namespace UmockdevTest;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-class CNoPowerNotices : public Platform::IPowerNotices {
-public:
-    void SetPowerNoticeSink(Platform::IPowerNoticeSink*) override {}
-};
 
 // The USB manager over the libusb host, in front of emulated devices.
 class ManagerOnLibusb : public HostTest {
@@ -40,7 +35,7 @@ protected:
         return TestSupport::RunEventLoopUntil(done, limit);
     }
 
-    CNoPowerNotices power;
+    Platform::CNoPowerNotices power;
     UsbTest::CFactoryLog factory;
     std::unique_ptr<CUSBMan> manager;
 };

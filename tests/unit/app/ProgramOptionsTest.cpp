@@ -32,6 +32,8 @@ TEST(ProgramOptions, ActionsAndValues)
         {{"--simulate="}, Action::RunWindow, true, 30},
         {{"--help"}, Action::ShowHelp, false, 30},
         {{"--version", "--cli"}, Action::ShowVersion, false, 30},
+        {{"--list"}, Action::ListInstruments, false, 30},
+        {{"--cli", "--list", "--simulate"}, Action::ListInstruments, true, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.arguments.begin(), c.arguments.end())));
@@ -60,7 +62,7 @@ TEST(ProgramOptions, SimulationStartsRealisticAndTakesTheFaults)
 TEST(ProgramOptions, HelpListsEveryOption)
 {
     const std::string usage = Parse({"--help"}).text;
-    for (const char* option : {"--help", "--version", "--simulate", "--cli", "--wait"})
+    for (const char* option : {"--help", "--version", "--simulate", "--cli", "--wait", "--list"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
 }
 

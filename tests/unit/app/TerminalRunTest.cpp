@@ -129,3 +129,28 @@ TEST(TerminalRun, CtrlCWhileWaitingForAnInstrumentQuitsAtOnce)
 }
 
 }  // namespace
+
+TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
+{
+    struct Case {
+        const char* simulation;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"--simulate",
+         "slot 0: sim-usb:1-1:1:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0001\n"
+         "  product ID         56\n"
+         "  running program    OS v1.07, build 340\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n"},
+        {"--simulate=busy", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.simulation);
+        RunningProgram program({"--list", c.simulation});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ(c.printed, program.Output());
+    }
+}

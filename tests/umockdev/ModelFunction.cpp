@@ -1,20 +1,20 @@
-#include "ScriptedFunction.h"
+#include "ModelFunction.h"
 
 namespace UmockdevTest {
 
 using namespace Platform::USB;
 
-CScriptedFunction::CScriptedFunction(std::shared_ptr<Sim::CScriptedDevice> model, FrameSink onFrame)
+CModelFunction::CModelFunction(std::shared_ptr<Sim::ISimDeviceBehaviour> model, FrameSink onFrame)
     : model(std::move(model)), onFrame(std::move(onFrame))
 {
 }
 
-int CScriptedFunction::Control(const SetupPacket& setup, std::vector<uint8_t>* answer)
+int CModelFunction::Control(const SetupPacket& setup, std::vector<uint8_t>* answer)
 {
     return model->Control(setup, answer);
 }
 
-void CScriptedFunction::OnBulkOut(std::vector<uint8_t> frame)
+void CModelFunction::OnBulkOut(std::vector<uint8_t> frame)
 {
     if (onFrame)
         onFrame(std::move(frame));

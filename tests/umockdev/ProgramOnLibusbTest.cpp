@@ -1,0 +1,81 @@
+// The program itself, started as a child process under umockdev's preload:
+// it shares this process's testbed, so its libusb finds the emulated
+// instrument answered from here.
+#include "EmulatedInstrument.h"
+
+#include "tests/unit/app/RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+using namespace UmockdevTest;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+
+std::vector<uint8_t> ReferenceImage()
+{
+    std::ifstream file(TESSALY_REFERENCE_IMAGE, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(ProgramOnLibusb, ListsTheEmulatedInstrumentOrNone)
+{
+    CEmulatedBus bus;
+    {
+        RunningProgram program({"--list"});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("No instrument found.\n", program.Output());
+    }
+    CEmulatedInstrument instrument(bus, 2);
+    instrument.PlugIn();
+    instrument.Call([](Sim::CSimInstrument&) {});
+    RunningProgram program({"--list"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("slot 0: " + instrument.CurrentPath() +
+                  "\n"
+                  "  description        Tessaly\n"
+                  "  serial number      TSY-0245-0001\n"
+                  "  product ID         56\n"
+                  "  running program    OS v1.07, build 340\n"
+                  "  hardware revision  3\n"
+                  "  buffer size        49152 bytes\n",
+              program.Output());
+}
+
+TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)
+{
+    CEmulatedBus bus;
+    CEmulatedInstrument instrument(bus, 2);
+    RunningProgram program({"--cli", "--wait", "20"});
+    ASSERT_TRUE(program.WaitForText("Please connect your Tessaly to the USB port.", kRunTimeoutMs))
+        << program.Output();
+    instrument.PlugIn();
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_TRUE(std::regex_search(program.Output(), std::regex("Update completed successfully.\n$")))
+        << program.Output();
+
+    const std::vector<uint8_t> image = ReferenceImage();
+    ASSERT_FALSE(image.empty());
+    instrument.Call([&](Sim::CSimInstrument& simulated) {
+        EXPECT_EQ(2u, simulated.RebootCount());
+        const std::vector<uint8_t>& flash = simulated.Flash().Contents();
+        ASSERT_GE(flash.size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+    });
+}
+
+TEST(ProgramOnLibusb, TheTerminalFrontEndGivesUpWhenNoInstrumentComes)
+{
+    CEmulatedBus bus;
+    RunningProgram program({"--cli", "--wait", "1"});
+    EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
+    EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
+        << program.Output();
+}
+
+}  // namespace

@@ -16,16 +16,12 @@ uint32_t ByteMask(bool sevenBit)
 
 uint32_t CQryVersion::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CQryVersion::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CRpyVersion::Write(CBitStreamO& out)
@@ -63,16 +59,12 @@ uint32_t CRpyVersion::Read(CBitStreamI& in)
 
 uint32_t CQryProtocol::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CQryProtocol::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CRpyProtocol::Write(CBitStreamO& out)

@@ -7,16 +7,12 @@ namespace Kappel::Protocol::IT {
 
 uint32_t CQryInfo::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CQryInfo::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 // The protocol's own version decides, not the version of a received header.
@@ -159,16 +155,12 @@ uint32_t CReqErase::Read(CBitStreamI& in)
 
 uint32_t CReqReset::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CReqReset::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CReqChecksum::Write(CBitStreamO& out)
@@ -318,30 +310,22 @@ uint32_t CAckMemWrite::Read(CBitStreamI& in)
 
 uint32_t CReqUpdRefChecksum::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CReqUpdRefChecksum::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CReqIdentify::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CReqIdentify::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 }  // namespace Kappel::Protocol::IT

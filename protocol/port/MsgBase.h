@@ -30,6 +30,9 @@ protected:
     void WriteHeader(Kappel::CBitStreamO& out, uint32_t type, bool* sevenBit);
     void ReadTrailer(Kappel::CBitStreamI& in);
     void WriteTrailer(Kappel::CBitStreamO& out);
+    // The whole Write and Read of a message without payload fields.
+    uint32_t WriteWithoutPayload(Kappel::CBitStreamO& out, uint32_t type);
+    uint32_t ReadWithoutPayload(Kappel::CBitStreamI& in);
 
     CProtocolBase* protocol;
 };

@@ -27,16 +27,12 @@ uint32_t PayloadEnd(const CBitStreamI& in, const Port::CMsgHeader& header)
 
 uint32_t CReqBegin::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CReqBegin::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CAckBegin::Write(CBitStreamO& out)
@@ -57,16 +53,12 @@ uint32_t CAckBegin::Read(CBitStreamI& in)
 
 uint32_t CReqEnd::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CReqEnd::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CAckEnd::Write(CBitStreamO& out)
@@ -87,16 +79,12 @@ uint32_t CAckEnd::Read(CBitStreamI& in)
 
 uint32_t CQryInfo::Write(CBitStreamO& out)
 {
-    WriteHeader(out, kType, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
+    return WriteWithoutPayload(out, kType);
 }
 
 uint32_t CQryInfo::Read(CBitStreamI& in)
 {
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
+    return ReadWithoutPayload(in);
 }
 
 uint32_t CRpyInfo::Write(CBitStreamO& out)

@@ -12,15 +12,15 @@ namespace {
 // An image of the embedded one's shape: about 1.9 MB, CODE stored compressed.
 std::vector<uint8_t> ReferenceShapedImage()
 {
-    Kappel::BinFileSpec spec;
-    spec.version = 108;
-    spec.build = 362;
-    spec.sections = {
+    Kappel::BinFileLayout layout;
+    layout.version = 108;
+    layout.build = 362;
+    layout.sections = {
         {"SRAM", 0x80000000, Kappel::SyntheticContent(0xFC80, 1, 1.0), false},
         {"CODE", 0xC0000000, Kappel::SyntheticContent(0x254F40, 2, 0.554), true},
         {"ARM0", 0xFFFF0020, Kappel::SyntheticContent(0x2EC, 3, 1.0), false},
     };
-    return Kappel::WriteCabFile({Kappel::WriteBinFile(spec)});
+    return Kappel::WriteCabFile({Kappel::WriteBinFile(layout)});
 }
 
 // What the program does at start-up with the embedded image.

@@ -63,23 +63,23 @@ void SealBinFileHeader(uint8_t* header)
     out.WriteWord(static_cast<uint16_t>(~sum));
 }
 
-std::vector<uint8_t> WriteBinFile(const BinFileSpec& spec)
+std::vector<uint8_t> WriteBinFile(const BinFileLayout& layout)
 {
-    if (spec.sections.size() > CBinFile::kMaxSections)
+    if (layout.sections.size() > CBinFile::kMaxSections)
         throw std::invalid_argument("an OS image file holds at most 16 sections");
 
     std::vector<uint8_t> file(CBinFile::kHeaderSize, 0);
     CBitStreamO out(file.data(), static_cast<int32_t>(file.size() * 8));
-    out.WriteWord(spec.version);
-    out.WriteByte(spec.format);
+    out.WriteWord(layout.version);
+    out.WriteByte(layout.format);
     out.WriteByte(0);
-    out.WriteWord(spec.build);
+    out.WriteWord(layout.build);
     out.SetPos(kSectionCountOffset * 8);
-    out.WriteByte(static_cast<uint32_t>(spec.sections.size()));
+    out.WriteByte(static_cast<uint32_t>(layout.sections.size()));
 
     // The stream is rebuilt after each append because the vector may move.
-    for (size_t k = 0; k < spec.sections.size(); ++k) {
-        const SectionSpec& section = spec.sections[k];
+    for (size_t k = 0; k < layout.sections.size(); ++k) {
+        const SectionLayout& section = layout.sections[k];
         CheckName(section.name);
         const uint32_t offset = ToField(file.size(), "the OS image file");
         const uint32_t size = ToField(section.content.size(), "a section");

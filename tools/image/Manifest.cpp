@@ -114,23 +114,23 @@ std::vector<uint8_t> SectionContent(const Field& section, const std::filesystem:
 
 std::vector<uint8_t> OsImageFile(const Field& image, const std::filesystem::path& base)
 {
-    Kappel::BinFileSpec spec;
-    spec.version = static_cast<uint16_t>(image["version"].Unsigned(0xFFFF));
-    spec.build = static_cast<uint16_t>(image["build"].Unsigned(0xFFFF));
+    Kappel::BinFileLayout layout;
+    layout.version = static_cast<uint16_t>(image["version"].Unsigned(0xFFFF));
+    layout.build = static_cast<uint16_t>(image["build"].Unsigned(0xFFFF));
     if (image.Has("format"))
-        spec.format = static_cast<uint8_t>(image["format"].Unsigned(0xFF));
+        layout.format = static_cast<uint8_t>(image["format"].Unsigned(0xFF));
     const Field sections = image["sections"];
     for (size_t k = 0; k < sections.Array().size(); ++k) {
         const Field section = sections[k];
-        Kappel::SectionSpec sectionSpec;
-        sectionSpec.name = section["name"].String();
-        sectionSpec.loadAddress = static_cast<uint32_t>(section["loadAddress"].Unsigned(0xFFFFFFFF));
-        sectionSpec.compress = section.Has("compress") && section["compress"].Boolean();
-        sectionSpec.content = SectionContent(section, base);
-        spec.sections.push_back(std::move(sectionSpec));
+        Kappel::SectionLayout sectionLayout;
+        sectionLayout.name = section["name"].String();
+        sectionLayout.loadAddress = static_cast<uint32_t>(section["loadAddress"].Unsigned(0xFFFFFFFF));
+        sectionLayout.compress = section.Has("compress") && section["compress"].Boolean();
+        sectionLayout.content = SectionContent(section, base);
+        layout.sections.push_back(std::move(sectionLayout));
     }
     try {
-        return Kappel::WriteBinFile(spec);
+        return Kappel::WriteBinFile(layout);
     } catch (const std::invalid_argument& e) {
         image.Fail(e.what());
     }

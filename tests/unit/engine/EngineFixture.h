@@ -120,14 +120,14 @@ protected:
 public:
     static std::vector<uint8_t> MakeImage(uint16_t version, uint16_t build, size_t codeSize)
     {
-        Kappel::BinFileSpec spec;
-        spec.version = version;
-        spec.build = build;
+        Kappel::BinFileLayout layout;
+        layout.version = version;
+        layout.build = build;
         std::vector<uint8_t> code(codeSize);
         for (size_t i = 0; i < code.size(); ++i)
             code[i] = static_cast<uint8_t>(i * 31 + i / 977);
-        spec.sections.push_back({"CODE", 0x20000000, code, false});
-        return Kappel::WriteCabFile({Kappel::WriteBinFile(spec)});
+        layout.sections.push_back({"CODE", 0x20000000, code, false});
+        return Kappel::WriteCabFile({Kappel::WriteBinFile(layout)});
     }
 
 protected:

@@ -8,16 +8,16 @@ namespace OsImageTest {
 
 SmallImage::SmallImage()
 {
-    Kappel::BinFileSpec spec;
-    spec.version = 108;
-    spec.build = 362;
+    Kappel::BinFileLayout layout;
+    layout.version = 108;
+    layout.build = 362;
     codeContent = Kappel::SyntheticContent(4000, 7, 0.3);
-    spec.sections = {
+    layout.sections = {
         {"SRAM", 0x80000000, Kappel::SyntheticContent(300, 5, 1.0), false},
         {"CODE", 0xC0000000, codeContent, true},
         {"ARM0", 0xFFFF0020, Kappel::SyntheticContent(44, 9, 1.0), false},
     };
-    const std::vector<uint8_t> bin = Kappel::WriteBinFile(spec);
+    const std::vector<uint8_t> bin = Kappel::WriteBinFile(layout);
     bytes = Kappel::WriteCabFile({bin, std::vector<uint8_t>(50, 0xA5)});
     binOffset = 32;
     binSize = bin.size();

@@ -55,14 +55,14 @@ TEST(ImageWriter, LaysOutEntriesAndSectionsBackToBackWithEveryChecksum)
 TEST(ImageWriter, RefusesWhatTheFormatCannotHold)
 {
     const auto withName = [](const char* name) {
-        Kappel::BinFileSpec spec;
-        spec.sections = {{name, 0, {1, 2, 3}, false}};
-        return spec;
+        Kappel::BinFileLayout layout;
+        layout.sections = {{name, 0, {1, 2, 3}, false}};
+        return layout;
     };
     for (const char* name : {"COD", "CODES", "CO\x01E", "CO\x7F" "E"})
         EXPECT_THROW(Kappel::WriteBinFile(withName(name)), std::invalid_argument) << name;
 
-    Kappel::BinFileSpec seventeen;
+    Kappel::BinFileLayout seventeen;
     seventeen.sections.assign(17, {"SRAM", 0, {1}, false});
     EXPECT_THROW(Kappel::WriteBinFile(seventeen), std::invalid_argument);
 
@@ -84,9 +84,9 @@ TEST(SyntheticContent, IsDeterministicAndAsCompressibleAsAsked)
         double minRatio, maxRatio;
     };
     for (const Case c : {Case{0.0, 0.0, 0.05}, Case{0.5, 0.45, 0.6}, Case{1.0, 0.98, 1.01}}) {
-        Kappel::BinFileSpec spec;
-        spec.sections = {{"CODE", 0, Kappel::SyntheticContent(100000, 1, c.share), true}};
-        const std::vector<uint8_t> bin = Kappel::WriteBinFile(spec);
+        Kappel::BinFileLayout layout;
+        layout.sections = {{"CODE", 0, Kappel::SyntheticContent(100000, 1, c.share), true}};
+        const std::vector<uint8_t> bin = Kappel::WriteBinFile(layout);
         const double ratio = static_cast<double>(Kappel::CBinFile(bin.data(), bin.size()).Section(0).storedSize) / 100000;
         EXPECT_GE(ratio, c.minRatio) << "share " << c.share;
         EXPECT_LE(ratio, c.maxRatio) << "share " << c.share;

@@ -149,11 +149,11 @@ protected:
 
     static std::vector<uint8_t> Image(uint16_t version, uint16_t build)
     {
-        Kappel::BinFileSpec spec;
-        spec.version = version;
-        spec.build = build;
-        spec.sections.push_back({"CODE", 0x20000000, std::vector<uint8_t>(70000, 0x5A), false});
-        return Kappel::WriteCabFile({Kappel::WriteBinFile(spec)});
+        Kappel::BinFileLayout layout;
+        layout.version = version;
+        layout.build = build;
+        layout.sections.push_back({"CODE", 0x20000000, std::vector<uint8_t>(70000, 0x5A), false});
+        return Kappel::WriteCabFile({Kappel::WriteBinFile(layout)});
     }
 
     ManualLink link;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Dromund::USB {
@@ -11,6 +12,7 @@ struct DeviceFilter {
 
     std::vector<int32_t> productIds;  // scanned in order; kAny accepts every ID
     int32_t interfaceFunction = kAny;  // 0 main, 1 trace, 2 DSP monitor; kAny: every one
+    std::string serialNumber;          // empty: every one
 };
 
 }  // namespace Dromund::USB

@@ -19,7 +19,8 @@ bool CUSBDeviceInfo::Matches(const DeviceFilter& filter) const
         return id == DeviceFilter::kAny || id == productId;
     });
     return productAccepted &&
-           (filter.interfaceFunction == DeviceFilter::kAny || filter.interfaceFunction == interfaceFunction);
+           (filter.interfaceFunction == DeviceFilter::kAny || filter.interfaceFunction == interfaceFunction) &&
+           (filter.serialNumber.empty() || filter.serialNumber == serialNumber);
 }
 
 std::string InterfaceFunctionName(int32_t interfaceFunction)

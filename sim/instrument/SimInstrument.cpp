@@ -15,6 +15,8 @@ CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& i
       flash(identity.flashBase, identity.sectorCount, identity.sectorSize),
       sendBuffer(identity.bufferSize)
 {
+    if (settings.osVersion)
+        this->identity.os = SimProgramVersion{true, settings.osVersion->first, settings.osVersion->second};
     port = std::make_unique<CSimInstrumentPort>(identity.bufferSize, [this](std::vector<uint8_t> frame) {
         QueueToHost(std::move(frame), pendingDelayMs);
     });

@@ -34,6 +34,7 @@ struct SimSettings {
 
     // Behaviour.
     bool stayInOs = false;  // stay-in-os: never enters update mode
+    std::optional<std::pair<uint16_t, uint16_t>> osVersion;     // os-version=V.B: the OS it runs at first
     std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
     bool busy = false;       // busy: held by another program
     bool noUI = false;       // no-ui: protocol 6 absent
@@ -41,6 +42,11 @@ struct SimSettings {
     uint32_t uiVersion = 1;  // ui-version=N: the version listed for protocol 6
     uint32_t itVersion = 4;  // it-version=N, 0 to 4
     std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
+
+    // The bus: how many such instruments are plugged in, each with a serial
+    // number of its own.
+    uint32_t instrumentCount = 1;  // instruments=N, 1 to kMaxInstruments
+    static constexpr uint32_t kMaxInstruments = 8;
 
     // Timing; 0 means instant (or an unlimited rate).
     uint32_t eraseMs = 0;    // erase-ms=N, per sector

@@ -280,6 +280,18 @@ TEST_F(SimInstrumentTest, VersionAfterReportsAnotherVersion)
     EXPECT_EQ(5u, instrument->RunningVersion().build);
 }
 
+TEST_F(SimInstrumentTest, OsVersionSetsTheOSItRunsBeforeAnyUpdate)
+{
+    Start("os-version=109.5");
+    EXPECT_EQ(109u, instrument->RunningVersion().version);
+    EXPECT_EQ(5u, instrument->RunningVersion().build);
+    const auto reply = Ask<Ctrl::CRpyVersionSpec, Ctrl::CQryVersionSpec>(
+                           kControl, 0, [](Ctrl::CQryVersionSpec& m) { m.mode = 0; })
+                           .value();
+    EXPECT_EQ(109u, reply.version);
+    EXPECT_EQ(5u, reply.build);
+}
+
 TEST_F(SimInstrumentTest, NegativeAcknowledgementsOnRequest)
 {
     Start("erase-nak=2,xfr-data-nak=2");

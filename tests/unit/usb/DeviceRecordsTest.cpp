@@ -46,7 +46,7 @@ TEST(DeviceInfo, ValueNames)
         EXPECT_EQ(c.expected, c.name(c.value)) << c.value;
 }
 
-TEST(DeviceInfo, MatchesAFilterByProductAndInterfaceFunction)
+TEST(DeviceInfo, MatchesAFilterByProductInterfaceFunctionAndSerialNumber)
 {
     CUSBDeviceInfo main(0);
     main.SetProductId(56);
@@ -68,6 +68,14 @@ TEST(DeviceInfo, MatchesAFilterByProductAndInterfaceFunction)
     EXPECT_FALSE(other.Matches(tessalyMain));
     EXPECT_TRUE(other.Matches(listed) && trace.Matches(listed));
     EXPECT_FALSE(main.Matches(none));
+
+    main.SetSerialNumber("TSY-0245-0002");
+    DeviceFilter second = tessalyMain;
+    second.serialNumber = "TSY-0245-0002";
+    DeviceFilter first = tessalyMain;
+    first.serialNumber = "TSY-0245-0001";
+    EXPECT_TRUE(main.Matches(second) && main.Matches(tessalyMain));
+    EXPECT_FALSE(main.Matches(first));
 }
 
 TEST(DriverList, FindsRemovesAndKeepsGuidsByExactPath)

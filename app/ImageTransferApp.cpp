@@ -2,6 +2,7 @@
 
 #include "ImageTransferFrame.h"
 #include "ProgramInfo.h"
+#include "SessionRecorder.h"
 #include "UserTexts.h"
 
 #include <cstdio>
@@ -20,8 +21,12 @@ CImageTransferApp::CImageTransferApp()
 bool CImageTransferApp::OnInit()
 {
     CApplication::OnInit();
+    sessionLog = std::make_unique<CSessionLog>(sessionLogFile);
+    RecordSessionStart(*sessionLog, "window");
+    if (!sessionLog->Problem().empty())
+        std::fprintf(stderr, "tessaly-os-update: %s; the update goes on without it.\n", sessionLog->Problem().c_str());
     try {
-        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher);
+        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, *sessionLog);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
         return false;
@@ -37,6 +42,8 @@ bool CImageTransferApp::OnInit()
 
 int CImageTransferApp::OnExit()
 {
+    if (sessionLog)
+        sessionLog->Write("end", "the window was closed");
     return CApplication::OnExit();
 }
 

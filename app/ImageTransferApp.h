@@ -1,9 +1,13 @@
 #pragma once
 
 #include "Application.h"
+#include "SessionLog.h"
 #include "Transport.h"
 #include "engine/UpdateFinished.h"
 #include "platform/process/ElevatedLauncher.h"
+
+#include <memory>
+#include <string>
 
 class CImageTransferFrame;
 
@@ -15,6 +19,8 @@ public:
 
     // Before OnInit: where the window's instrument comes from.
     void SetTransportOptions(const TransportOptions& options) { transportOptions = options; }
+    // Before OnInit: where the session's log goes; empty for the default place.
+    void SetSessionLogFile(const std::string& file) { sessionLogFile = file; }
     // Before OnInit: how the window starts the driver installer (tests run
     // it without elevation). It must outlive the window.
     void SetDriverInstallerLauncher(Platform::IElevatedLauncher& launcher) { installerLauncher = &launcher; }
@@ -31,6 +37,8 @@ private:
 
     CImageTransferFrame* frame = nullptr;
     TransportOptions transportOptions;
+    std::string sessionLogFile;
+    std::unique_ptr<CSessionLog> sessionLog;
     Platform::CElevatedLauncher elevatedLauncher;
     Platform::IElevatedLauncher* installerLauncher = &elevatedLauncher;
 

@@ -55,11 +55,12 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                                         Platform::IElevatedLauncher& installerLauncher, const wxPoint& position,
-                                         const wxSize& size)
+                                         Platform::IElevatedLauncher& installerLauncher, CSessionLog& sessionLog,
+                                         const wxPoint& position, const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, "dialog"),
       startupTimer(this, kStartupTimerId),
       installerLauncher(installerLauncher),
+      sessionLog(sessionLog),
       transportOptions(transport)
 {
     Bind(EVT_USB_DEVICE_ERROR, &CImageTransferFrame::OnDeviceError, this);
@@ -75,6 +76,7 @@ CImageTransferFrame::~CImageTransferFrame()
     // The engine unregisters from the port, and the port must not outlive
     // what it reaches the instrument through.
     engine.reset();
+    recorder.reset();
     port.reset();
     factory.reset();
     usbBackend.reset();
@@ -152,24 +154,26 @@ void CImageTransferFrame::CreateUsbObjects()
             std::fprintf(stderr, "tessaly-os-update: %s\n", usbBackend->StartError().c_str());
     }
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
-    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
+    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(transportOptions), this, false);
 }
 
 void CImageTransferFrame::CreateEngine()
 {
-    engine = std::make_unique<CUpdateEngine>(this, port.get());
+    recorder = std::make_unique<CSessionRecorder>(*this, sessionLog, *port, *factory);
+    engine = std::make_unique<CUpdateEngine>(recorder.get(), port.get());
+    engine->SetStateListener([this](int from, int to) { recorder->StateChanged(from, to); });
     const auto image = FindEmbeddedImage();
     if (!image) {
-        ShowStatus(UserTexts::ImageResourceNotFound());
-        ShowStatus(UserTexts::NoImageResource());
+        recorder->ShowStatus(UserTexts::ImageResourceNotFound());
+        recorder->ShowStatus(UserTexts::NoImageResource());
         return;
     }
     imageData = image->data;
     imageSize = static_cast<int32_t>(image->size);
     if (engine->ValidateImage(imageData, static_cast<uint32_t>(imageSize)))
-        ShowStatus(UserTexts::ConnectRequest());
+        recorder->ShowStatus(UserTexts::ConnectRequest());
     else
-        ShowStatus(UserTexts::NoImageResource());
+        recorder->ShowStatus(UserTexts::NoImageResource());
 }
 
 void CImageTransferFrame::SetProgress(int percent)
@@ -207,6 +211,7 @@ void CImageTransferFrame::ShowVersionSummary(const wxString&) {}
 
 void CImageTransferFrame::UpdateFinished()
 {
+    RecordSessionResult(sessionLog, "Update completed successfully.");
     sleepInhibitor.SetSystemSleepAllowed(true);
     updateButton->SetLabel("Done");
     updateDone = true;
@@ -260,6 +265,7 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
     if (port && port->IsOpen())
         port->Close();
     engine.reset();
+    recorder.reset();
     port.reset();
     factory.reset();
     RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
@@ -277,6 +283,7 @@ void CImageTransferFrame::RunDriverInstaller(const std::string& version)
 void CImageTransferFrame::OnDeviceError(Dromund::USB::CEvent& event)
 {
     ShowMessage(wxString::FromUTF8(event.GetText()));
+    RecordText(sessionLog, event.GetText());
 }
 
 void CImageTransferFrame::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SessionLog.h"
+#include "SessionRecorder.h"
 #include "SleepInhibitor.h"
 #include "Transport.h"
 #include "engine/Progress.h"
@@ -29,11 +31,13 @@ class wxStaticText;
 // owns what does the work (transport, port, update engine) and is the
 // engine's IProgress. Shortly after start it checks the installed USB driver
 // and offers to run the driver installer, through installerLauncher, which
-// must outlive the window. GUI thread only.
+// must outlive the window. What it shows and what happens goes into the
+// session log, which must outlive the window too. GUI thread only.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                        Platform::IElevatedLauncher& installerLauncher, const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+                        Platform::IElevatedLauncher& installerLauncher, CSessionLog& sessionLog,
+                        const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~CImageTransferFrame() override;
 
     void SetProgress(int percent) override;
@@ -76,11 +80,14 @@ private:
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;
     bool updateDone = false;
+    // Between the engine and the window; made after the port, gone before it.
+    std::unique_ptr<CSessionRecorder> recorder;
     std::unique_ptr<CUpdateEngine> engine;
     int32_t imageSize = 0;
     const uint8_t* imageData = nullptr;
     wxTimer startupTimer;
     Platform::IElevatedLauncher& installerLauncher;
+    CSessionLog& sessionLog;
 
     TransportOptions transportOptions;
     // What the factory's manager scans; made before the first factory and

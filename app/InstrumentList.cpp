@@ -18,21 +18,51 @@ std::string Field(const char* name, const std::string& value)
     return line + value + "\n";
 }
 
+std::string RunningProgram(const Dromund::USB::CUSBDeviceInfo& info)
+{
+    return (CUpdateEngine::ModeName(info.GetFirmwareKind()) + " " +
+            CUpdateEngine::FormatVersion(info.GetVendorValue4(), info.GetVendorValue5()))
+        .utf8_string();
+}
+
 }  // namespace
 
 std::string DescribeInstrument(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info)
 {
-    const wxString running = CUpdateEngine::ModeName(info.GetFirmwareKind()) + " " +
-                             CUpdateEngine::FormatVersion(info.GetVendorValue4(), info.GetVendorValue5());
+    const std::string running = RunningProgram(info);
     return "slot " + std::to_string(info.GetSlot()) + ": " + path + "\n" +
            Field("description", info.GetDescription()) + Field("serial number", info.GetSerialNumber()) +
-           Field("product ID", std::to_string(info.GetProductId())) + Field("running program", running.utf8_string()) +
+           Field("product ID", std::to_string(info.GetProductId())) + Field("running program", running) +
            Field("hardware revision", std::to_string(info.GetHardwareRevision())) +
            Field("buffer size", std::to_string(info.GetBufferSize()) + " bytes");
 }
 
-CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, std::FILE* output)
-    : transport(transport), output(output)
+std::string DescribeInstrumentInOneLine(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info)
+{
+    return info.GetDescription() + ", serial number " + info.GetSerialNumber() + ", product ID " +
+           std::to_string(info.GetProductId()) + ", running " + RunningProgram(info) + ", hardware revision " +
+           std::to_string(info.GetHardwareRevision()) + ", buffer size " + std::to_string(info.GetBufferSize()) +
+           " bytes, at " + path;
+}
+
+nlohmann::ordered_json InstrumentJson(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info)
+{
+    return {{"slot", info.GetSlot()},
+            {"path", path},
+            {"description", info.GetDescription()},
+            {"serialNumber", info.GetSerialNumber()},
+            {"productId", info.GetProductId()},
+            {"runningProgram",
+             {{"mode", info.GetFirmwareKind()},
+              {"name", CUpdateEngine::ModeName(info.GetFirmwareKind()).utf8_string()},
+              {"version", info.GetVendorValue4()},
+              {"build", info.GetVendorValue5()}}},
+            {"hardwareRevision", info.GetHardwareRevision()},
+            {"bufferSize", info.GetBufferSize()}};
+}
+
+CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, bool json, std::FILE* output)
+    : transport(transport), json(json), output(output)
 {
 }
 
@@ -41,7 +71,10 @@ bool CInstrumentListApp::OnInit()
     // The toolkit's own OnInit is not called: main() has read the command line.
     usbBackend = std::make_unique<CUSBBackend>(transport);
     if (!usbBackend->StartError().empty()) {
-        std::fprintf(output, "%s\n", usbBackend->StartError().c_str());
+        if (json)
+            std::fprintf(output, "%s\n", nlohmann::ordered_json{{"error", usbBackend->StartError()}}.dump().c_str());
+        else
+            std::fprintf(output, "%s\n", usbBackend->StartError().c_str());
         exitCode = kExitNoUSB;
         printed = true;
         CallAfter([this] { ExitMainLoop(); });
@@ -94,7 +127,7 @@ void CInstrumentListApp::OnDeviceRemoved(uint8_t) {}
 
 void CInstrumentListApp::OnDeviceError(uint8_t slot, Dromund::USB::USBResult result)
 {
-    errors.push_back(manager->GetDevicePath(slot) + ": " + Dromund::USB::CUSBMan::ResultText(result));
+    errors.push_back({manager->GetDevicePath(slot), result});
     refusedSlots.insert(slot);
     Answered();
 }
@@ -102,7 +135,7 @@ void CInstrumentListApp::OnDeviceError(uint8_t slot, Dromund::USB::USBResult res
 void CInstrumentListApp::OnError(Dromund::USB::USBResult result)
 {
     CallAfter([this, result] {
-        errors.push_back(Dromund::USB::CUSBMan::ResultText(result));
+        errors.push_back({"", result});
         Answered();
     });
 }
@@ -119,21 +152,47 @@ void CInstrumentListApp::PrintAndQuit()
         return;
     printed = true;
     deadline.Stop();
-    std::string text;
-    size_t found = 0;
+    std::vector<uint8_t> slots;
     for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
         const Dromund::USB::CUSBDeviceInfo* info = manager->GetDeviceInfo(slot);
         // A refused device was not asked; its error line names it.
         if (info == nullptr || !manager->HasDevice(slot) || refusedSlots.count(slot) != 0)
             continue;
-        text += DescribeInstrument(manager->GetDevicePath(slot), *info);
-        ++found;
+        if (!transport.serialNumber.empty() && info->GetSerialNumber() != transport.serialNumber)
+            continue;
+        slots.push_back(slot);
     }
-    for (const std::string& error : errors)
-        text += error + "\n";
-    if (found == 0 && errors.empty())
-        text += "No instrument found.\n";
-    std::fputs(text.c_str(), output);
+    std::fputs((json ? Json(slots) : Text(slots)).c_str(), output);
     std::fflush(output);
     ExitMainLoop();
+}
+
+std::string CInstrumentListApp::Text(const std::vector<uint8_t>& slots) const
+{
+    std::string text;
+    for (const uint8_t slot : slots)
+        text += DescribeInstrument(manager->GetDevicePath(slot), *manager->GetDeviceInfo(slot));
+    for (const ListError& error : errors)
+        text += (error.path.empty() ? "" : error.path + ": ") + Dromund::USB::CUSBMan::ResultText(error.result) + "\n";
+    if (slots.empty() && errors.empty())
+        text += "No instrument found.\n";
+    return text;
+}
+
+std::string CInstrumentListApp::Json(const std::vector<uint8_t>& slots) const
+{
+    nlohmann::ordered_json document = {{"instruments", nlohmann::ordered_json::array()},
+                                       {"errors", nlohmann::ordered_json::array()}};
+    for (const uint8_t slot : slots)
+        document["instruments"].push_back(InstrumentJson(manager->GetDevicePath(slot), *manager->GetDeviceInfo(slot)));
+    for (const ListError& error : errors) {
+        nlohmann::ordered_json entry;
+        if (!error.path.empty())
+            entry["path"] = error.path;
+        entry["code"] = error.result.code;
+        entry["systemError"] = error.result.systemError;
+        entry["text"] = Dromund::USB::CUSBMan::ResultText(error.result);
+        document["errors"].push_back(entry);
+    }
+    return document.dump(2) + "\n";
 }

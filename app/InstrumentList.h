@@ -2,10 +2,13 @@
 
 #include "Transport.h"
 #include "usb/FactoryCallback.h"
+#include "usb/USBResult.h"
 #include "usb/USBMan.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <memory>
@@ -18,8 +21,10 @@ class CUSBDeviceInfo;
 }
 
 // --list: scans once, prints every instrument the USB manager identified
-// and every error it reported, and exits: 0 when it could look (even when it
-// found none), 1 when the computer's USB cannot be reached. A device refused
+// (only the one with the serial number asked for, if any) and every error it
+// reported, as text or as one JSON document, and exits: 0 when it could look
+// (even when it found none), 1 when the computer's USB cannot be reached. A
+// device refused
 // for lack of permission is waited for while the manager asks again, so that
 // it is listed or its error printed instead of silently missing.
 // GUI thread only (the thread of the console event loop); the manager's
@@ -29,7 +34,7 @@ public:
     static constexpr int kExitListed = 0;
     static constexpr int kExitNoUSB = 1;
 
-    CInstrumentListApp(const TransportOptions& transport, std::FILE* output);
+    CInstrumentListApp(const TransportOptions& transport, bool json, std::FILE* output);
 
     bool OnInit() override;
     int OnRun() override;
@@ -44,15 +49,25 @@ private:
     size_t PresentInterfaceCount();
     void Answered();
     void PrintAndQuit();
+    std::string Text(const std::vector<uint8_t>& slots) const;
+    std::string Json(const std::vector<uint8_t>& slots) const;
+
+    // A device that could not be asked: its path (empty for the bus as a
+    // whole) and why.
+    struct ListError {
+        std::string path;
+        Dromund::USB::USBResult result;
+    };
 
     const TransportOptions transport;
+    const bool json;
     std::FILE* const output;
     std::unique_ptr<CUSBBackend> usbBackend;
     std::unique_ptr<Dromund::USB::CUSBMan> manager;
     wxTimer deadline;
     size_t expected = 0;
     size_t answered = 0;
-    std::vector<std::string> errors;
+    std::vector<ListError> errors;
     std::set<uint8_t> refusedSlots;
     bool printed = false;
     int exitCode = kExitListed;
@@ -60,3 +75,8 @@ private:
 
 // The lines --list prints for one identified instrument.
 std::string DescribeInstrument(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info);
+// The same in one line, for logs and time-stamped output.
+std::string DescribeInstrumentInOneLine(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info);
+// The same as JSON: slot, path, description, serialNumber, productId,
+// runningProgram {mode, name, version, build}, hardwareRevision, bufferSize.
+nlohmann::ordered_json InstrumentJson(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info);

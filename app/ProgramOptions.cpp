@@ -9,24 +9,78 @@
 
 namespace {
 
-const wxCmdLineEntryDesc kOptions[] = {
-    {wxCMD_LINE_SWITCH, nullptr, "help", "show these options and exit", wxCMD_LINE_VAL_NONE,
-     wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_SWITCH, nullptr, "version", "show the program's name, build and the OS version it carries",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "simulate",
-     "update a simulated instrument, plugged in a moment after start; FAULTS is a comma-separated list such as "
-     "erase-nak=3,reboot-ms=0 (plain --simulate: none)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "cli", "run in the terminal instead of the window", wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_SWITCH, nullptr, "list",
-     "list the instruments found (slot, path, description, serial number, product ID, running program, hardware "
-     "revision, buffer size) and exit",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "wait", "terminal: seconds to wait for an instrument (default 30)",
-     wxCMD_LINE_VAL_NUMBER, 0},
-    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
+// One option as the parser takes it and as the help shows it. The help is
+// written from this table, so it never promises a form the parser refuses.
+struct OptionSpec {
+    wxCmdLineEntryType type;
+    const char* shortName;
+    const char* longName;
+    // As shown after the name: " SECONDS", or "[=FAULTS]" for the one
+    // option whose value may be left out.
+    const char* value;
+    wxCmdLineParamType valueType;
+    const char* help;
 };
+
+const OptionSpec kOptionSpecs[] = {
+    {wxCMD_LINE_SWITCH, "h", "help", "", wxCMD_LINE_VAL_NONE, "show these options and exit"},
+    {wxCMD_LINE_SWITCH, "V", "version", "", wxCMD_LINE_VAL_NONE,
+     "show the program's name, build and the OS version it carries, and exit"},
+    {wxCMD_LINE_SWITCH, nullptr, "cli", "", wxCMD_LINE_VAL_NONE, "run in the terminal instead of the window"},
+    {wxCMD_LINE_OPTION, nullptr, "wait", " SECONDS", wxCMD_LINE_VAL_NUMBER,
+     "terminal: how long to wait for an instrument, 1 to 86400 (default 30)"},
+    {wxCMD_LINE_SWITCH, nullptr, "quiet", "", wxCMD_LINE_VAL_NONE, "terminal: print only errors and the result"},
+    {wxCMD_LINE_SWITCH, nullptr, "verbose", "", wxCMD_LINE_VAL_NONE,
+     "terminal: also print each state change, request and reply, with a time stamp"},
+    {wxCMD_LINE_SWITCH, nullptr, "reinstall", "", wxCMD_LINE_VAL_NONE,
+     "terminal: install even when the instrument runs this OS already"},
+    {wxCMD_LINE_SWITCH, nullptr, "allow-older", "", wxCMD_LINE_VAL_NONE,
+     "terminal: install even when the instrument runs a newer OS"},
+    {wxCMD_LINE_OPTION, nullptr, "serial", " SERIAL", wxCMD_LINE_VAL_STRING,
+     "only the instrument with this serial number (needed when several are connected)"},
+    {wxCMD_LINE_SWITCH, nullptr, "json", "", wxCMD_LINE_VAL_NONE,
+     "terminal and --list: print JSON (with --cli one object per line for each event)"},
+    {wxCMD_LINE_OPTION, nullptr, "log", " FILE", wxCMD_LINE_VAL_STRING,
+     "write the session's log to FILE instead of ~/.local/state/tessaly-os-update/"},
+    {wxCMD_LINE_SWITCH, nullptr, "list", "", wxCMD_LINE_VAL_NONE,
+     "list the instruments found (slot, path, description, serial number, product ID, running program, hardware "
+     "revision, buffer size) and exit"},
+    {wxCMD_LINE_OPTION, nullptr, "simulate", "[=FAULTS]", wxCMD_LINE_VAL_STRING,
+     "update a simulated instrument, plugged in a moment after start; FAULTS is a comma-separated list such as "
+     "erase-nak=3,reboot-ms=0"},
+};
+
+constexpr const char* kUsageLines =
+    "Usage: tessaly-os-update [--simulate[=FAULTS]] [--serial SERIAL] [--log FILE]\n"
+    "       tessaly-os-update --cli [--wait SECONDS] [--quiet | --verbose] [--json] [--reinstall] [--allow-older]\n"
+    "                         [--serial SERIAL] [--log FILE] [--simulate[=FAULTS]]\n"
+    "       tessaly-os-update --list [--json] [--serial SERIAL] [--simulate[=FAULTS]]\n"
+    "       tessaly-os-update -h | --help | -V | --version\n";
+
+std::vector<wxCmdLineEntryDesc> ParserEntries()
+{
+    std::vector<wxCmdLineEntryDesc> entries;
+    for (const OptionSpec& spec : kOptionSpecs) {
+        const int flags = std::string(spec.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0;
+        entries.push_back({spec.type, spec.shortName, spec.longName, spec.help, spec.valueType, flags});
+    }
+    entries.push_back({wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
+    return entries;
+}
+
+std::string HelpText()
+{
+    constexpr size_t kHelpColumn = 26;
+    std::string text = kUsageLines;
+    text += "\nOptions:\n";
+    for (const OptionSpec& spec : kOptionSpecs) {
+        std::string names = spec.shortName ? std::string("  -") + spec.shortName + ", " : std::string("      ");
+        names += std::string("--") + spec.longName + spec.value;
+        names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
+        text += names + spec.help + "\n";
+    }
+    return text;
+}
 
 // The parser reports what it rejects through the toolkit's message output;
 // collect that instead of letting it reach the terminal half-formatted.
@@ -52,6 +106,25 @@ ProgramOptions Rejected(std::string text)
     return options;
 }
 
+// Options that make sense only for some actions are refused elsewhere
+// rather than silently ignored: a script that passes --reinstall to the
+// window would otherwise believe it had been heard.
+std::string MisplacedOption(const wxCmdLineParser& parser, ProgramOptions::Action action)
+{
+    const bool terminal = action == ProgramOptions::Action::RunTerminal;
+    const bool list = action == ProgramOptions::Action::ListInstruments;
+    for (const char* name : {"quiet", "verbose", "reinstall", "allow-older", "wait"})
+        if (parser.Found(name) && !terminal)
+            return std::string("--") + name + " needs --cli";
+    if (parser.Found("json") && !terminal && !list)
+        return "--json needs --cli or --list";
+    if (parser.Found("log") && list)
+        return "--log is for updates, not --list";
+    if (parser.Found("quiet") && parser.Found("verbose"))
+        return "--quiet and --verbose exclude each other";
+    return {};
+}
+
 }  // namespace
 
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
@@ -66,7 +139,8 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
     std::vector<wxChar*> argumentPointers;
     for (std::wstring& argument : arguments)
         argumentPointers.push_back(argument.data());
-    wxCmdLineParser parser(kOptions, argc, argumentPointers.data());
+    const std::vector<wxCmdLineEntryDesc> entries = ParserEntries();
+    wxCmdLineParser parser(entries.data(), argc, argumentPointers.data());
     parser.SetSwitchChars("-");
 
     CCollectedOutput output;
@@ -74,7 +148,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
     if (parsed == -1) {
         ProgramOptions options;
         options.action = ProgramOptions::Action::ShowHelp;
-        options.text = parser.GetUsageString().utf8_string();
+        options.text = HelpText();
         return options;
     }
     if (parsed != 0)
@@ -85,6 +159,16 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
         options.action = ProgramOptions::Action::ShowVersion;
         return options;
     }
+    if (parser.Found("list"))
+        options.action = ProgramOptions::Action::ListInstruments;
+    else if (parser.Found("cli"))
+        options.action = ProgramOptions::Action::RunTerminal;
+    else
+        options.action = ProgramOptions::Action::RunWindow;
+    const std::string misplaced = MisplacedOption(parser, options.action);
+    if (!misplaced.empty())
+        return Rejected(misplaced);
+
     wxString faults;
     if (parser.Found("simulate", &faults)) {
         const Sim::SimSettingsResult settings =
@@ -97,11 +181,24 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
     if (parser.Found("wait", &wait) && (wait < 1 || wait > ProgramOptions::kMaxWaitSeconds))
         return Rejected("--wait: SECONDS must be from 1 to " + std::to_string(ProgramOptions::kMaxWaitSeconds));
     options.waitSeconds = static_cast<int>(wait);
-    if (parser.Found("list"))
-        options.action = ProgramOptions::Action::ListInstruments;
-    else if (parser.Found("cli"))
-        options.action = ProgramOptions::Action::RunTerminal;
-    else
-        options.action = ProgramOptions::Action::RunWindow;
+    wxString serial;
+    if (parser.Found("serial", &serial)) {
+        if (serial.empty())
+            return Rejected("--serial: SERIAL must not be empty");
+        options.transport.serialNumber = serial.utf8_string();
+    }
+    wxString logFile;
+    if (parser.Found("log", &logFile)) {
+        if (logFile.empty())
+            return Rejected("--log: FILE must not be empty");
+        options.logFile = logFile.utf8_string();
+    }
+    if (parser.Found("quiet"))
+        options.verbosity = ProgramOptions::Verbosity::Quiet;
+    else if (parser.Found("verbose"))
+        options.verbosity = ProgramOptions::Verbosity::Verbose;
+    options.reinstall = parser.Found("reinstall");
+    options.allowOlder = parser.Found("allow-older");
+    options.json = parser.Found("json");
     return options;
 }

@@ -1,67 +1,101 @@
 #include "TerminalApp.h"
 
 #include "DriverCheck.h"
+#include "InstrumentList.h"
+#include "JsonEvents.h"
+#include "ProgramInfo.h"
+#include "TerminalDisplay.h"
+#include "UpdateDecision.h"
 #include "UserTexts.h"
+#include "osimage/ImageCheck.h"
 #include "usb/USBEventTypes.h"
 
 #include <csignal>
+#include <cstring>
+#include <vector>
 
 namespace {
-
-// The engine reports a failed update by stopping, or, when the image-transfer
-// client failed, by waiting on; neither calls back, so look often.
-constexpr int kFailureCheckMs = 100;
 
 std::string Text(const wxString& text)
 {
     return text.utf8_string();
 }
 
+std::string VersionText(const OsVersion& os)
+{
+    return Text(CUpdateEngine::FormatVersion(os.version, os.build));
+}
+
+std::unique_ptr<ITerminalOutput> MakeOutput(const ProgramOptions& options)
+{
+    if (options.json)
+        return std::make_unique<CJsonEvents>(stdout, options.verbosity);
+    return std::make_unique<CTerminalDisplay>(stdout, stderr, IsTerminal(stdout), options.verbosity);
+}
+
+std::string SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "Ctrl-C";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "the signal";
+    }
+}
+
 }  // namespace
 
 CTerminalApp::CTerminalApp(const ProgramOptions& options)
-    : options(options), display(stdout, IsTerminal(stdout))
+    : options(options), log(options.logFile), output(MakeOutput(options))
 {
 }
 
 bool CTerminalApp::OnInit()
 {
     // The toolkit's own OnInit is not called: main() has read the command line.
-    SetSignalHandler(SIGINT, &CTerminalApp::OnInterruptSignal);
+    // A terminal that has gone away must not end an update that runs: its
+    // writes fail quietly instead of raising SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
+        SetSignalHandler(signal, &CTerminalApp::OnSignal);
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
-    failureCheckTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckForFailure(); });
 
-    display.Line(Text(UserTexts::Title()));
+    RecordSessionStart(log, "terminal");
+    Say(Text(UserTexts::Title()));
+    if (!log.Problem().empty())
+        output->Text(TextKind::Warning, "Warning: " + log.Problem() + "; the update goes on without it.");
     // The terminal cannot ask whether to run the driver installer; it says
     // where to get the driver instead, and carries on.
     if (DriverCheck::InstalledDriverIsOlder())
-        display.Line(Text(UserTexts::InstallDriverHint()));
+        Say(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
     if (!usbBackend->StartError().empty()) {
         // No instrument can ever come: say why instead of waiting.
-        display.Line(usbBackend->StartError());
-        Quit(kExitFailure);
+        Say("ERROR: " + usbBackend->StartError());
+        Finish(kExitFailure, "no-usb", "ERROR: " + usbBackend->StartError());
         return true;
     }
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
-    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
-    engine = std::make_unique<CUpdateEngine>(this, port.get());
+    port = std::make_unique<CTracedPortUSB>(factory.get(), InstrumentFilter(options.transport), this);
+    if (options.verbosity == ProgramOptions::Verbosity::Verbose)
+        port->SetListener([this](bool sent, const nlohmann::ordered_json& frame) { output->Traffic(sent, frame); });
+    recorder = std::make_unique<CSessionRecorder>(*this, log, *port, *factory);
+    engine = std::make_unique<CUpdateEngine>(recorder.get(), port.get());
+    engine->SetStateListener([this](int from, int to) { OnStateChanged(from, to); });
     image = FindEmbeddedImage();
     if (!image) {
-        display.Line(Text(UserTexts::ImageResourceNotFound()));
-        Quit(kExitFailure);
+        Say(Text(UserTexts::ImageResourceNotFound()));
+        Finish(kExitFailure, "failed", Text(UserTexts::NoImageResource()));
         return true;
     }
     if (!engine->ValidateImage(image->data, image->size)) {
-        display.Line(Text(UserTexts::NoImageResource()));
-        Quit(kExitFailure);
+        Finish(kExitFailure, "failed", Text(UserTexts::NoImageResource()));
         return true;
     }
-    display.Line(Text(UserTexts::ConnectRequest()));
+    Say(Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(options.waitSeconds * 1000);
-    failureCheckTimer.Start(kFailureCheckMs);
     return true;
 }
 
@@ -74,34 +108,33 @@ int CTerminalApp::OnRun()
 int CTerminalApp::OnExit()
 {
     waitTimer.Stop();
-    failureCheckTimer.Stop();
     engine.reset();
+    recorder.reset();
     port.reset();
     factory.reset();
     usbBackend.reset();
     sleepInhibitor.SetSystemSleepAllowed(true);
-    display.Finish();
     return wxAppConsole::OnExit();
 }
 
 void CTerminalApp::SetProgress(int percent)
 {
-    display.Progress(percent);
+    output->Progress(percent);
 }
 
 void CTerminalApp::ShowMessage(const wxString& text)
 {
-    display.Line(Text(text));
+    output->Text(ClassifyText(Text(text)), Text(text));
 }
 
 void CTerminalApp::ShowStatus(const wxString& text)
 {
-    display.Line(Text(text));
+    output->Text(ClassifyText(Text(text)), Text(text));
 }
 
 void CTerminalApp::ShowImageVersion(const wxString& text)
 {
-    display.Line("OS to install: " + Text(text));
+    output->Text(TextKind::Info, "OS to install: " + Text(text));
 }
 
 void CTerminalApp::EnableUpdate(bool enable)
@@ -115,87 +148,174 @@ void CTerminalApp::EnableUpdate(bool enable)
 void CTerminalApp::ShowVersionSummary(const wxString& text)
 {
     if (!text.empty())
-        display.Line("Instrument: " + Text(text));
+        output->Text(TextKind::Info, "Instrument: " + Text(text));
 }
 
 void CTerminalApp::UpdateFinished()
 {
     sleepInhibitor.SetSystemSleepAllowed(true);
-    Quit(kExitSuccess);
+    Finish(kExitSuccess, "updated", "Update completed successfully.");
+}
+
+void CTerminalApp::UpdateFailed()
+{
+    // The engine has shown why; what the user needs now is where the whole
+    // story is.
+    const std::string text = log.Path().empty() ? "The update failed."
+                                                : "The update failed. The log of this session: " + log.Path();
+    Finish(kExitFailure, "failed", text);
+}
+
+void CTerminalApp::OnStateChanged(int from, int to)
+{
+    recorder->StateChanged(from, to);
+    output->State(to, EngineStateName(to));
 }
 
 void CTerminalApp::StartUpdate()
 {
     if (updateStarted || quitting)
         return;
+    if (RefusedSeveralInstruments() || RefusedByVersion())
+        return;
     updateStarted = true;
     waitTimer.Stop();
+    if (const Dromund::USB::CUSBDeviceInfo* info = port->GetDeviceInfo()) {
+        const std::string path = factory->GetManager().GetDevicePath(info->GetSlot());
+        output->Instrument(InstrumentJson(path, *info), DescribeInstrumentInOneLine(path, *info));
+    }
     sleepInhibitor.SetSystemSleepAllowed(false);
     if (!engine->StartUpdate(image->data, image->size))
-        Quit(kExitFailure);
+        Finish(kExitFailure, "failed", "The update could not start.");
 }
 
-void CTerminalApp::CheckForFailure()
+// Updating whichever instrument answered first could write the wrong one:
+// with several connected, the user has to say which.
+bool CTerminalApp::RefusedSeveralInstruments()
 {
-    if (quitting)
-        return;
-    const int state = engine->GetState();
-    // Back to idle without the verified update means the engine stopped and
-    // the instrument went away since.
-    const bool failed = state == CUpdateEngine::Stopped || engine->HasTransferFailed() ||
-                        (updateStarted && state == CUpdateEngine::Idle);
-    if (failed) {
-        display.Line("The update failed.");
-        Quit(kExitFailure);
+    if (!options.transport.serialNumber.empty())
+        return false;
+    Dromund::USB::CUSBMan& manager = factory->GetManager();
+    const Dromund::USB::DeviceFilter filter = InstrumentFilter(options.transport);
+    std::vector<uint8_t> slots;
+    for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
+        const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
+        if (info != nullptr && manager.HasDevice(slot) && info->Matches(filter))
+            slots.push_back(slot);
     }
+    if (slots.size() < 2)
+        return false;
+    for (const uint8_t slot : slots) {
+        const std::string path = manager.GetDevicePath(slot);
+        const Dromund::USB::CUSBDeviceInfo& info = *manager.GetDeviceInfo(slot);
+        if (options.json) {
+            output->Instrument(InstrumentJson(path, info), DescribeInstrumentInOneLine(path, info));
+        } else {
+            std::string block = DescribeInstrument(path, info);
+            block.pop_back();
+            output->Text(TextKind::Info, block);
+        }
+        log.Write("found", DescribeInstrumentInOneLine(path, info));
+    }
+    Finish(kExitChooseInstrument, "several-instruments",
+           "ERROR: " + std::to_string(slots.size()) + " instruments are connected; choose one with --serial SERIAL.");
+    return true;
+}
+
+bool CTerminalApp::RefusedByVersion()
+{
+    const Kappel::ImageCheckResult check = Kappel::CheckOsImage(image->data, image->size);
+    const OsVersion carried{check.version, check.build};
+    const auto [version, build] = engine->GetModeVersion(CUpdateEngine::ModeOS);
+    const OsVersion running{version, build};
+    switch (DecideUpdate(running, carried, options.reinstall, options.allowOlder)) {
+    case UpdateDecision::Install:
+        return false;
+    case UpdateDecision::AlreadyUpToDate:
+        Finish(kExitSuccess, "up-to-date",
+               "Your " + std::string(ProgramInfo::kModelName) + " runs " + VersionText(running) +
+                   ", the OS this program carries: already up to date. Nothing was written (--reinstall writes "
+                   "it again).");
+        return true;
+    case UpdateDecision::ImageIsOlder:
+        Finish(kExitFailure, "refused-older",
+               "ERROR: The OS this program carries (" + VersionText(carried) + ") is older than the one your " +
+                   ProgramInfo::kModelName + " runs (" + VersionText(running) +
+                   "). Nothing was written (--allow-older installs it anyway).");
+        return true;
+    }
+    return false;
 }
 
 void CTerminalApp::OnWaitTimeout()
 {
     if (updateStarted || port->IsOpen())
         return;
-    display.Line(Text(UserTexts::NoInstrumentWithin(options.waitSeconds)));
-    Quit(kExitFailure);
+    std::string text = Text(UserTexts::NoInstrumentWithin(options.waitSeconds));
+    if (!options.transport.serialNumber.empty())
+        text = "ERROR: No " + std::string(ProgramInfo::kModelName) + " with serial number " +
+               options.transport.serialNumber + " connected within " + std::to_string(options.waitSeconds) +
+               " seconds.";
+    Finish(kExitFailure, "no-instrument", text);
 }
 
 void CTerminalApp::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 {
-    display.Line(Text(UserTexts::AccessDeniedCaption()));
-    display.Line(Text(UserTexts::AccessDeniedMessage()));
-    Quit(kExitFailure);
+    Say(Text(UserTexts::AccessDeniedCaption()));
+    Finish(kExitFailure, "access-denied", Text(UserTexts::AccessDeniedMessage()));
 }
 
 void CTerminalApp::OnDeviceError(Dromund::USB::CEvent& event)
 {
-    display.Line(event.GetText());
+    Say(event.GetText());
 }
 
-void CTerminalApp::OnInterruptSignal(int)
+void CTerminalApp::OnSignal(int signal)
 {
     // Called from the event loop, not from the signal itself.
-    if (auto* application = dynamic_cast<CTerminalApp*>(wxAppConsole::GetInstance()))
-        application->OnInterrupt();
+    auto* application = dynamic_cast<CTerminalApp*>(wxAppConsole::GetInstance());
+    if (application == nullptr)
+        return;
+    if (signal == SIGWINCH)
+        application->output->Resized();
+    else
+        application->OnInterrupt(signal);
 }
 
-void CTerminalApp::OnInterrupt()
+// Stopping in the middle of an erase or a transfer leaves the instrument
+// without an OS, so the first interruption only warns, whatever sent it (a
+// closed terminal, a service manager, the user); a second one ends it.
+void CTerminalApp::OnInterrupt(int signal)
 {
+    log.Write("signal", SignalName(signal));
     if (engine && engine->IsBusy() && !interruptPending) {
         interruptPending = true;
-        display.Line("Update is in progress. Press Ctrl-C again to quit.");
+        output->Text(TextKind::Warning,
+                     "Update is in progress. " + std::string(signal == SIGINT ? "Press Ctrl-C" : "Send " + SignalName(signal)) +
+                         " again to quit.");
         return;
     }
-    display.Line("Interrupted.");
-    Quit(kExitInterrupted);
+    std::string text = "Interrupted.";
+    if (updateStarted && !log.Path().empty())
+        text = "Interrupted during the update. The log of this session: " + log.Path();
+    Finish(kExitSignalBase + signal, "interrupted", text);
 }
 
-void CTerminalApp::Quit(int code)
+void CTerminalApp::Say(const std::string& text)
+{
+    RecordText(log, text);
+    output->Text(ClassifyText(text), text);
+}
+
+void CTerminalApp::Finish(int code, const std::string& outcome, const std::string& text)
 {
     if (quitting)
         return;
     quitting = true;
     exitCode = code;
-    failureCheckTimer.Stop();
     waitTimer.Stop();
+    RecordSessionResult(log, text, code);
+    output->Result({code, outcome, text, log.Path()});
     // Also from OnInit, before the loop runs: the loop ends once it starts.
     CallAfter([this] { ExitMainLoop(); });
 }

@@ -2,14 +2,16 @@
 
 #include "EmbeddedImage.h"
 #include "ProgramOptions.h"
+#include "SessionLog.h"
+#include "SessionRecorder.h"
 #include "SleepInhibitor.h"
-#include "TerminalDisplay.h"
+#include "TerminalOutput.h"
+#include "TracedPort.h"
 #include "Transport.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdateFinished.h"
 #include "usb/Factory.h"
-#include "usb/PortUSB.h"
 #include "usb/PortUSBEvent.h"
 #include "usb/USBEvent.h"
 
@@ -20,16 +22,21 @@
 #include <optional>
 
 // The terminal front end: the window's transport, port and engine without
-// the window. It starts the update as soon as the engine allows it and ends
-// with the exit code the command line promises: 0 after a verified update;
-// 1 when the update failed, the instrument is held by another program or
-// none connected in time; 130 when interrupted.
+// the window. It starts the update as soon as the engine allows it, unless
+// the instrument runs the same OS already or a newer one, or several
+// instruments are connected and none was chosen, and ends with the exit code
+// the command line promises: 0 after a verified update or when there was
+// nothing to do; 1 when the update failed or was refused, the instrument is
+// held by another program or none connected in time; 2 when several are
+// connected; 128 + the signal when interrupted. It keeps the session's log
+// and names it when an update fails.
 // GUI thread only (the thread of the console event loop).
 class CTerminalApp : public wxAppConsole, public IProgress, public IUpdateFinished {
 public:
     static constexpr int kExitSuccess = 0;
     static constexpr int kExitFailure = 1;
-    static constexpr int kExitInterrupted = 130;
+    static constexpr int kExitChooseInstrument = 2;
+    static constexpr int kExitSignalBase = 128;
 
     explicit CTerminalApp(const ProgramOptions& options);
 
@@ -45,27 +52,32 @@ public:
     void ShowVersionSummary(const wxString& text) override;
 
     void UpdateFinished() override;
+    void UpdateFailed() override;
 
 private:
-    static void OnInterruptSignal(int signal);
-    void OnInterrupt();
+    static void OnSignal(int signal);
+    void OnInterrupt(int signal);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
+    void OnStateChanged(int from, int to);
     void StartUpdate();
-    void CheckForFailure();
-    void Quit(int code);
+    bool RefusedSeveralInstruments();
+    bool RefusedByVersion();
+    void Say(const std::string& text);
+    void Finish(int exitCode, const std::string& outcome, const std::string& text);
 
     ProgramOptions options;
-    CTerminalDisplay display;
+    CSessionLog log;
+    std::unique_ptr<ITerminalOutput> output;
     std::unique_ptr<CUSBBackend> usbBackend;
     std::unique_ptr<Dromund::USB::CFactory> factory;
-    std::unique_ptr<Dromund::Port::CPortUSB> port;
+    std::unique_ptr<CTracedPortUSB> port;
+    std::unique_ptr<CSessionRecorder> recorder;
     std::unique_ptr<CUpdateEngine> engine;
     std::optional<EmbeddedImage> image;
     Dromund::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;
-    wxTimer failureCheckTimer;
     bool updateStarted = false;
     bool interruptPending = false;
     bool quitting = false;

@@ -1,66 +1,147 @@
 #include "TerminalDisplay.h"
 
+#include "TimeStamp.h"
+
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kBarWidth = 40;
+constexpr int kDefaultColumns = 80;
+constexpr int kMinBarWidth = 10;
+constexpr int kMaxBarWidth = 60;
+// "[", "] ", "100%" and the last column, which some terminals wrap at.
+constexpr int kBarDecoration = 8;
+
+// Long data fields (a chunk of the image as hex) would fill the screen; the
+// start and the size say enough.
+nlohmann::ordered_json Shortened(const nlohmann::ordered_json& value)
+{
+    constexpr size_t kLongest = 48;
+    if (value.is_string() && value.get_ref<const std::string&>().size() > kLongest) {
+        const std::string& text = value.get_ref<const std::string&>();
+        return text.substr(0, kLongest) + "... (" + std::to_string(text.size()) + " characters)";
+    }
+    if (!value.is_structured())
+        return value;
+    nlohmann::ordered_json copy = value;
+    for (auto& item : copy.items())
+        item.value() = Shortened(item.value());
+    return copy;
+}
 
 }  // namespace
 
-CTerminalDisplay::CTerminalDisplay(std::FILE* out, bool redrawInPlace) : out(out), redrawInPlace(redrawInPlace) {}
-
-void CTerminalDisplay::Line(const std::string& text)
+CTerminalDisplay::CTerminalDisplay(std::FILE* out, std::FILE* err, bool redrawInPlace, Verbosity verbosity)
+    : out(out), err(err), redrawInPlace(redrawInPlace), verbosity(verbosity)
 {
-    if (text == lastLine)
+}
+
+void CTerminalDisplay::Text(TextKind kind, const std::string& text)
+{
+    if (verbosity == Verbosity::Quiet && kind != TextKind::Error)
         return;
-    lastLine = text;
-    ClearBar();
-    std::fprintf(out, "%s\n", text.c_str());
-    if (barShown)
-        DrawBar();
-    std::fflush(out);
+    Line(kind == TextKind::Info ? out : err, text);
 }
 
 void CTerminalDisplay::Progress(int value)
 {
     value = std::clamp(value, 0, 100);
-    if (value == percent)
+    if (finished || verbosity == Verbosity::Quiet || value == percent)
         return;
     percent = value;
     if (redrawInPlace) {
         barShown = true;
         DrawBar();
     } else {
-        std::fprintf(out, "Progress: %d%%\n", percent);
+        Line(out, "Progress: " + std::to_string(percent) + "%");
     }
-    std::fflush(out);
 }
 
-void CTerminalDisplay::Finish()
+void CTerminalDisplay::State(int, const std::string& name)
 {
-    if (barShown)
-        std::fputc('\n', out);
+    if (verbosity == Verbosity::Verbose)
+        Line(out, "state " + name);
+}
+
+void CTerminalDisplay::Traffic(bool sent, const nlohmann::ordered_json& frame)
+{
+    if (verbosity != Verbosity::Verbose)
+        return;
+    const std::string name = frame.contains("class") ? frame["class"].get<std::string>() : std::string("frame");
+    const nlohmann::ordered_json details = frame.contains("fields") ? frame["fields"] : frame;
+    Line(out, std::string(sent ? "sent " : "received ") + name + " " +
+                  Shortened(details).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void CTerminalDisplay::Instrument(const nlohmann::ordered_json&, const std::string& description)
+{
+    if (verbosity == Verbosity::Verbose)
+        Line(out, "instrument " + description);
+}
+
+void CTerminalDisplay::Result(const TerminalResult& result)
+{
+    if (finished)
+        return;
+    ClearBar();
     barShown = false;
+    Line(result.exitCode == 0 ? out : err, result.text);
+    finished = true;
+}
+
+void CTerminalDisplay::Resized()
+{
+    if (barShown && !finished) {
+        ClearBar();
+        DrawBar();
+    }
+}
+
+void CTerminalDisplay::Line(std::FILE* stream, const std::string& text)
+{
+    if (finished || text == lastLine)
+        return;
+    lastLine = text;
+    ClearBar();
     std::fflush(out);
+    if (verbosity == Verbosity::Verbose)
+        std::fprintf(stream, "%s %s\n", TimeStamp().substr(11, 12).c_str(), text.c_str());
+    else
+        std::fprintf(stream, "%s\n", text.c_str());
+    std::fflush(stream);
+    if (barShown)
+        DrawBar();
 }
 
 void CTerminalDisplay::DrawBar()
 {
-    const int filled = percent * kBarWidth / 100;
+    const int width = std::clamp(TerminalColumns(out) - kBarDecoration, kMinBarWidth, kMaxBarWidth);
+    const int filled = percent * width / 100;
     std::fprintf(out, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                 std::string(static_cast<size_t>(kBarWidth - filled), '.').c_str(), percent);
+                 std::string(static_cast<size_t>(width - filled), '.').c_str(), percent);
+    std::fflush(out);
 }
 
 void CTerminalDisplay::ClearBar()
 {
-    if (barShown)
+    if (barShown) {
         std::fputs("\r\033[K", out);
+        std::fflush(out);
+    }
 }
 
 bool IsTerminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+int TerminalColumns(std::FILE* stream)
+{
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return kDefaultColumns;
+    return size.ws_col;
 }

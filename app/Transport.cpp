@@ -2,6 +2,7 @@
 
 #include "usb/SupportedDrivers.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -9,14 +10,26 @@ namespace {
 // A person plugs the instrument in a little after the program has started.
 constexpr int kPlugInDelayMs = 300;
 
+// Instruments of one model told apart by their serial numbers, counted from 1.
+Sim::SimIdentity SimulatedIdentity(uint32_t number)
+{
+    Sim::SimIdentity identity;
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "TSY-0245-%04u", static_cast<unsigned>(number));
+    identity.serialNumber = serial;
+    return identity;
+}
+
 }  // namespace
 
 CUSBBackend::CUSBBackend(const TransportOptions& options)
 {
     if (options.simulation) {
         bus = std::make_unique<Sim::CSimBus>();
-        instrument = std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation);
-        plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { instrument->PlugIn(); });
+        for (uint32_t number = 1; number <= options.simulation->instrumentCount; ++number)
+            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation,
+                                                                           SimulatedIdentity(number)));
+        plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
         plugInTimer.StartOnce(kPlugInDelayMs);
         return;
     }
@@ -50,14 +63,15 @@ Platform::IPowerNotices& CUSBBackend::Power()
 void CUSBBackend::PlugInNow()
 {
     plugInTimer.Stop();
-    if (instrument)
+    for (const auto& instrument : instruments)
         instrument->PlugIn();
 }
 
-Dromund::USB::DeviceFilter InstrumentFilter()
+Dromund::USB::DeviceFilter InstrumentFilter(const TransportOptions& options)
 {
     Dromund::USB::DeviceFilter filter;
     filter.productIds = {Dromund::USB::kTessalyProductId};
     filter.interfaceFunction = 0;
+    filter.serialNumber = options.serialNumber;
     return filter;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // How the program reaches an instrument.
 struct TransportOptions {
@@ -19,6 +20,8 @@ struct TransportOptions {
     // bus, plugged in a moment after start as if by the user. Unset: the
     // computer's USB.
     std::optional<Sim::SimSettings> simulation;
+    // Not empty: only the instrument with this serial number.
+    std::string serialNumber;
 };
 
 // What the USB factory's manager scans: the one place that decides whether
@@ -41,16 +44,16 @@ public:
     // the simulated bus.
     const std::string& StartError() const { return startError; }
 
-    // The simulated instrument; null on the computer's USB. For tests that
-    // pull the plug.
-    Sim::CSimUSBInstrument* SimulatedInstrument() { return instrument.get(); }
-    // Plugs the simulated instrument in now instead of a moment later.
+    // The (first) simulated instrument; null on the computer's USB. For
+    // tests that pull the plug.
+    Sim::CSimUSBInstrument* SimulatedInstrument() { return instruments.empty() ? nullptr : instruments.front().get(); }
+    // Plugs the simulated instruments in now instead of a moment later.
     void PlugInNow();
 
 private:
     // The simulated bus, or the empty stand-in when libusb did not start.
     std::unique_ptr<Sim::CSimBus> bus;
-    std::unique_ptr<Sim::CSimUSBInstrument> instrument;
+    std::vector<std::unique_ptr<Sim::CSimUSBInstrument>> instruments;
     wxTimer plugInTimer;
     // libusb tells nothing of the system's sleep; the manager's device
     // notices cover what a resume changes on the bus.
@@ -59,5 +62,6 @@ private:
     std::string startError;
 };
 
-// The instrument the program updates: product ID 56, its main interface.
-Dromund::USB::DeviceFilter InstrumentFilter();
+// The instrument the program updates: product ID 56, its main interface,
+// and the serial number the options ask for, if any.
+Dromund::USB::DeviceFilter InstrumentFilter(const TransportOptions& options);

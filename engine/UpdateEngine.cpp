@@ -58,6 +58,19 @@ wxString CUpdateEngine::InstrumentName() const
     return info ? wxString::FromUTF8(info->GetDescription()) : wxString();
 }
 
+void CUpdateEngine::SetState(int next)
+{
+    const int previous = state;
+    state = next;
+    if (next != previous && stateListener)
+        stateListener(previous, next);
+}
+
+std::pair<uint32_t, uint32_t> CUpdateEngine::GetModeVersion(InstrumentMode mode) const
+{
+    return {modeVersions[mode].version, modeVersions[mode].build};
+}
+
 bool CUpdateEngine::HasTransferFailed() const
 {
     return itClient && itClient->HasFailed();
@@ -128,7 +141,7 @@ bool CUpdateEngine::StartUpdate(const uint8_t* data, uint32_t size)
 void CUpdateEngine::QueryVersion()
 {
     Ctrl::CQryVersion query(this);
-    state = AwaitVersion;
+    SetState(AwaitVersion);
     SendMessage(query);
     Arm(ReplyTimeoutMs());
 }
@@ -137,7 +150,7 @@ void CUpdateEngine::QueryModeVersion(uint32_t mode, State next)
 {
     Ctrl::CQryVersionSpec query(this);
     query.mode = mode;
-    state = next;
+    SetState(next);
     SendMessage(query);
     Arm(ReplyTimeoutMs());
 }
@@ -178,17 +191,17 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
     case AwaitFinalReconnect:
         if (version == expectedVersion && build == expectedBuild) {
             progress->ShowMessage("Update completed successfully.");
-            state = Idle;
+            SetState(Idle);
             NotifyApplicationUpdateFinished();
         } else {
             progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
                                                    InstrumentName(), static_cast<int>(version),
                                                    static_cast<int>(build)));
-            state = Stopped;
+            SetState(Stopped);
         }
         break;
     default:
-        state = Stopped;
+        SetState(Stopped);
         break;
     }
 }
@@ -204,22 +217,22 @@ void CUpdateEngine::OnInstrumentDisconnected()
         progress->EnableUpdate(false);
         break;
     case Stopped:
-        state = Idle;
+        SetState(Idle);
         break;
     case RebootingToUpdate:
         progress->ShowMessage("Rebooting to update mode...");
-        state = AwaitUpdateModeReconnect;
+        SetState(AwaitUpdateModeReconnect);
         break;
     case RebootingToOS:
         progress->ShowMessage("Waiting for reboot to complete...");
-        state = AwaitFinalReconnect;
+        SetState(AwaitFinalReconnect);
         break;
     default:
         if (usbPort->GetDeviceInfo())
             progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
             progress->ShowMessage("ERROR: Lost contact with instrument");
-        state = Stopped;
+        SetState(Stopped);
         break;
     }
 }
@@ -261,7 +274,7 @@ void CUpdateEngine::OnModeVersion(uint32_t mode, const Ctrl::CRpyVersionSpec& me
 
 void CUpdateEngine::EndVersionChain()
 {
-    state = Idle;
+    SetState(Idle);
     ReportVersionSummary();
     progress->EnableUpdate(true);
     const ModeVersion& os = modeVersions[ModeOS];
@@ -292,7 +305,7 @@ void CUpdateEngine::ReportVersionSummary()
 void CUpdateEngine::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    state = Stopped;
+    SetState(Stopped);
 }
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
@@ -305,18 +318,18 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
     if (message.mode == ModeUpdate) {
         Ctrl::CQryProtocol query(this);
         SendMessage(query);
-        state = AwaitProtocols;
+        SetState(AwaitProtocols);
         Arm(ReplyTimeoutMs());
         return;
     }
     if (rebootAttempts != 0) {
         progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
-        state = Stopped;
+        SetState(Stopped);
         return;
     }
     SendReboot(ModeUpdate);
     ++rebootAttempts;
-    state = RebootingToUpdate;
+    SetState(RebootingToUpdate);
 }
 
 void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
@@ -328,18 +341,18 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     }
     if (!message.supported[kImageTransferProtocol]) {
         progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
-        state = Stopped;
+        SetState(Stopped);
         return;
     }
     itVersion = message.versions[kImageTransferProtocol];
     uiProtocolV1 = message.supported[kUIProtocol] && message.versions[kUIProtocol] == 1;
-    state = StartingTransfer;
+    SetState(StartingTransfer);
     rebootAttempts = 0;
     itClient.reset();
     itClient = std::make_unique<CITProtocol>(usbPort, this, progress, sendBuffer.data(), sendBufferSize,
                                              uiProtocolV1, itVersion);
     usbPort->Register(itClient.get());
-    state = Transferring;
+    SetState(Transferring);
     itClient->WriteImage(imageData, imageSize);
 }
 
@@ -350,12 +363,12 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     if (!ok) {
-        state = Stopped;
+        SetState(Stopped);
         return;
     }
     progress->ShowMessage("Restarting...");
     SendReboot(ModeOS);
-    state = RebootingToOS;
+    SetState(RebootingToOS);
 }
 
 void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
@@ -365,12 +378,12 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
         return;
     progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    state = Stopped;
+    SetState(Stopped);
 }
 
 void CUpdateEngine::OnTimeout()
 {
-    state = Stopped;
+    SetState(Stopped);
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
 }
 

@@ -10,7 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CITProtocol;
@@ -65,6 +67,14 @@ public:
     // the client's failures do not reach the engine, which keeps waiting.
     int GetState() const { return state; }
     bool HasTransferFailed() const;
+    // Told of every change of state, after it happened (logs, verbose
+    // front ends); called on the GUI thread from inside the engine, so it
+    // must not call back into it.
+    using StateListener = std::function<void(int from, int to)>;
+    void SetStateListener(StateListener listener) { stateListener = std::move(listener); }
+    // The version and build the instrument reported for one of its
+    // programs; kUnknown each until it has told, or when it could not.
+    std::pair<uint32_t, uint32_t> GetModeVersion(InstrumentMode mode) const;
 
     static wxString ModeName(uint32_t mode);
     static wxString FormatVersion(uint32_t version, uint32_t build);
@@ -98,6 +108,7 @@ private:
         uint32_t build = kUnknown;
     };
 
+    void SetState(int next);
     bool PrepareSession();
     void SendMessage(Kappel::Port::CMsgBase& message);
     void QueryModeVersion(uint32_t mode, State next);
@@ -123,4 +134,5 @@ private:
     uint32_t expectedBuild = kUnknown;
     uint32_t sendBufferSize = 0;
     std::vector<uint8_t> sendBuffer;
+    StateListener stateListener;
 };

@@ -4,6 +4,8 @@
 // itself (tests/support/WxEventLoop.h).
 #include "app/ImageTransferApp.h"
 #include "tests/support/DriverStoreFixture.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,9 @@ int main(int argc, char** argv)
     // The current driver is installed unless a test says otherwise, so the
     // window does not offer the driver installer.
     const TestSupport::DriverStoreFixture currentDriver(TestSupport::InstalledDriver::Current, KORVEL_PACKAGED_INF);
+    // The window's session logs go here, never into the real home.
+    const TestSupport::TempDirectory state;
+    const TestSupport::ScopedEnvironment stateHome("XDG_STATE_HOME", state.Path().string());
     const int result = RUN_ALL_TESTS();
     application->OnExit();
     wxEntryCleanup();

@@ -3,7 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace UmockdevTest {
+namespace TestSupport {
 
 namespace {
 
@@ -34,4 +34,4 @@ CWithoutFileOverride::~CWithoutFileOverride()
         Capabilities(true, saved);
 }
 
-}  // namespace UmockdevTest
+}  // namespace TestSupport

@@ -2,7 +2,7 @@
 
 #include <linux/capability.h>
 
-namespace UmockdevTest {
+namespace TestSupport {
 
 // Takes the right to ignore file permissions from the calling thread for
 // its lifetime, so that a device node without permissions is refused even
@@ -20,4 +20,4 @@ private:
     bool changed = false;
 };
 
-}  // namespace UmockdevTest
+}  // namespace TestSupport

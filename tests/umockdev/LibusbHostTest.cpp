@@ -1,5 +1,5 @@
 #include "HostFixture.h"
-#include "WithoutFileOverride.h"
+#include "tests/support/WithoutFileOverride.h"
 
 #include "platform/threads/Event.h"
 #include "platform/threads/Transfer.h"
@@ -227,7 +227,7 @@ TEST_F(HostTest, ANodeTheUserMayNotOpenIsAPermissionErrorNotABusyDevice)
     bus.DenyPermission(device, true);
     std::unique_ptr<IDeviceFile> file;
     {
-        CWithoutFileOverride asAUser;
+        TestSupport::CWithoutFileOverride asAUser;
         EXPECT_EQ(EACCES, host->Open(device.InterfacePath(), OpenAccess::ReadWrite, &file));
     }
     bus.DenyPermission(device, false);

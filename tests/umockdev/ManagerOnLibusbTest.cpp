@@ -1,6 +1,6 @@
 #include "EmulatedInstrument.h"
 #include "HostFixture.h"
-#include "WithoutFileOverride.h"
+#include "tests/support/WithoutFileOverride.h"
 
 #include "platform/power/NoPowerNotices.h"
 #include "sim/bus/SimBus.h"
@@ -170,7 +170,7 @@ TEST_F(ManagerOnLibusb, AnInterfaceClaimedByAnotherProgramIsAccessDenied)
 TEST_F(ManagerOnLibusb, APermissionErrorIsRetriedThenReportedOnce)
 {
     StartManager();
-    CWithoutFileOverride asAUser;
+    TestSupport::CWithoutFileOverride asAUser;
     CEmulatedBus::Plugged late = PlugEchoingInstrument(2);
     bus.DenyPermission(late, true);
     ASSERT_TRUE(WaitFor([&] { return !factory.Lines().empty(); }, 4s));

@@ -1,6 +1,6 @@
 #include "EmulatedInstrument.h"
 #include "HostFixture.h"
-#include "WithoutFileOverride.h"
+#include "tests/support/WithoutFileOverride.h"
 
 #include "engine/UpdateEngine.h"
 #include "platform/power/NoPowerNotices.h"
@@ -158,7 +158,7 @@ TEST_F(UpdateOnLibusb, AnInstrumentClaimedByAnotherProgramIsDeniedAfterOneRetry)
 TEST_F(UpdateOnLibusb, APermissionThatNeverComesIsReportedOnceToTheOwner)
 {
     Start();
-    CWithoutFileOverride asAUser;
+    TestSupport::CWithoutFileOverride asAUser;
     CEmulatedBus::Plugged device = PlugEchoingInstrument(3);
     bus.DenyPermission(device, true);
     const auto plugged = std::chrono::steady_clock::now();

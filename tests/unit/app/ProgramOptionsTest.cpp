@@ -2,17 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Action = ProgramOptions::Action;
+using Verbosity = ProgramOptions::Verbosity;
 
 ProgramOptions Parse(std::vector<const char*> arguments)
 {
     arguments.insert(arguments.begin(), "tessaly-os-update");
     return ParseProgramOptions(static_cast<int>(arguments.size()), arguments.data());
+}
+
+ProgramOptions ParseWords(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    return Parse(pointers);
 }
 
 TEST(ProgramOptions, ActionsAndValues)
@@ -31,7 +42,9 @@ TEST(ProgramOptions, ActionsAndValues)
         {{"--simulate=erase-nak=3"}, Action::RunWindow, true, 30},
         {{"--simulate="}, Action::RunWindow, true, 30},
         {{"--help"}, Action::ShowHelp, false, 30},
+        {{"-h"}, Action::ShowHelp, false, 30},
         {{"--version", "--cli"}, Action::ShowVersion, false, 30},
+        {{"-V"}, Action::ShowVersion, false, 30},
         {{"--list"}, Action::ListInstruments, false, 30},
         {{"--cli", "--list", "--simulate"}, Action::ListInstruments, true, 30},
     };
@@ -42,6 +55,27 @@ TEST(ProgramOptions, ActionsAndValues)
         EXPECT_EQ(c.simulated, options.transport.simulation.has_value());
         EXPECT_EQ(c.waitSeconds, options.waitSeconds);
     }
+}
+
+TEST(ProgramOptions, TerminalChoicesAreRead)
+{
+    const ProgramOptions plain = Parse({"--cli"});
+    EXPECT_EQ(Verbosity::Normal, plain.verbosity);
+    EXPECT_FALSE(plain.reinstall || plain.allowOlder || plain.json);
+    EXPECT_TRUE(plain.transport.serialNumber.empty());
+    EXPECT_TRUE(plain.logFile.empty());
+
+    const ProgramOptions all = Parse({"--cli", "--quiet", "--reinstall", "--allow-older", "--json", "--serial",
+                                      "TSY-0245-0002", "--log", "/tmp/update.log"});
+    EXPECT_EQ(Action::RunTerminal, all.action) << all.text;
+    EXPECT_EQ(Verbosity::Quiet, all.verbosity);
+    EXPECT_TRUE(all.reinstall && all.allowOlder && all.json);
+    EXPECT_EQ("TSY-0245-0002", all.transport.serialNumber);
+    EXPECT_EQ("/tmp/update.log", all.logFile);
+
+    EXPECT_EQ(Verbosity::Verbose, Parse({"--cli", "--verbose"}).verbosity);
+    EXPECT_EQ("TSY-1", Parse({"--serial=TSY-1"}).transport.serialNumber) << "the window takes --serial too";
+    EXPECT_TRUE(Parse({"--list", "--json"}).json);
 }
 
 TEST(ProgramOptions, SimulationStartsRealisticAndTakesTheFaults)
@@ -62,8 +96,60 @@ TEST(ProgramOptions, SimulationStartsRealisticAndTakesTheFaults)
 TEST(ProgramOptions, HelpListsEveryOption)
 {
     const std::string usage = Parse({"--help"}).text;
-    for (const char* option : {"--help", "--version", "--simulate", "--cli", "--wait", "--list"})
+    for (const char* option : {"-h, --help", "-V, --version", "--simulate[=FAULTS]", "--cli", "--wait SECONDS", "--list",
+                               "--quiet", "--verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json",
+                               "--log FILE"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
+}
+
+// Every form the usage lines show, with its placeholders filled in, is one
+// the parser takes: the usage never promises what the parser refuses.
+TEST(ProgramOptions, EveryFormTheUsageLinesShowIsAccepted)
+{
+    const std::string help = Parse({"-h"}).text;
+    const std::string usage = help.substr(0, help.find("\nOptions:"));
+    std::vector<std::string> lines;
+    std::string current;
+    std::istringstream stream(usage);
+    for (std::string line; std::getline(stream, line);) {
+        // A continued line starts with blanks; a new form with the name.
+        if (line.find("tessaly-os-update") != std::string::npos && !current.empty()) {
+            lines.push_back(current);
+            current.clear();
+        }
+        current += " " + line.substr(line.find_first_not_of(' '));
+    }
+    lines.push_back(current);
+    ASSERT_EQ(4u, lines.size()) << usage;
+
+    const std::vector<std::pair<std::regex, std::string>> fillIns = {
+        {std::regex("SECONDS"), "5"}, {std::regex("SERIAL"), "TSY-0245-0001"}, {std::regex("FILE"), "/tmp/x.log"},
+        {std::regex("\\[=FAULTS\\]"), "=erase-nak=3"}, {std::regex("\\[|\\]"), ""}};
+    for (std::string line : lines) {
+        line = line.substr(line.find("tessaly-os-update") + std::string("tessaly-os-update").size());
+        for (const auto& [placeholder, value] : fillIns)
+            line = std::regex_replace(line, placeholder, value);
+        // Alternatives: each side of a "|" on its own.
+        std::vector<std::string> variants = {line};
+        const std::regex choice("(\\S+) \\| (\\S+)");
+        std::smatch match;
+        while (std::regex_search(variants.front(), match, choice)) {
+            std::vector<std::string> next;
+            for (const std::string& variant : variants) {
+                next.push_back(std::regex_replace(variant, choice, "$1", std::regex_constants::format_first_only));
+                next.push_back(std::regex_replace(variant, choice, "$2", std::regex_constants::format_first_only));
+            }
+            variants = next;
+        }
+        for (const std::string& variant : variants) {
+            std::vector<std::string> arguments;
+            std::istringstream words(variant);
+            for (std::string word; words >> word;)
+                arguments.push_back(word);
+            const ProgramOptions options = ParseWords(arguments);
+            EXPECT_NE(Action::UsageError, options.action) << variant << ": " << options.text;
+        }
+    }
 }
 
 TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
@@ -76,12 +162,22 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--bogus"}, "bogus"},
         {{"--simulate=foo"}, "foo"},
         {{"--simulate=erase-nak=x"}, "erase-nak"},
-        {{"--wait", "soon"}, "wait"},
-        {{"--wait", "0"}, "--wait"},
-        {{"--wait", "-5"}, "--wait"},
-        {{"--wait", "100000"}, "--wait"},
-        {{"--wait"}, "wait"},
+        {{"--cli", "--wait", "soon"}, "wait"},
+        {{"--cli", "--wait", "0"}, "--wait"},
+        {{"--cli", "--wait", "-5"}, "--wait"},
+        {{"--cli", "--wait", "100000"}, "--wait"},
+        {{"--cli", "--wait"}, "wait"},
         {{"--simulate", "erase-nak=3"}, "erase-nak=3"},
+        {{"--cli", "--quiet", "--verbose"}, "--quiet and --verbose"},
+        {{"--reinstall"}, "--reinstall needs --cli"},
+        {{"--list", "--allow-older"}, "--allow-older needs --cli"},
+        {{"--quiet"}, "--quiet needs --cli"},
+        {{"--wait", "5"}, "--wait needs --cli"},
+        {{"--json"}, "--json needs --cli or --list"},
+        {{"--list", "--log", "x.log"}, "--log"},
+        {{"--cli", "--serial"}, "serial"},
+        {{"--cli", "--serial="}, "--serial"},
+        {{"--cli", "--log="}, "--log"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

@@ -2,11 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/capability.h>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -19,13 +27,31 @@ int RemainingMs(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-}  // namespace
-
-RunningProgram::RunningProgram(const std::vector<std::string>& arguments)
+void Pipe(int ends[2])
 {
-    int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments) : RunningProgram(arguments, Options{}) {}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const Options& options)
+{
+    int outputEnds[2] = {-1, -1};
+    int errorEnds[2] = {-1, -1};
+    if (options.onTerminal) {
+        winsize size{24, 80, 0, 0};
+        if (openpty(&outputEnds[0], &outputEnds[1], nullptr, nullptr, &size) != 0)
+            throw std::runtime_error("openpty");
+        fcntl(outputEnds[0], F_SETFD, FD_CLOEXEC);
+        fcntl(outputEnds[1], F_SETFD, FD_CLOEXEC);
+    } else {
+        Pipe(outputEnds);
+    }
+    if (options.separateErrors)
+        Pipe(errorEnds);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(TESSALY_PROGRAM));
     for (const std::string& argument : arguments)
@@ -33,16 +59,32 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
-        dup2(ends[1], STDOUT_FILENO);
-        dup2(ends[1], STDERR_FILENO);
+        if (options.onTerminal) {
+            setsid();
+            ioctl(outputEnds[1], TIOCSCTTY, 0);
+        }
+        dup2(outputEnds[1], STDOUT_FILENO);
+        dup2(options.separateErrors ? errorEnds[1] : outputEnds[1], STDERR_FILENO);
         // No display: the terminal front end must not need one.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_STATE_HOME", stateHome.Path().c_str(), 1);
+        for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        // Gone from the bounding set, the right is gone after exec too.
+        if (options.withoutFileOverride) {
+            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(ends[1]);
-    outputFd = ends[0];
+    close(outputEnds[1]);
+    outputFd = outputEnds[0];
+    if (options.separateErrors) {
+        close(errorEnds[1]);
+        errorFd = errorEnds[0];
+    }
 }
 
 RunningProgram::~RunningProgram()
@@ -53,19 +95,39 @@ RunningProgram::~RunningProgram()
     }
     if (outputFd >= 0)
         close(outputFd);
+    if (errorFd >= 0)
+        close(errorFd);
 }
 
 bool RunningProgram::ReadSome(int waitMs)
 {
-    pollfd watch{outputFd, POLLIN, 0};
-    if (poll(&watch, 1, waitMs) <= 0)
+    pollfd watch[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
+    if (outputFd < 0 && errorFd < 0) {
+        poll(nullptr, 0, waitMs);
+        return IsRunning();
+    }
+    if (poll(watch, 2, waitMs) <= 0)
         return true;
-    char buffer[4096];
-    const ssize_t count = read(outputFd, buffer, sizeof buffer);
-    if (count <= 0)
-        return false;
-    output.append(buffer, static_cast<size_t>(count));
-    return true;
+    bool open = false;
+    for (pollfd& source : watch) {
+        if (source.fd < 0)
+            continue;
+        if ((source.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            open = true;
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t count = read(source.fd, buffer, sizeof buffer);
+        if (count <= 0) {
+            // A pseudo-terminal ends in EIO, a pipe in 0.
+            close(source.fd);
+            (source.fd == outputFd ? outputFd : errorFd) = -1;
+            continue;
+        }
+        open = true;
+        (source.fd == outputFd ? output : errors).append(buffer, static_cast<size_t>(count));
+    }
+    return open;
 }
 
 bool RunningProgram::WaitForText(const std::string& text, int timeoutMs)
@@ -81,7 +143,9 @@ bool RunningProgram::WaitForText(const std::string& text, int timeoutMs)
 int RunningProgram::WaitForExit(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (RemainingMs(deadline) > 0 && ReadSome(RemainingMs(deadline))) {
+    while (RemainingMs(deadline) > 0 && ReadSome(std::min(RemainingMs(deadline), 100))) {
+        if ((outputFd < 0 && errorFd < 0) && !IsRunning())
+            break;
     }
     if (RemainingMs(deadline) == 0 && IsRunning())
         return -1;
@@ -109,4 +173,30 @@ void RunningProgram::Signal(int signal)
 {
     if (!exited)
         kill(pid, signal);
+}
+
+void RunningProgram::CloseOutput()
+{
+    for (int* fd : {&outputFd, &errorFd}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+std::vector<std::filesystem::path> SessionLogs(const std::filesystem::path& directory)
+{
+    std::vector<std::filesystem::path> logs;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        if (entry.path().extension() == ".log")
+            logs.push_back(entry.path());
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }

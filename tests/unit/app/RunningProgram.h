@@ -1,13 +1,33 @@
 #pragma once
 
+#include "tests/support/TempDirectory.h"
+
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The program started as a child process, its standard output and error
-// read through one pipe, as a user's terminal (or a script) would see them.
+// read as a user's terminal (or a script) would see them. Its state
+// directory (XDG_STATE_HOME, where session logs go) is a private temporary
+// one, never the real home's, unless the options name another.
 class RunningProgram {
 public:
+    struct Options {
+        // Standard error read apart from standard output.
+        bool separateErrors = false;
+        // Standard output and error on a pseudo-terminal that is the
+        // program's controlling terminal, instead of a pipe.
+        bool onTerminal = false;
+        // Without root's right to ignore file permissions, so that a
+        // read-only directory is read-only even when the tests run as root.
+        bool withoutFileOverride = false;
+        // Set in the program's environment, after XDG_STATE_HOME.
+        std::vector<std::pair<std::string, std::string>> environment;
+    };
+
     explicit RunningProgram(const std::vector<std::string>& arguments);
+    RunningProgram(const std::vector<std::string>& arguments, const Options& options);
     ~RunningProgram();
 
     // Reads until text has appeared in the output or timeoutMs passed.
@@ -17,16 +37,31 @@ public:
     int WaitForExit(int timeoutMs);
     bool IsRunning();
     void Signal(int signal);
+    // Stops reading and closes the reading end: the terminal (or pipe) the
+    // program writes to has gone away.
+    void CloseOutput();
 
+    // Standard output (with standard error unless kept apart).
     const std::string& Output() const { return output; }
+    const std::string& Errors() const { return errors; }
+    // The XDG_STATE_HOME the program was given by default.
+    const std::filesystem::path& StateHome() const { return stateHome.Path(); }
 
 private:
     // Reads what is there within waitMs; false at end of output.
     bool ReadSome(int waitMs);
 
+    TestSupport::TempDirectory stateHome;
     int pid = -1;
     int outputFd = -1;
+    int errorFd = -1;
     bool exited = false;
     int exitCode = -1;
     std::string output;
+    std::string errors;
 };
+
+// The session logs in directory, oldest first.
+std::vector<std::filesystem::path> SessionLogs(const std::filesystem::path& directory);
+// A file's content.
+std::string ReadFile(const std::filesystem::path& file);

@@ -1,14 +1,27 @@
+#include "app/JsonEvents.h"
 #include "app/TerminalDisplay.h"
+#include "app/TextKind.h"
+#include "app/UpdateDecision.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Everything a display printed, through a memory stream.
+using Verbosity = ProgramOptions::Verbosity;
+
+// Everything printed to one stream, through a memory stream.
 class PrintedText {
 public:
     PrintedText() : stream(open_memstream(&buffer, &size)) {}
@@ -30,31 +43,239 @@ private:
     std::FILE* stream;
 };
 
-TEST(TerminalDisplay, PlainOutputPrintsALinePerTextAndPerNewProgressValue)
+// A pseudo-terminal of a given width: what is drawn on it is read back raw.
+class PseudoTerminal {
+public:
+    explicit PseudoTerminal(unsigned short columns)
+    {
+        winsize size{24, columns, 0, 0};
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+            throw std::runtime_error("openpty");
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        stream = fdopen(slave, "w");
+    }
+    ~PseudoTerminal()
+    {
+        std::fclose(stream);
+        close(master);
+    }
+    std::FILE* Stream() { return stream; }
+    void Resize(unsigned short columns)
+    {
+        winsize size{24, columns, 0, 0};
+        ioctl(master, TIOCSWINSZ, &size);
+    }
+    std::string Drawn()
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; (count = read(master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(count));
+        return text;
+    }
+
+private:
+    int master = -1;
+    int slave = -1;
+    std::FILE* stream = nullptr;
+};
+
+TerminalResult Result(int exitCode, const std::string& text)
 {
-    PrintedText printed;
-    CTerminalDisplay display(printed.Stream(), false);
-    display.Line("Sending update...");
+    return {exitCode, exitCode == 0 ? "updated" : "failed", text, "/state/session.log"};
+}
+
+TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardError)
+{
+    PrintedText out;
+    PrintedText err;
+    CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Normal);
+    display.Text(TextKind::Info, "Sending update...");
     display.Progress(30);
     display.Progress(30);
     display.Progress(31);
-    display.Line("ERROR: Sending update failed.");
-    display.Line("ERROR: Sending update failed.");
-    display.Finish();
-    EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 31%\nERROR: Sending update failed.\n", printed.Text());
+    display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
+    display.Text(TextKind::Error, "ERROR: Sending update failed.");
+    display.Text(TextKind::Error, "ERROR: Sending update failed.");
+    display.State(1, "Stopped (1)");
+    display.Result(Result(1, "The update failed. The log of this session: /state/session.log"));
+    display.Text(TextKind::Error, "too late");
+    display.Progress(40);
+    EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 31%\n", out.Text());
+    EXPECT_EQ("Connected, but unable to get TP version and build.\nERROR: Sending update failed.\n"
+              "The update failed. The log of this session: /state/session.log\n",
+              err.Text());
 }
 
-TEST(TerminalDisplay, OnATerminalTheBarIsRedrawnInPlaceAndTextsGoAboveIt)
+TEST(TerminalDisplay, QuietShowsOnlyErrorsAndTheResult)
 {
-    PrintedText printed;
-    CTerminalDisplay display(printed.Stream(), true);
+    struct Case {
+        int exitCode;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {0, "Update completed successfully.\n", ""},
+        {1, "", "Erase sector 3 failed\nThe update failed.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        PrintedText out;
+        PrintedText err;
+        CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Quiet);
+        display.Text(TextKind::Info, "Tessaly OS Update");
+        display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
+        display.Progress(50);
+        if (c.exitCode != 0)
+            display.Text(TextKind::Error, "Erase sector 3 failed");
+        display.Text(TextKind::Info, "Update completed successfully.");
+        display.Result(Result(c.exitCode, c.exitCode == 0 ? "Update completed successfully." : "The update failed."));
+        EXPECT_EQ(c.out, out.Text());
+        EXPECT_EQ(c.err, err.Text());
+    }
+}
+
+TEST(TerminalDisplay, VerboseStampsEachLineAndShowsStatesRequestsAndReplies)
+{
+    PrintedText out;
+    PrintedText err;
+    CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Verbose);
+    display.State(9, "AwaitVersion (9)");
+    display.Traffic(true, {{"class", "CQryVersion"}, {"fields", nlohmann::ordered_json::object()}});
+    display.Traffic(false, {{"class", "CReqXfrData"}, {"fields", {{"data", std::string(200, 'a')}, {"length", 100}}}});
+    display.Text(TextKind::Info, "Sending update...");
+    const std::string stamp = R"(\d\d:\d\d:\d\d\.\d{3} )";
+    const std::regex expected(stamp + R"(state AwaitVersion \(9\)\n)" + stamp + R"(sent CQryVersion \{\}\n)" + stamp +
+                              R"x(received CReqXfrData \{"data":"a{48}\.\.\. \(200 characters\)","length":100\}\n)x" +
+                              stamp + R"(Sending update\.\.\.\n)");
+    EXPECT_TRUE(std::regex_match(out.Text(), expected)) << out.Text();
+}
+
+TEST(TerminalDisplay, OnATerminalTheBarFitsTheWidthFollowsAResizeAndStopsAtTheResult)
+{
+    PseudoTerminal terminal(30);
+    PrintedText err;
+    CTerminalDisplay display(terminal.Stream(), err.Stream(), true, Verbosity::Normal);
     display.Progress(50);
-    display.Line("Restarting...");
-    display.Progress(150);
-    display.Finish();
-    const std::string half = "[" + std::string(20, '#') + std::string(20, '.') + "]  50%";
-    const std::string full = "[" + std::string(40, '#') + "] 100%";
-    EXPECT_EQ("\r" + half + "\r\033[KRestarting...\n\r" + half + "\r" + full + "\n", printed.Text());
+    // 30 columns leave 22 for the bar itself.
+    const std::string narrowHalf = "\r[" + std::string(11, '#') + std::string(11, '.') + "]  50%";
+    EXPECT_EQ(narrowHalf, terminal.Drawn());
+
+    display.Text(TextKind::Info, "Restarting...");
+    EXPECT_EQ("\r\033[KRestarting...\r\n" + narrowHalf, terminal.Drawn()) << "texts go above the bar";
+
+    terminal.Resize(200);
+    display.Resized();
+    const std::string wideHalf = "\r[" + std::string(30, '#') + std::string(30, '.') + "]  50%";
+    EXPECT_EQ("\r\033[K" + wideHalf, terminal.Drawn()) << "at most 60 wide";
+
+    display.Result(Result(0, "Update completed successfully."));
+    EXPECT_EQ("\r\033[KUpdate completed successfully.\r\n", terminal.Drawn());
+    display.Progress(100);
+    display.Resized();
+    display.Text(TextKind::Info, "late");
+    EXPECT_EQ("", terminal.Drawn()) << "nothing after the result line";
+}
+
+TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
+{
+    PrintedText out;
+    CJsonEvents events(out.Stream(), Verbosity::Verbose);
+    events.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
+    events.State(14, "Transferring (14)");
+    events.Progress(42);
+    events.Progress(42);
+    events.Traffic(true, {{"class", "CReqErase"}});
+    events.Instrument({{"serialNumber", "TSY-0245-0001"}}, "Tessaly");
+    events.Result(Result(1, "The update failed."));
+    events.Text(TextKind::Info, "late");
+
+    std::vector<nlohmann::json> lines;
+    std::istringstream stream(out.Text());
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(6u, lines.size()) << out.Text();
+    for (const nlohmann::json& line : lines)
+        EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d{4})")));
+    EXPECT_EQ("text", lines[0]["event"]);
+    EXPECT_EQ("warning", lines[0]["kind"]);
+    EXPECT_EQ(14, lines[1]["state"]);
+    EXPECT_EQ("Transferring (14)", lines[1]["name"]);
+    EXPECT_EQ(42, lines[2]["percent"]);
+    EXPECT_EQ("sent", lines[3]["event"]);
+    EXPECT_EQ("CReqErase", lines[3]["frame"]["class"]);
+    EXPECT_EQ("TSY-0245-0001", lines[4]["serialNumber"]);
+    EXPECT_EQ("result", lines[5]["event"]);
+    EXPECT_EQ(1, lines[5]["exitCode"]);
+    EXPECT_EQ("failed", lines[5]["outcome"]);
+    EXPECT_EQ("/state/session.log", lines[5]["log"]);
+}
+
+TEST(JsonEvents, QuietLeavesErrorsAndTheResult)
+{
+    PrintedText out;
+    CJsonEvents events(out.Stream(), Verbosity::Quiet);
+    events.Text(TextKind::Info, "Sending update...");
+    events.Progress(10);
+    events.State(14, "Transferring (14)");
+    events.Traffic(true, {{"class", "CReqErase"}});
+    events.Text(TextKind::Error, "Erase sector 3 failed");
+    events.Result(Result(1, "The update failed."));
+    std::istringstream stream(out.Text());
+    std::vector<std::string> kinds;
+    for (std::string line; std::getline(stream, line);)
+        kinds.push_back(nlohmann::json::parse(line)["event"]);
+    EXPECT_EQ((std::vector<std::string>{"text", "result"}), kinds);
+}
+
+TEST(TextKind, ErrorsAndWarningsAreToldByTheirWording)
+{
+    const std::pair<const char*, TextKind> cases[] = {
+        {"ERROR: Sending update failed.", TextKind::Error},
+        {"Error: File is too big! Memory is only 2048 KB.", TextKind::Error},
+        {"Erase sector 3 failed", TextKind::Error},
+        {"Unexpected CAckErase message. State seems broken (14).", TextKind::Error},
+        {"CtrlProtocol::OnError 19 (Bulk pipe read failed)", TextKind::Error},
+        {"Cannot process files if not idle.", TextKind::Error},
+        {"Unable To Contact Tessaly", TextKind::Error},
+        {"Unable to open device: Permission denied", TextKind::Error},
+        {"Connected, but unable to get TP version and build.", TextKind::Warning},
+        {"It is recommended that you install the latest version of the Korvel USB Driver.", TextKind::Warning},
+        {"Sending update...", TextKind::Info},
+        {"Update completed successfully.", TextKind::Info},
+        {"Tessaly disconnected.", TextKind::Info},
+    };
+    for (const auto& [text, kind] : cases)
+        EXPECT_EQ(kind, ClassifyText(text)) << text;
+}
+
+TEST(UpdateDecision, TheTerminalWritesOnlyANewerOrAskedForOS)
+{
+    const OsVersion image{108, 362};
+    struct Case {
+        OsVersion instrument;
+        bool reinstall;
+        bool allowOlder;
+        UpdateDecision decision;
+    };
+    const Case cases[] = {
+        {{107, 340}, false, false, UpdateDecision::Install},
+        {{108, 361}, false, false, UpdateDecision::Install},
+        {{108, 362}, false, false, UpdateDecision::AlreadyUpToDate},
+        {{108, 362}, true, false, UpdateDecision::Install},
+        {{108, 363}, false, false, UpdateDecision::ImageIsOlder},
+        {{109, 5}, false, false, UpdateDecision::ImageIsOlder},
+        {{109, 5}, true, false, UpdateDecision::ImageIsOlder},
+        {{109, 5}, false, true, UpdateDecision::Install},
+        {{108, 362}, false, true, UpdateDecision::AlreadyUpToDate},
+        {{0xFFFF, 0xFFFF}, false, false, UpdateDecision::Install},
+        {{109, 0xFFFF}, false, false, UpdateDecision::Install},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.instrument.version << "." << c.instrument.build << " reinstall "
+                                        << c.reinstall << " allow-older " << c.allowOlder);
+        EXPECT_EQ(c.decision, DecideUpdate(c.instrument, image, c.reinstall, c.allowOlder));
+    }
 }
 
 }  // namespace

@@ -3,14 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <csignal>
+#include <set>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kRunTimeoutMs = 60000;
 constexpr const char* kSuccess = "Update completed successfully.";
+// Quick reboots: the tests wait for the program, not for the instrument.
+constexpr const char* kQuick = "--simulate=reboot-ms=100";
 
 std::string LastLine(const std::string& output)
 {
@@ -21,6 +33,35 @@ std::string LastLine(const std::string& output)
     return output.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+RunningProgram::Options SeparateStreams()
+{
+    RunningProgram::Options options;
+    options.separateErrors = true;
+    return options;
+}
+
+// The only session log the program wrote into its state directory.
+std::string TheLog(const RunningProgram& program)
+{
+    const std::vector<fs::path> logs = SessionLogs(program.StateHome() / "tessaly-os-update");
+    EXPECT_EQ(1u, logs.size());
+    return logs.empty() ? std::string() : ReadFile(logs.back());
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& output)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
 TEST(TerminalRun, ASimulatedUpdateEndsWithItsSuccessAndExitCode0)
 {
     RunningProgram program({"--cli", "--simulate"});
@@ -29,7 +70,31 @@ TEST(TerminalRun, ASimulatedUpdateEndsWithItsSuccessAndExitCode0)
     for (const char* step : {"OS to install: v1.08", "Your current OS is v1.07, build 340.", "Rebooting to update mode...",
                              "Freeing space for update...", "Sending update...", "Progress: 100%",
                              "Waiting for reboot to complete..."})
-        EXPECT_NE(std::string::npos, program.Output().find(step)) << step;
+        EXPECT_TRUE(Contains(program.Output(), step)) << step;
+}
+
+// Progress and the result on standard output, errors and warnings on
+// standard error; a failure's last line names the session's log.
+TEST(TerminalRun, ProgressGoesToStandardOutputAndErrorsToStandardError)
+{
+    RunningProgram updated({"--cli", kQuick}, SeparateStreams());
+    EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs)) << updated.Output() << updated.Errors();
+    EXPECT_EQ(kSuccess, LastLine(updated.Output()));
+    EXPECT_TRUE(Contains(updated.Output(), "Sending update...\n"));
+    EXPECT_EQ("Connected, but unable to get TP version and build.\n", updated.Errors()) << "a warning";
+
+    RunningProgram failed({"--cli", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
+    EXPECT_EQ(1, failed.WaitForExit(kRunTimeoutMs)) << failed.Output() << failed.Errors();
+    EXPECT_TRUE(Contains(failed.Output(), "Freeing space for update...\n"));
+    EXPECT_FALSE(Contains(failed.Output(), "Erase sector 3 failed"));
+    EXPECT_FALSE(Contains(failed.Output(), "The update failed"));
+    EXPECT_TRUE(Contains(failed.Errors(), "Erase sector 3 failed\n"));
+    const std::string last = LastLine(failed.Errors());
+    const std::string prefix = "The update failed. The log of this session: ";
+    ASSERT_EQ(0u, last.find(prefix)) << failed.Errors();
+    const fs::path log = last.substr(prefix.size());
+    EXPECT_EQ(failed.StateHome() / "tessaly-os-update", log.parent_path());
+    EXPECT_TRUE(Contains(ReadFile(log), "Erase sector 3 failed"));
 }
 
 TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
@@ -51,9 +116,260 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
         SCOPED_TRACE(c.arguments.back());
         RunningProgram program(c.arguments);
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_NE(std::string::npos, program.Output().find(c.said)) << program.Output();
-        EXPECT_EQ(std::string::npos, program.Output().find(kSuccess));
+        EXPECT_TRUE(Contains(program.Output(), c.said)) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), kSuccess));
     }
+}
+
+TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndReplies)
+{
+    RunningProgram quiet({"--cli", "--quiet", kQuick}, SeparateStreams());
+    EXPECT_EQ(0, quiet.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ(std::string(kSuccess) + "\n", quiet.Output());
+    EXPECT_EQ("", quiet.Errors());
+
+    RunningProgram quietFailure({"--cli", "--quiet", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
+    EXPECT_EQ(1, quietFailure.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("", quietFailure.Output());
+    EXPECT_TRUE(std::regex_match(quietFailure.Errors(),
+                                 std::regex("Erase sector 3 failed\nThe update failed. The log of this session: .*\n")))
+        << quietFailure.Errors();
+
+    RunningProgram verbose({"--cli", "--verbose", kQuick}, SeparateStreams());
+    EXPECT_EQ(0, verbose.WaitForExit(kRunTimeoutMs));
+    std::istringstream lines(verbose.Output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d\d:\d\d:\d\d\.\d{3} )"))) << line;
+    for (const char* seen : {"state AwaitOSVersion (7)", "sent CQryVersionSpec {\"mode\":0}", "received CRpyVersionSpec",
+                             "state Transferring (14)", "sent CReqErase", "received CAckErase", "sent CReqXfrData",
+                             "instrument Tessaly, serial number TSY-0245-0001", "state AwaitFinalReconnect (18)"})
+        EXPECT_TRUE(Contains(verbose.Output(), seen)) << seen;
+    EXPECT_TRUE(Contains(LastLine(verbose.Output()), kSuccess));
+}
+
+// The terminal has no button: what the instrument runs decides.
+TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
+{
+    struct Case {
+        const char* faults;
+        std::vector<std::string> options;
+        int exitCode;
+        const char* said;
+        bool written;
+    };
+    const Case cases[] = {
+        {"os-version=108.362", {}, 0, "Your Tessaly runs v1.08, the OS this program carries: already up to date.",
+         false},
+        {"os-version=108.362", {"--reinstall"}, 0, kSuccess, true},
+        {"os-version=109.5", {},
+         1, "ERROR: The OS this program carries (v1.08) is older than the one your Tessaly runs (v1.09, build 5).",
+         false},
+        {"os-version=109.5", {"--reinstall"}, 1, "is older than the one your Tessaly runs", false},
+        {"os-version=109.5", {"--allow-older"}, 0, kSuccess, true},
+        {"os-version=108.361", {}, 0, kSuccess, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--cli", std::string("--simulate=reboot-ms=100,") + c.faults};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        RunningProgram program(arguments);
+        EXPECT_EQ(c.exitCode, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+        EXPECT_TRUE(Contains(LastLine(program.Output()), c.said)) << program.Output();
+        EXPECT_EQ(c.written, Contains(program.Output(), "Freeing space for update...")) << program.Output();
+    }
+}
+
+// Whatever interrupts an erase or a transfer (Ctrl-C, a service manager, a
+// closed terminal), the first time the update goes on and the user is told
+// once; a second signal ends the program.
+TEST(TerminalRun, SignalsDuringTheUpdateWarnOnceThenEndIt)
+{
+    struct Case {
+        int signal;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {SIGINT, "Update is in progress. Press Ctrl-C again to quit."},
+        {SIGTERM, "Update is in progress. Send SIGTERM again to quit."},
+        {SIGHUP, "Update is in progress. Send SIGHUP again to quit."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        RunningProgram once({"--cli", "--simulate=reboot-ms=100,erase-ms=100"});
+        ASSERT_TRUE(once.WaitForText("Freeing space for update...", kRunTimeoutMs)) << once.Output();
+        once.Signal(c.signal);
+        EXPECT_EQ(0, once.WaitForExit(kRunTimeoutMs)) << once.Output();
+        EXPECT_EQ(kSuccess, LastLine(once.Output()));
+        const size_t warned = once.Output().find(c.warning);
+        EXPECT_NE(std::string::npos, warned) << once.Output();
+        EXPECT_EQ(std::string::npos, once.Output().find(c.warning, warned + 1)) << "told once";
+
+        RunningProgram twice({"--cli", "--simulate=reboot-ms=100,erase-ms=100"});
+        ASSERT_TRUE(twice.WaitForText("Freeing space for update...", kRunTimeoutMs)) << twice.Output();
+        twice.Signal(c.signal);
+        ASSERT_TRUE(twice.WaitForText(c.warning, kRunTimeoutMs)) << twice.Output();
+        twice.Signal(c.signal);
+        EXPECT_EQ(128 + c.signal, twice.WaitForExit(kRunTimeoutMs)) << twice.Output();
+        EXPECT_FALSE(Contains(twice.Output(), kSuccess));
+        EXPECT_TRUE(Contains(LastLine(twice.Output()), "Interrupted during the update. The log of this session: "));
+    }
+}
+
+// A terminal that goes away hangs the program up and fails its writes (a
+// pseudo-terminal with EIO, a pipe with EPIPE); the update still finishes,
+// and the log tells how it ended.
+TEST(TerminalRun, AnUpdateOutlivesTheTerminalItWasStartedFrom)
+{
+    for (const bool pseudoTerminal : {true, false}) {
+        SCOPED_TRACE(pseudoTerminal ? "pseudo-terminal" : "pipe");
+        RunningProgram::Options options;
+        options.onTerminal = pseudoTerminal;
+        RunningProgram program({"--cli", "--simulate=reboot-ms=300,erase-ms=100"}, options);
+        ASSERT_TRUE(program.WaitForText("Freeing space for update...", kRunTimeoutMs)) << program.Output();
+        program.CloseOutput();
+        if (!pseudoTerminal)
+            program.Signal(SIGHUP);
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+        const std::string log = TheLog(program);
+        EXPECT_TRUE(Contains(log, "signal     SIGHUP\n")) << log;
+        EXPECT_TRUE(Contains(log, "result     Update completed successfully. (exit code 0)\n")) << log;
+    }
+}
+
+TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
+{
+    RunningProgram unchosen({"--cli", "--simulate=instruments=2"}, SeparateStreams());
+    EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
+    EXPECT_TRUE(Contains(unchosen.Output(), "  serial number      TSY-0245-0001\n")) << unchosen.Output();
+    EXPECT_TRUE(Contains(unchosen.Output(), "  serial number      TSY-0245-0002\n")) << unchosen.Output();
+    EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
+    EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
+
+    RunningProgram chosen({"--cli", "--simulate=instruments=2,reboot-ms=100", "--serial", "TSY-0245-0002"});
+    EXPECT_EQ(0, chosen.WaitForExit(kRunTimeoutMs)) << chosen.Output();
+    EXPECT_EQ(kSuccess, LastLine(chosen.Output()));
+    const std::string log = TheLog(chosen);
+    EXPECT_TRUE(Contains(log, "serial number TSY-0245-0002")) << log;
+    EXPECT_FALSE(Contains(log, "serial number TSY-0245-0001")) << log;
+
+    RunningProgram missing({"--cli", "--simulate=instruments=2", "--serial", "TSY-9999", "--wait", "2"});
+    EXPECT_EQ(1, missing.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds.", LastLine(missing.Output()));
+}
+
+TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
+{
+    struct Case {
+        const char* faults;
+        int exitCode;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"--simulate=reboot-ms=100", 0, "updated"},
+        {"--simulate=reboot-ms=100,erase-nak=3", 1, "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        RunningProgram program({"--cli", "--json", c.faults}, SeparateStreams());
+        EXPECT_EQ(c.exitCode, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("", program.Errors());
+        const std::vector<nlohmann::json> events = JsonLines(program.Output());
+        ASSERT_FALSE(events.empty());
+        std::set<std::string> kinds;
+        for (const nlohmann::json& event : events)
+            kinds.insert(event["event"].get<std::string>());
+        EXPECT_EQ((std::set<std::string>{"text", "state", "instrument", "progress", "result"}), kinds);
+        const nlohmann::json& result = events.back();
+        EXPECT_EQ("result", result["event"]);
+        EXPECT_EQ(c.exitCode, result["exitCode"]);
+        EXPECT_EQ(c.outcome, result["outcome"]);
+        EXPECT_TRUE(fs::exists(result["log"].get<std::string>()));
+        const auto instrument =
+            std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) { return e["event"] == "instrument"; });
+        EXPECT_EQ("TSY-0245-0001", (*instrument)["serialNumber"]);
+        EXPECT_EQ(107, (*instrument)["runningProgram"]["version"]);
+    }
+}
+
+TEST(TerminalRun, ListAsJsonIsOneDocument)
+{
+    RunningProgram program({"--list", "--json", "--simulate=instruments=2"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json list = nlohmann::json::parse(program.Output());
+    ASSERT_EQ(2u, list["instruments"].size()) << program.Output();
+    EXPECT_EQ("TSY-0245-0001", list["instruments"][0]["serialNumber"]);
+    EXPECT_EQ("TSY-0245-0002", list["instruments"][1]["serialNumber"]);
+    EXPECT_EQ("OS", list["instruments"][0]["runningProgram"]["name"]);
+    EXPECT_EQ(56, list["instruments"][0]["productId"]);
+    EXPECT_TRUE(list["errors"].empty());
+
+    RunningProgram busy({"--list", "--json", "--simulate=busy"});
+    EXPECT_EQ(0, busy.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json refused = nlohmann::json::parse(busy.Output());
+    EXPECT_TRUE(refused["instruments"].empty());
+    EXPECT_EQ("Device already opened by another application", refused["errors"][0]["text"]);
+}
+
+// What support needs to see: program and image, the instrument, each state,
+// each text and error, the result.
+TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
+{
+    RunningProgram program({"--cli", "--simulate=reboot-ms=100,erase-nak=3"});
+    EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
+    const std::string log = TheLog(program);
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
+    for (const std::string line :
+         {"start      Tessaly OS Update", "start      build 245", "start      OS image: v1.08, build 362",
+          "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3",
+          "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
+          "revision 3, buffer size 49152 bytes, at sim-usb:.*",
+          "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)", "warning    Connected, but unable to get TP version and build\\.",
+          "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)", "text       Freeing space for update\\.\\.\\.",
+          "error      Erase sector 3 failed", "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
+        EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, build 77")))
+        << "the instrument again after its reboot\n" << log;
+}
+
+TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
+{
+    TestSupport::TempDirectory place;
+    fs::create_directories(place.Path() / "read-only");
+    chmod((place.Path() / "read-only").c_str(), 0500);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string stateHome;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"read-only state directory", {}, (place.Path() / "read-only").string(),
+         "Warning: cannot create the session log directory "},
+        {"unwritable --log", {"--log", (place.Path() / "read-only" / "update.log").string()}, "",
+         "Warning: cannot write the session log "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningProgram::Options options = SeparateStreams();
+        options.withoutFileOverride = true;
+        if (!c.stateHome.empty())
+            options.environment = {{"XDG_STATE_HOME", c.stateHome}};
+        std::vector<std::string> arguments = {"--cli", kQuick};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        RunningProgram program(arguments, options);
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
+        EXPECT_EQ(kSuccess, LastLine(program.Output()));
+        EXPECT_TRUE(Contains(program.Errors(), c.warning)) << program.Errors();
+        EXPECT_TRUE(Contains(program.Errors(), "Permission denied; the update goes on without it.")) << program.Errors();
+        EXPECT_TRUE(fs::is_empty(place.Path() / "read-only"));
+    }
+
+    const fs::path chosen = place.Path() / "update.log";
+    RunningProgram program({"--cli", "--simulate=reboot-ms=100,erase-nak=3", "--log", chosen.string()});
+    EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("The update failed. The log of this session: " + chosen.string(), LastLine(program.Output()));
+    EXPECT_TRUE(Contains(ReadFile(chosen), "error      Erase sector 3 failed"));
+    EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "nothing in the default place";
 }
 
 TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
@@ -76,13 +392,13 @@ TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
         TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
         RunningProgram program({"--cli", "--wait", "1"});
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_EQ(c.hinted, program.Output().find(kHint) != std::string::npos) << program.Output();
-        EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
+        EXPECT_EQ(c.hinted, Contains(program.Output(), kHint)) << program.Output();
+        EXPECT_TRUE(Contains(program.Output(), "ERROR: No Tessaly connected within 1 seconds."))
             << "the hint stops nothing";
     }
 }
 
-TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblem)
+TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
 {
     struct Case {
         std::vector<std::string> arguments;
@@ -92,32 +408,37 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblem)
         {{"--cli", "--bogus"}, "bogus"},
         {{"--cli", "--simulate=erase-nak=3,nonsense"}, "nonsense"},
         {{"--cli", "--wait", "never"}, "wait"},
+        {{"--cli", "--quiet", "--verbose"}, "--quiet and --verbose exclude each other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
-        RunningProgram program(c.arguments);
+        RunningProgram program(c.arguments, SeparateStreams());
         EXPECT_EQ(2, program.WaitForExit(kRunTimeoutMs));
-        EXPECT_NE(std::string::npos, program.Output().find(c.named)) << program.Output();
+        EXPECT_EQ("", program.Output());
+        EXPECT_TRUE(Contains(program.Errors(), c.named)) << program.Errors();
     }
 }
 
-TEST(TerminalRun, VersionNamesTheProgramItsBuildAndTheOSItCarries)
+TEST(TerminalRun, HelpAndVersionInBothSpellingsGoToStandardOutput)
 {
-    RunningProgram program({"--version"});
-    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
-    EXPECT_EQ("Tessaly OS Update\nbuild 245\nOS image: v1.08, build 362\n", program.Output());
-}
-
-TEST(TerminalRun, CtrlCDuringAnUpdateAsksForASecondOne)
-{
-    RunningProgram program({"--cli", "--simulate=erase-ms=300"});
-    ASSERT_TRUE(program.WaitForText("Freeing space for update...", kRunTimeoutMs)) << program.Output();
-    program.Signal(SIGINT);
-    ASSERT_TRUE(program.WaitForText("Press Ctrl-C again to quit.", kRunTimeoutMs)) << program.Output();
-    EXPECT_TRUE(program.IsRunning());
-    program.Signal(SIGINT);
-    EXPECT_EQ(130, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-    EXPECT_EQ(std::string::npos, program.Output().find(kSuccess));
+    const std::string version = "Tessaly OS Update\nbuild 245\nOS image: v1.08, build 362\n";
+    struct Case {
+        const char* option;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {"-h", "Usage: tessaly-os-update "}, {"--help", "Usage: tessaly-os-update "},
+        {"-V", "Tessaly OS Update\n"}, {"--version", "Tessaly OS Update\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        RunningProgram program({c.option}, SeparateStreams());
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ(0u, program.Output().find(c.begins)) << program.Output();
+        EXPECT_EQ("", program.Errors());
+        if (c.option[1] == 'V' || std::string(c.option) == "--version")
+            EXPECT_EQ(version, program.Output());
+        EXPECT_FALSE(fs::exists(program.StateHome() / "tessaly-os-update")) << "no session, no log";
+    }
 }
 
 TEST(TerminalRun, CtrlCWhileWaitingForAnInstrumentQuitsAtOnce)
@@ -126,6 +447,7 @@ TEST(TerminalRun, CtrlCWhileWaitingForAnInstrumentQuitsAtOnce)
     ASSERT_TRUE(program.WaitForText("Please connect your Tessaly to the USB port.", kRunTimeoutMs));
     program.Signal(SIGINT);
     EXPECT_EQ(130, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_EQ("Interrupted.", LastLine(program.Output()));
 }
 
 }  // namespace

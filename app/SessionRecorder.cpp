@@ -1,0 +1,145 @@
+#include "SessionRecorder.h"
+
+#include "InstrumentList.h"
+#include "TextKind.h"
+#include "VersionText.h"
+#include "engine/UpdateEngine.h"
+#include "usb/Factory.h"
+#include "usb/PortUSB.h"
+
+#include <wx/app.h>
+
+#include <unistd.h>
+
+CSessionRecorder::CSessionRecorder(IProgress& shown, CSessionLog& log, Dromund::Port::CPortUSB& port,
+                                   Dromund::USB::CFactory& factory)
+    : CProtocolBase(&port, 0), shown(shown), log(log), usbPort(port), factory(factory)
+{
+    // Hears of an instrument already open at once.
+    usbPort.Register(this);
+}
+
+CSessionRecorder::~CSessionRecorder()
+{
+    usbPort.Unregister(this);
+}
+
+void CSessionRecorder::SetProgress(int percent)
+{
+    shown.SetProgress(percent);
+    if (percent / 10 != loggedProgress / 10 || percent < loggedProgress) {
+        loggedProgress = percent;
+        log.Write("progress", std::to_string(percent) + "%");
+    }
+}
+
+void CSessionRecorder::ShowMessage(const wxString& text)
+{
+    shown.ShowMessage(text);
+    RecordText(log, text.utf8_string());
+}
+
+void CSessionRecorder::ShowStatus(const wxString& text)
+{
+    shown.ShowStatus(text);
+    RecordText(log, text.utf8_string());
+}
+
+void CSessionRecorder::ShowImageVersion(const wxString& text)
+{
+    shown.ShowImageVersion(text);
+    log.Write("image", text.utf8_string());
+}
+
+void CSessionRecorder::EnableUpdate(bool enable)
+{
+    shown.EnableUpdate(enable);
+}
+
+void CSessionRecorder::ShowVersionSummary(const wxString& text)
+{
+    shown.ShowVersionSummary(text);
+    if (!text.empty())
+        log.Write("versions", text.utf8_string());
+}
+
+void CSessionRecorder::StateChanged(int from, int to)
+{
+    log.Write("state", EngineStateName(from) + " -> " + EngineStateName(to));
+}
+
+void RecordText(CSessionLog& log, const std::string& text)
+{
+    switch (ClassifyText(text)) {
+    case TextKind::Error:
+        log.Write("error", text);
+        break;
+    case TextKind::Warning:
+        log.Write("warning", text);
+        break;
+    case TextKind::Info:
+        log.Write("text", text);
+        break;
+    }
+}
+
+void CSessionRecorder::OnReceive(Kappel::CBitStreamI&, const Kappel::Port::CMsgHeader&) {}
+
+void CSessionRecorder::OnConnect()
+{
+    const Dromund::USB::CUSBDeviceInfo* info = usbPort.GetDeviceInfo();
+    if (info == nullptr)
+        return;
+    log.Write("connect", DescribeInstrumentInOneLine(factory.GetManager().GetDevicePath(info->GetSlot()), *info));
+}
+
+void CSessionRecorder::OnDisconnect()
+{
+    log.Write("disconnect", "the instrument went away");
+}
+
+void CSessionRecorder::OnError(const Kappel::Port::CPortError& error)
+{
+    log.Write("error", "port error " + std::to_string(error.code) + " (detail " + std::to_string(error.detail) +
+                           "): " + usbPort.GetErrorText(error));
+}
+
+std::string EngineStateName(int state)
+{
+    const char* name = "Unknown";
+    switch (state) {
+    case CUpdateEngine::Idle: name = "Idle"; break;
+    case CUpdateEngine::Stopped: name = "Stopped"; break;
+    case CUpdateEngine::AwaitBootVersion: name = "AwaitBootVersion"; break;
+    case CUpdateEngine::AwaitUpdateVersion: name = "AwaitUpdateVersion"; break;
+    case CUpdateEngine::AwaitOSVersion: name = "AwaitOSVersion"; break;
+    case CUpdateEngine::AwaitTPVersion: name = "AwaitTPVersion"; break;
+    case CUpdateEngine::AwaitVersion: name = "AwaitVersion"; break;
+    case CUpdateEngine::AwaitUpdateModeReconnect: name = "AwaitUpdateModeReconnect"; break;
+    case CUpdateEngine::RebootingToUpdate: name = "RebootingToUpdate"; break;
+    case CUpdateEngine::AwaitProtocols: name = "AwaitProtocols"; break;
+    case CUpdateEngine::StartingTransfer: name = "StartingTransfer"; break;
+    case CUpdateEngine::Transferring: name = "Transferring"; break;
+    case CUpdateEngine::RebootingToOS: name = "RebootingToOS"; break;
+    case CUpdateEngine::AwaitFinalReconnect: name = "AwaitFinalReconnect"; break;
+    default: break;
+    }
+    return std::string(name) + " (" + std::to_string(state) + ")";
+}
+
+void RecordSessionStart(CSessionLog& log, const std::string& frontEnd)
+{
+    log.Write("start", VersionText());
+    log.Write("start", "front end: " + frontEnd + ", process " + std::to_string(getpid()));
+    std::string commandLine;
+    if (const wxAppConsole* application = wxAppConsole::GetInstance()) {
+        for (int i = 0; i < application->argc; ++i)
+            commandLine += (i == 0 ? "" : " ") + application->argv[i].utf8_string();
+    }
+    log.Write("start", "command line: " + commandLine);
+}
+
+void RecordSessionResult(CSessionLog& log, const std::string& text, std::optional<int> exitCode)
+{
+    log.Write("result", exitCode ? text + " (exit code " + std::to_string(*exitCode) + ")" : text);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TextKind.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// How a session of the terminal front end ended.
+struct TerminalResult {
+    int exitCode = 0;
+    // A word for scripts: "updated", "up-to-date", "refused-older", "failed",
+    // "no-instrument", "access-denied", "several-instruments", "interrupted".
+    std::string outcome;
+    // The result line.
+    std::string text;
+    // The session's log; empty when none was written.
+    std::string logPath;
+};
+
+// What the terminal front end tells its user, event by event; one
+// implementation prints text for people, one JSON lines for scripts.
+// GUI thread only.
+class ITerminalOutput {
+public:
+    virtual void Text(TextKind kind, const std::string& text) = 0;
+    virtual void Progress(int percent) = 0;
+    virtual void State(int state, const std::string& name) = 0;
+    // A frame sent to or received from the instrument, decoded.
+    virtual void Traffic(bool sent, const nlohmann::ordered_json& frame) = 0;
+    // The instrument the update is for.
+    virtual void Instrument(const nlohmann::ordered_json& identity, const std::string& description) = 0;
+    // The last thing shown; everything after it is dropped.
+    virtual void Result(const TerminalResult& result) = 0;
+    // The terminal's size changed.
+    virtual void Resized() {}
+    virtual ~ITerminalOutput() = default;
+};

@@ -218,6 +218,15 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->Enable();
 }
 
+// The engine has said why; below it goes where the whole story is, for the
+// user to send.
+void CImageTransferFrame::UpdateFailed()
+{
+    RecordSessionResult(sessionLog, "The update failed.");
+    if (statusText != nullptr && !sessionLog.Path().empty())
+        ShowStatus(statusText->GetLabelText() + "\n" + UserTexts::SessionLogLine(sessionLog.Path()));
+}
+
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
 {
     if (updateDone) {

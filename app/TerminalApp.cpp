@@ -161,8 +161,8 @@ void CTerminalApp::UpdateFailed()
 {
     // The engine has shown why; what the user needs now is where the whole
     // story is.
-    const std::string text = log.Path().empty() ? "The update failed."
-                                                : "The update failed. The log of this session: " + log.Path();
+    const std::string text =
+        log.Path().empty() ? "The update failed." : "The update failed. " + Text(UserTexts::SessionLogLine(log.Path()));
     Finish(kExitFailure, "failed", text);
 }
 
@@ -297,7 +297,7 @@ void CTerminalApp::OnInterrupt(int signal)
     }
     std::string text = "Interrupted.";
     if (updateStarted && !log.Path().empty())
-        text = "Interrupted during the update. The log of this session: " + log.Path();
+        text = "Interrupted during the update. " + Text(UserTexts::SessionLogLine(log.Path()));
     Finish(kExitSignalBase + signal, "interrupted", text);
 }
 

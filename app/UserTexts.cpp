@@ -62,4 +62,9 @@ wxString InstallDriverHint()
            "start the program without --cli to install it.";
 }
 
+wxString SessionLogLine(const std::string& path)
+{
+    return "The log of this session: " + wxString::FromUTF8(path);
+}
+
 }  // namespace UserTexts

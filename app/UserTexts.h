@@ -2,6 +2,8 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 // Texts both front ends show, with the model's name filled in.
 namespace UserTexts {
 
@@ -14,5 +16,7 @@ wxString ImageResourceNotFound();
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 wxString InstallDriverHint();
+// Names the session's log after a failed update, so that it can be sent.
+wxString SessionLogLine(const std::string& path);
 
 }  // namespace UserTexts

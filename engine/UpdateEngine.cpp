@@ -197,11 +197,11 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
             progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
                                                    InstrumentName(), static_cast<int>(version),
                                                    static_cast<int>(build)));
-            SetState(Stopped);
+            EnterStopped();
         }
         break;
     default:
-        SetState(Stopped);
+        EnterStopped();
         break;
     }
 }
@@ -232,7 +232,7 @@ void CUpdateEngine::OnInstrumentDisconnected()
             progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
             progress->ShowMessage("ERROR: Lost contact with instrument");
-        SetState(Stopped);
+        EnterStopped();
         break;
     }
 }
@@ -302,10 +302,18 @@ void CUpdateEngine::ReportVersionSummary()
     progress->ShowVersionSummary(summary);
 }
 
+void CUpdateEngine::EnterStopped()
+{
+    if (state == Stopped)
+        return;
+    SetState(Stopped);
+    NotifyApplicationUpdateFailed();
+}
+
 void CUpdateEngine::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    SetState(Stopped);
+    EnterStopped();
 }
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
@@ -324,7 +332,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
     }
     if (rebootAttempts != 0) {
         progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
-        SetState(Stopped);
+        EnterStopped();
         return;
     }
     SendReboot(ModeUpdate);
@@ -341,7 +349,7 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     }
     if (!message.supported[kImageTransferProtocol]) {
         progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
-        SetState(Stopped);
+        EnterStopped();
         return;
     }
     itVersion = message.versions[kImageTransferProtocol];
@@ -363,7 +371,7 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     if (!ok) {
-        SetState(Stopped);
+        EnterStopped();
         return;
     }
     progress->ShowMessage("Restarting...");
@@ -378,13 +386,13 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
         return;
     progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    SetState(Stopped);
+    EnterStopped();
 }
 
 void CUpdateEngine::OnTimeout()
 {
-    SetState(Stopped);
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
+    EnterStopped();
 }
 
 void CUpdateEngine::OnReqSetSerial(const Ctrl::CReqSetSerial&) {}

@@ -94,7 +94,11 @@ void CSleepInhibitor::WarnOnce(const std::string& reason)
     if (warned)
         return;
     warned = true;
-    std::fprintf(stderr, "tessaly-os-update: cannot keep the system awake during the update: %s\n", reason.c_str());
+    const std::string text = "cannot keep the system awake during the update: " + reason;
+    if (warningSink)
+        warningSink(text);
+    else
+        std::fprintf(stderr, "tessaly-os-update: %s\n", text.c_str());
 }
 
 }  // namespace Dromund

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace Dromund {
@@ -9,8 +10,9 @@ namespace Dromund {
 // logind for a "block" inhibitor lock on sleep, idle and the lid switch; the
 // lock lives as long as the file descriptor logind hands back, so closing it
 // (or the process ending, however it ends) lets the system sleep again.
-// Without a reachable system bus it says so once and carries on: the update
-// itself does not depend on it.
+// Without a reachable system bus it says so once (on standard error, or to
+// the warning sink given) and carries on: the update itself does not depend
+// on it.
 // GUI thread only.
 class CSleepInhibitor {
 public:
@@ -24,6 +26,8 @@ public:
 
     // false: keep the system awake until the next call with true.
     void SetSystemSleepAllowed(bool allowed);
+    // Where the warning goes instead of standard error.
+    void SetWarningSink(std::function<void(const std::string&)> sink) { warningSink = std::move(sink); }
 
     bool IsSleepBlocked() const { return sleepBlocked; }
     bool HoldsLock() const { return lockFd >= 0; }
@@ -37,6 +41,7 @@ private:
     bool sleepBlocked = false;
     bool warned = false;
     int lockFd = -1;
+    std::function<void(const std::string&)> warningSink;
 };
 
 }  // namespace Dromund

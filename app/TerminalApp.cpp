@@ -61,6 +61,7 @@ bool CTerminalApp::OnInit()
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
+    sleepInhibitor.SetWarningSink([this](const std::string& text) { Say("Warning: " + text); });
 
     RecordSessionStart(log, "terminal");
     Say(Text(UserTexts::Title()));

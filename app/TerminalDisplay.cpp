@@ -92,12 +92,20 @@ void CTerminalDisplay::Result(const TerminalResult& result)
     finished = true;
 }
 
+// A terminal that got narrower has wrapped the bar drawn for the old width
+// onto several rows (terminals that reflow do; tmux, VTE, Konsole, kitty),
+// with the cursor on the last: all of them go before the bar is drawn again.
 void CTerminalDisplay::Resized()
 {
-    if (barShown && !finished) {
-        ClearBar();
-        DrawBar();
-    }
+    if (!barShown || finished)
+        return;
+    const int columns = TerminalColumns(out);
+    const int rows = (drawnWidth + columns - 1) / columns;
+    if (rows > 1)
+        std::fprintf(out, "\r\033[%dA\033[J", rows - 1);
+    else
+        std::fputs("\r\033[K", out);
+    DrawBar();
 }
 
 void CTerminalDisplay::Line(std::FILE* stream, const std::string& text)
@@ -122,6 +130,7 @@ void CTerminalDisplay::DrawBar()
     const int filled = percent * width / 100;
     std::fprintf(out, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                  std::string(static_cast<size_t>(width - filled), '.').c_str(), percent);
+    drawnWidth = width + kBarDecoration - 1;
     std::fflush(out);
 }
 

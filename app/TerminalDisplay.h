@@ -41,6 +41,8 @@ private:
     bool barShown = false;
     bool finished = false;
     int percent = -1;
+    // Columns the bar took when last drawn.
+    int drawnWidth = 0;
     std::string lastLine;
 };
 

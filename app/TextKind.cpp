@@ -31,7 +31,8 @@ TextKind ClassifyText(const std::string& text)
     if (StartsWithAnyCase(text, "error") || StartsWithAnyCase(text, "unable to") || EndsWith(text, " failed") ||
         Contains(text, "State seems broken") || Contains(text, "::OnError ") || StartsWith(text, "Cannot process files"))
         return TextKind::Error;
-    if (StartsWith(text, "Connected, but unable to get") || StartsWith(text, "It is recommended"))
+    if (StartsWithAnyCase(text, "warning") || StartsWith(text, "Connected, but unable to get") ||
+        StartsWith(text, "It is recommended"))
         return TextKind::Warning;
     return TextKind::Info;
 }

@@ -169,6 +169,11 @@ TEST(TerminalDisplay, OnATerminalTheBarFitsTheWidthFollowsAResizeAndStopsAtTheRe
     const std::string wideHalf = "\r[" + std::string(30, '#') + std::string(30, '.') + "]  50%";
     EXPECT_EQ("\r\033[K" + wideHalf, terminal.Drawn()) << "at most 60 wide";
 
+    // The 67 columns drawn wrap onto three rows of 30: up two, clear, draw.
+    terminal.Resize(30);
+    display.Resized();
+    EXPECT_EQ("\r\033[2A\033[J" + narrowHalf, terminal.Drawn());
+
     display.Result(Result(0, "Update completed successfully."));
     EXPECT_EQ("\r\033[KUpdate completed successfully.\r\n", terminal.Drawn());
     display.Progress(100);
@@ -241,6 +246,7 @@ TEST(TextKind, ErrorsAndWarningsAreToldByTheirWording)
         {"Unable to open device: Permission denied", TextKind::Error},
         {"Connected, but unable to get TP version and build.", TextKind::Warning},
         {"It is recommended that you install the latest version of the Korvel USB Driver.", TextKind::Warning},
+        {"Warning: cannot keep the system awake during the update: no bus", TextKind::Warning},
         {"Sending update...", TextKind::Info},
         {"Update completed successfully.", TextKind::Info},
         {"Tessaly disconnected.", TextKind::Info},

@@ -81,7 +81,10 @@ TEST(TerminalRun, ProgressGoesToStandardOutputAndErrorsToStandardError)
     EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs)) << updated.Output() << updated.Errors();
     EXPECT_EQ(kSuccess, LastLine(updated.Output()));
     EXPECT_TRUE(Contains(updated.Output(), "Sending update...\n"));
-    EXPECT_EQ("Connected, but unable to get TP version and build.\n", updated.Errors()) << "a warning";
+    EXPECT_TRUE(Contains(updated.Errors(), "Connected, but unable to get TP version and build.\n")) << "a warning";
+    EXPECT_FALSE(Contains(updated.Output(), "Connected, but unable to get"));
+    for (const char* progress : {"Tessaly OS Update", "Sending update...", "Progress: ", kSuccess})
+        EXPECT_FALSE(Contains(updated.Errors(), progress)) << progress;
 
     RunningProgram failed({"--cli", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
     EXPECT_EQ(1, failed.WaitForExit(kRunTimeoutMs)) << failed.Output() << failed.Errors();
@@ -327,7 +330,7 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
           "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)", "text       Freeing space for update\\.\\.\\.",
           "error      Erase sector 3 failed", "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, build 77")))
+    EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
         << "the instrument again after its reboot\n" << log;
 }
 
@@ -435,8 +438,9 @@ TEST(TerminalRun, HelpAndVersionInBothSpellingsGoToStandardOutput)
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
         EXPECT_EQ(0u, program.Output().find(c.begins)) << program.Output();
         EXPECT_EQ("", program.Errors());
-        if (c.option[1] == 'V' || std::string(c.option) == "--version")
+        if (c.option[1] == 'V' || std::string(c.option) == "--version") {
             EXPECT_EQ(version, program.Output());
+        }
         EXPECT_FALSE(fs::exists(program.StateHome() / "tessaly-os-update")) << "no session, no log";
     }
 }

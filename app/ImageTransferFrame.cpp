@@ -223,8 +223,12 @@ void CImageTransferFrame::UpdateFinished()
 void CImageTransferFrame::UpdateFailed()
 {
     RecordSessionResult(sessionLog, "The update failed.");
-    if (statusText != nullptr && !sessionLog.Path().empty())
-        ShowStatus(statusText->GetLabelText() + "\n" + UserTexts::SessionLogLine(sessionLog.Path()));
+    if (statusText == nullptr || sessionLog.Path().empty())
+        return;
+    ShowStatus(statusText->GetLabelText() + "\n" + UserTexts::SessionLogLines(sessionLog.Path()));
+    // The layout gave the status one line; the window grows to show them all.
+    statusText->InvalidateBestSize();
+    GetSizer()->SetSizeHints(this);
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)

@@ -2,6 +2,8 @@
 
 #include "ProgramInfo.h"
 
+#include <cstdlib>
+
 namespace UserTexts {
 
 namespace {
@@ -65,6 +67,18 @@ wxString InstallDriverHint()
 wxString SessionLogLine(const std::string& path)
 {
     return "The log of this session: " + wxString::FromUTF8(path);
+}
+
+wxString SessionLogLines(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    std::string directory = path.substr(0, slash + 1);
+    const char* home = std::getenv("HOME");
+    const std::string homePrefix = home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
+    if (!homePrefix.empty() && directory.rfind(homePrefix, 0) == 0)
+        directory = "~/" + directory.substr(homePrefix.size());
+    return "The log of this session:\n" + wxString::FromUTF8(directory) + "\n" +
+           wxString::FromUTF8(path.substr(slash + 1));
 }
 
 }  // namespace UserTexts

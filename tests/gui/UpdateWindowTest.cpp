@@ -7,7 +7,9 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace {
 
@@ -103,6 +105,27 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     ClickButton();
     EXPECT_TRUE(WaitUntilClosed());
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The user of a failed update learns where its story is; the log has what
+// the window showed and what happened to the instrument.
+TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
+{
+    Open("reboot-ms=300,erase-nak=3");
+    ASSERT_TRUE(WaitForReady());
+    ClickButton();
+    const std::string prefix = "Erase sector 3 failed\nThe log of this session:\n";
+    ASSERT_TRUE(WaitFor([&] { return Status().utf8_string().rfind(prefix, 0) == 0; })) << Status();
+    SaveScreenshot("update-failed");
+    // The directory on one line, the file's name on the next.
+    std::string path = Status().utf8_string().substr(prefix.size());
+    path.erase(path.find('\n'), 1);
+    std::ifstream file(path);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* entry : {"start      front end: window", "connect    Tessaly, serial number TSY-0245-0001",
+                              "state      StartingTransfer (13) -> Transferring (14)", "text       Freeing space for update...",
+                              "error      Erase sector 3 failed", "result     The update failed."})
+        EXPECT_NE(std::string::npos, log.find(entry)) << entry << "\n" << log;
 }
 
 TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)

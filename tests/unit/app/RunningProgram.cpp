@@ -143,9 +143,9 @@ bool RunningProgram::WaitForText(const std::string& text, int timeoutMs)
 int RunningProgram::WaitForExit(int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Once the output is closed, ReadSome waits in steps and tells whether
+    // the program still runs.
     while (RemainingMs(deadline) > 0 && ReadSome(std::min(RemainingMs(deadline), 100))) {
-        if ((outputFd < 0 && errorFd < 0) && !IsRunning())
-            break;
     }
     if (RemainingMs(deadline) == 0 && IsRunning())
         return -1;

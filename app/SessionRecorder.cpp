@@ -27,7 +27,7 @@ CSessionRecorder::~CSessionRecorder()
 void CSessionRecorder::SetProgress(int percent)
 {
     shown.SetProgress(percent);
-    if (percent / 10 != loggedProgress / 10 || percent < loggedProgress) {
+    if (loggedProgress < 0 || percent / 10 != loggedProgress / 10 || percent < loggedProgress) {
         loggedProgress = percent;
         log.Write("progress", std::to_string(percent) + "%");
     }

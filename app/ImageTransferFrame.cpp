@@ -6,6 +6,7 @@
 #include "ProgramInfo.h"
 #include "ResourceIds.h"
 #include "UserTexts.h"
+#include "WrappedText.h"
 #include "XRCPanel.h"
 #include "drivertools/DriverResults.h"
 #include "drivertools/KorvelDriverTools.h"
@@ -97,6 +98,8 @@ void CImageTransferFrame::BuildLayout()
 
     osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
     statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
+    if (statusText != nullptr)
+        statusWidth = statusText->GetMinSize().GetWidth();
     updateButton = FindControl<wxButton>(panel, "ID_UPDATE_BUTTON");
     progressBar = FindControl<wxGauge>(panel, "ID_PROGRESS_BAR");
     if (updateButton == nullptr || progressBar == nullptr)
@@ -184,8 +187,22 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::ShowStatus(const wxString& text)
 {
-    if (statusText != nullptr)
-        statusText->SetLabel(text);
+    if (statusText == nullptr)
+        return;
+    statusText->SetLabel(text);
+    FitStatusLine();
+}
+
+// GTK's label wraps a long text within its width but keeps the height of one
+// line, so the last lines would be cut off: give it the lines it needs and
+// fit the window around them, growing or shrinking back.
+void CImageTransferFrame::FitStatusLine()
+{
+    const wxSize needed(statusWidth, WrappedTextHeight(*statusText, statusText->GetLabelText(), statusWidth));
+    if (needed == statusText->GetMinSize())
+        return;
+    statusText->SetMinSize(needed);
+    GetSizer()->SetSizeHints(this);
 }
 
 void CImageTransferFrame::ShowImageVersion(const wxString& text)
@@ -201,6 +218,9 @@ void CImageTransferFrame::EnableUpdate(bool enable)
         updateButton->SetLabel("Send");
     }
     updateButton->Enable(enable);
+    // Return or Space then presses it, without a Tab first.
+    if (enable)
+        updateButton->SetFocus();
 }
 
 void CImageTransferFrame::ShowVersionSummary(const wxString&) {}
@@ -211,6 +231,7 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->SetLabel("Done");
     updateDone = true;
     updateButton->Enable();
+    updateButton->SetFocus();
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)

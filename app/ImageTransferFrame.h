@@ -65,12 +65,15 @@ private:
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
 
+    void FitStatusLine();
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
 
     std::unique_ptr<Dromund::USB::CFactory> factory;
     std::unique_ptr<Dromund::Port::CPortUSB> port;
     wxStaticText* statusText = nullptr;
+    // The status line's width in the layout; long texts wrap within it.
+    int statusWidth = 0;
     wxStaticText* osVersionText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;

@@ -95,7 +95,7 @@ void WindowTest::ClickButton()
     mouse.MouseClick();
 }
 
-std::string WindowTest::SaveScreenshot(const std::string& name) const
+wxBitmap WindowTest::Capture() const
 {
     // Labels changed since the last paint are drawn when the toolkit gets to
     // it; give it that chance.
@@ -104,13 +104,22 @@ std::string WindowTest::SaveScreenshot(const std::string& name) const
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
     const wxSize size = Frame()->GetClientSize();
     wxBitmap bitmap(size);
-    {
-        wxClientDC window(Frame());
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &window, 0, 0);
-    }
+    wxClientDC window(Frame());
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &window, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+std::string WindowTest::SaveScreenshot(const std::string& name) const
+{
+    return SaveScreenshot(name, Capture());
+}
+
+std::string WindowTest::SaveScreenshot(const std::string& name, const wxBitmap& capture)
+{
     const std::string path = std::string(TESSALY_SCREENSHOT_DIR) + "/" + name + ".png";
-    EXPECT_TRUE(bitmap.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    EXPECT_TRUE(capture.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
     return path;
 }
 

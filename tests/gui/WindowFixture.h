@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
@@ -72,8 +73,12 @@ protected:
     bool WaitUntilClosed();
     // A real mouse click on the button, through the X server.
     void ClickButton();
-    // The window's client area as a PNG under the build directory; its path.
+    // The window's client area as painted.
+    wxBitmap Capture() const;
+    // The window's client area (or a capture of it) as a PNG under the build
+    // directory; its path.
     std::string SaveScreenshot(const std::string& name) const;
+    static std::string SaveScreenshot(const std::string& name, const wxBitmap& capture);
     // The colour of a pixel of the window as it was painted.
     wxColour PaintedColour(const wxPoint& point) const;
 

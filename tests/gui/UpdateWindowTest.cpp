@@ -105,6 +105,17 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(UpdateWindow, TheEnabledButtonTakesTheKeyboardFocusSoReturnOrSpacePressesIt)
+{
+    Open("reboot-ms=300");
+    ASSERT_TRUE(WaitForReady());
+    PressKey(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !Button()->IsEnabled(); })) << "Return did not start the update";
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    PressKey(WXK_SPACE);
+    EXPECT_TRUE(WaitUntilClosed()) << "Space did not press Done";
+}
+
 TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)
 {
     Open("reboot-ms=300,erase-ms=100");

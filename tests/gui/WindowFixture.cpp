@@ -111,6 +111,15 @@ wxBitmap WindowTest::Capture() const
     return bitmap;
 }
 
+void WindowTest::PressKey(int key)
+{
+    // Without a window manager the key goes to the window under the pointer.
+    wxUIActionSimulator keyboard;
+    const wxPoint corner = Frame()->ClientToScreen(wxPoint(10, 10));
+    keyboard.MouseMove(corner.x, corner.y);
+    keyboard.Char(key);
+}
+
 std::string WindowTest::SaveScreenshot(const std::string& name) const
 {
     return SaveScreenshot(name, Capture());

@@ -73,6 +73,9 @@ protected:
     bool WaitUntilClosed();
     // A real mouse click on the button, through the X server.
     void ClickButton();
+    // A real key press through the X server, the pointer resting on the
+    // window away from the button.
+    void PressKey(int key);
     // The window's client area as painted.
     wxBitmap Capture() const;
     // The window's client area (or a capture of it) as a PNG under the build

@@ -234,6 +234,8 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->SetFocus();
 }
 
+void CImageTransferFrame::UpdateFailed() {}
+
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
 {
     if (updateDone) {

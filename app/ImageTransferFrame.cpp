@@ -218,9 +218,11 @@ void CImageTransferFrame::EnableUpdate(bool enable)
         updateButton->SetLabel("Send");
     }
     updateButton->Enable(enable);
-    // Return or Space then presses it, without a Tab first.
-    if (enable)
+    if (enable) {
+        updateFailed = false;
+        // Return or Space then presses it, without a Tab first.
         updateButton->SetFocus();
+    }
 }
 
 void CImageTransferFrame::ShowVersionSummary(const wxString&) {}
@@ -234,7 +236,20 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->SetFocus();
 }
 
-void CImageTransferFrame::UpdateFailed() {}
+void CImageTransferFrame::UpdateFailed()
+{
+    // Nothing writes the instrument any more: a window left on its error must
+    // not keep a laptop awake with its lid shut.
+    sleepInhibitor.SetSystemSleepAllowed(true);
+    updateFailed = true;
+    // The engine takes no new update until the instrument has been replugged;
+    // the button stays disabled till then, so say so under the error.
+    if (statusText == nullptr)
+        return;
+    const wxString nextStep = UserTexts::ReplugToRetry();
+    if (!statusText->GetLabel().EndsWith(nextStep))
+        ShowStatus(statusText->GetLabel() + "\n" + nextStep);
+}
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
 {
@@ -243,14 +258,19 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
         return;
     }
     updateButton->Disable();
+    updateFailed = false;
     sleepInhibitor.SetSystemSleepAllowed(false);
-    // A refusal is explained to the user by the engine itself.
-    engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize));
+    // A refusal is explained to the user by the engine itself; nothing runs
+    // then that needs the system awake.
+    if (!engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize)))
+        sleepInhibitor.SetSystemSleepAllowed(true);
 }
 
 void CImageTransferFrame::OnClose(wxCloseEvent& event)
 {
-    if (!engine || !engine->IsBusy()) {
+    // After a failed image transfer the engine still counts as busy, but
+    // nothing is in progress that quitting would break.
+    if (!engine || !engine->IsBusy() || updateFailed) {
         Destroy();
         return;
     }

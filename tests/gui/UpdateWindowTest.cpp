@@ -49,9 +49,9 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
 {
     Open("reboot-ms=300");
     EXPECT_EQ("Tessaly OS Update", Frame()->GetTitle());
-    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_FALSE(firstShown.buttonEnabled);
     EXPECT_EQ("Update", Button()->GetLabel());
-    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ(kConnectRequest, firstShown.status);
     EXPECT_EQ("v1.08", Label("ID_OS_STATIC_TEXT")->GetLabel());
     EXPECT_EQ("b245", Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
     EXPECT_EQ(0, Gauge()->GetValue());

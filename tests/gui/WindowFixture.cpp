@@ -42,6 +42,7 @@ void WindowTest::Open(const std::string& faults)
     GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
     ASSERT_TRUE(GetImageTransferApp().OnInit());
     ASSERT_NE(nullptr, Frame());
+    firstShown = {Button()->IsEnabled(), Status()};
     // Painted: the panel's red in the bottom right corner, which no control
     // covers, twice in a row.
     const wxPoint corner = wxPoint(Frame()->GetClientSize().GetWidth(), Frame()->GetClientSize().GetHeight()) -

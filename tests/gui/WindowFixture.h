@@ -85,6 +85,15 @@ protected:
     // The colour of a pixel of the window as it was painted.
     wxColour PaintedColour(const wxPoint& point) const;
 
+    // What the window showed when it first appeared, before the event loop
+    // ran (the simulated instrument may be plugged in while the window is
+    // being painted).
+    struct FirstShown {
+        bool buttonEnabled = false;
+        wxString status;
+    };
+    FirstShown firstShown;
+
     DialogAnswers dialogs;
     TestSupport::RecordingLauncher installerLauncher;
 };

@@ -25,7 +25,9 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
     if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
         startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
         bus = std::make_unique<Sim::CSimBus>();
+        return;
     }
+    logindPower = std::make_unique<Platform::CLogindPowerNotices>();
 }
 
 CUSBBackend::~CUSBBackend()
@@ -42,8 +44,8 @@ Platform::USB::IUSBHost& CUSBBackend::Host()
 
 Platform::IPowerNotices& CUSBBackend::Power()
 {
-    if (libusbHost)
-        return noPowerNotices;
+    if (logindPower)
+        return *logindPower;
     return *bus;
 }
 

@@ -25,9 +25,7 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
     if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
         startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
         bus = std::make_unique<Sim::CSimBus>();
-        return;
     }
-    logindPower = std::make_unique<Platform::CLogindPowerNotices>();
 }
 
 CUSBBackend::~CUSBBackend()
@@ -44,9 +42,13 @@ Platform::USB::IUSBHost& CUSBBackend::Host()
 
 Platform::IPowerNotices& CUSBBackend::Power()
 {
-    if (logindPower)
-        return *logindPower;
-    return *bus;
+    if (!libusbHost)
+        return *bus;
+    // Started when first asked for: a program that only lists the
+    // instruments has no sleep to follow, and no reason to say it cannot.
+    if (!logindPower)
+        logindPower = std::make_unique<Platform::CLogindPowerNotices>();
+    return *logindPower;
 }
 
 void CUSBBackend::PlugInNow()

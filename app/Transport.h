@@ -36,6 +36,8 @@ public:
     CUSBBackend& operator=(const CUSBBackend&) = delete;
 
     Platform::USB::IUSBHost& Host();
+    // The system's sleep and wake-up: told by logind on the computer's USB
+    // (followed from the first call on), by the simulated bus otherwise.
     Platform::IPowerNotices& Power();
     // Why the computer's USB cannot be reached; empty when it can, and with
     // the simulated bus.

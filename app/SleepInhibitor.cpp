@@ -42,7 +42,7 @@ void CSleepInhibitor::SetSystemSleepAllowed(bool allowed)
 void CSleepInhibitor::TakeLock()
 {
     std::string failure;
-    GDBusConnection* connection = Platform::ConnectToSystemBus(peerAddress, &failure);
+    GDBusConnection* connection = Platform::ConnectToSystemBus(peerAddress, nullptr, &failure);
     if (connection == nullptr) {
         WarnOnce(failure);
         return;

@@ -16,7 +16,7 @@ constexpr int kRoundTripTimeoutMs = 3000;
 
 }  // namespace
 
-CLogindPowerNotices::CLogindPowerNotices() : context(g_main_context_new())
+CLogindPowerNotices::CLogindPowerNotices() : context(g_main_context_new()), cancellable(g_cancellable_new())
 {
     thread = std::thread(&CLogindPowerNotices::Listen, this);
 }
@@ -24,8 +24,10 @@ CLogindPowerNotices::CLogindPowerNotices() : context(g_main_context_new())
 CLogindPowerNotices::~CLogindPowerNotices()
 {
     stopping = true;
+    g_cancellable_cancel(cancellable);
     g_main_context_wakeup(context);
     thread.join();
+    g_object_unref(cancellable);
     g_main_context_unref(context);
 }
 
@@ -40,16 +42,21 @@ void CLogindPowerNotices::Listen()
 {
     g_main_context_push_thread_default(context);
     std::string failure;
-    GDBusConnection* connection = ConnectToSystemBus({}, &failure);
-    if (connection == nullptr) {
-        std::fprintf(stderr,
-                     "tessaly-os-update: cannot learn when the system sleeps (%s); after a sleep, unplug the "
-                     "instrument and plug it in again\n",
-                     failure.c_str());
+    if (GDBusConnection* connection = ConnectToSystemBus({}, cancellable, &failure)) {
+        Serve(connection);
+    } else {
+        if (!stopping)
+            std::fprintf(stderr,
+                         "tessaly-os-update: cannot learn when the system sleeps (%s); after a sleep, unplug the "
+                         "instrument and plug it in again\n",
+                         failure.c_str());
         state = State::Unavailable;
-        g_main_context_pop_thread_default(context);
-        return;
     }
+    g_main_context_pop_thread_default(context);
+}
+
+void CLogindPowerNotices::Serve(GDBusConnection* connection)
+{
     // Only logind's own signal counts: any program on the bus could send
     // one of the same name.
     guint subscription = g_dbus_connection_signal_subscribe(
@@ -59,7 +66,7 @@ void CLogindPowerNotices::Listen()
     // this, it has the match rule, and no later signal passes us by.
     GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, kRoundTripTimeoutMs, nullptr, nullptr);
+                                                  G_DBUS_CALL_FLAGS_NONE, kRoundTripTimeoutMs, cancellable, nullptr);
     if (reply != nullptr)
         g_variant_unref(reply);
     state = State::Listening;
@@ -71,7 +78,6 @@ void CLogindPowerNotices::Listen()
     // Whatever the connection still queued for this context goes with it.
     while (g_main_context_iteration(context, FALSE)) {
     }
-    g_main_context_pop_thread_default(context);
 }
 
 void CLogindPowerNotices::OnPrepareForSleep(GDBusConnection*, const gchar*, const gchar*, const gchar*,

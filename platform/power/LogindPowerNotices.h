@@ -32,12 +32,15 @@ public:
 
 private:
     void Listen();
+    void Serve(GDBusConnection* connection);
     static void OnPrepareForSleep(GDBusConnection* connection, const gchar* sender, const gchar* path,
                                   const gchar* interface, const gchar* signal, GVariant* parameters,
                                   gpointer self);
     void Tell(bool sleeping);
 
     GMainContext* const context;
+    // Cancels a connection attempt that would keep the destructor waiting.
+    GCancellable* const cancellable;
     std::atomic<bool> stopping{false};
     std::atomic<State> state{State::Connecting};
     // Held while the sink is called, so that clearing it waits for a call in

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -102,6 +107,29 @@ TEST(LogindPowerNotices, WithoutASystemBusItSaysSoOnceAndCarriesOn)
     EXPECT_NE(std::string::npos, said.find("cannot learn when the system sleeps")) << said;
     EXPECT_NE(std::string::npos, said.find("unplug the instrument and plug it in again")) << said;
     EXPECT_EQ(said.find('\n'), said.rfind('\n')) << "said more than once: " << said;
+}
+
+TEST(LogindPowerNotices, ABusThatNeverAnswersDoesNotKeepTheProgramFromEnding)
+{
+    // A socket that takes connections and never says a word.
+    std::string path = "/tmp/tessaly-silent-bus-" + std::to_string(getpid());
+    int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(silent, 4));
+    TestSupport::ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path);
+    testing::internal::CaptureStderr();
+    {
+        CLogindPowerNotices power;
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(CLogindPowerNotices::State::Connecting, power.GetState()) << "still waiting for the bus";
+    }
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "ending is no failure to tell";
+    close(silent);
+    unlink(path.c_str());
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace TestSupport {
 

@@ -81,4 +81,9 @@ wxString SessionLogLines(const std::string& path)
            wxString::FromUTF8(path.substr(slash + 1));
 }
 
+wxString ReplugToRetry()
+{
+    return WithModel("To try again, unplug your %s and plug it in again.");
+}
+
 }  // namespace UserTexts

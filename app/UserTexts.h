@@ -21,5 +21,6 @@ wxString InstallDriverHint();
 // directory (the home as ~) and the file name on lines of their own.
 wxString SessionLogLine(const std::string& path);
 wxString SessionLogLines(const std::string& path);
+wxString ReplugToRetry();
 
 }  // namespace UserTexts

@@ -51,9 +51,9 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
 {
     Open("reboot-ms=300");
     EXPECT_EQ("Tessaly OS Update", Frame()->GetTitle());
-    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_FALSE(firstShown.buttonEnabled);
     EXPECT_EQ("Update", Button()->GetLabel());
-    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ(kConnectRequest, firstShown.status);
     EXPECT_EQ("v1.08", Label("ID_OS_STATIC_TEXT")->GetLabel());
     EXPECT_EQ("b245", Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
     EXPECT_EQ(0, Gauge()->GetValue());
@@ -114,7 +114,8 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
     Open("reboot-ms=300,erase-nak=3");
     ASSERT_TRUE(WaitForReady());
     ClickButton();
-    const std::string prefix = "Erase sector 3 failed\nThe log of this session:\n";
+    const std::string prefix =
+        "Erase sector 3 failed\nTo try again, unplug your Tessaly and plug it in again.\nThe log of this session:\n";
     ASSERT_TRUE(WaitFor([&] { return Status().utf8_string().rfind(prefix, 0) == 0; })) << Status();
     SaveScreenshot("update-failed");
     // The directory on one line, the file's name on the next.
@@ -126,6 +127,17 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
                               "state      StartingTransfer (13) -> Transferring (14)", "text       Freeing space for update...",
                               "error      Erase sector 3 failed", "result     The update failed."})
         EXPECT_NE(std::string::npos, log.find(entry)) << entry << "\n" << log;
+}
+
+TEST_F(UpdateWindow, TheEnabledButtonTakesTheKeyboardFocusSoReturnOrSpacePressesIt)
+{
+    Open("reboot-ms=300");
+    ASSERT_TRUE(WaitForReady());
+    PressKey(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !Button()->IsEnabled(); })) << "Return did not start the update";
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    PressKey(WXK_SPACE);
+    EXPECT_TRUE(WaitUntilClosed()) << "Space did not press Done";
 }
 
 TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)

@@ -58,10 +58,10 @@ TEST(DeviceInfo, MatchesAFilterByProductInterfaceFunctionAndSerialNumber)
     other.SetProductId(3);
     other.SetInterfaceFunction(0);
 
-    DeviceFilter any{{DeviceFilter::kAny}, DeviceFilter::kAny};
-    DeviceFilter tessalyMain{{56}, 0};
-    DeviceFilter listed{{3, 56}, DeviceFilter::kAny};
-    DeviceFilter none{{}, DeviceFilter::kAny};
+    DeviceFilter any{{DeviceFilter::kAny}, DeviceFilter::kAny, {}};
+    DeviceFilter tessalyMain{{56}, 0, {}};
+    DeviceFilter listed{{3, 56}, DeviceFilter::kAny, {}};
+    DeviceFilter none{{}, DeviceFilter::kAny, {}};
     EXPECT_TRUE(main.Matches(any) && trace.Matches(any) && other.Matches(any));
     EXPECT_TRUE(main.Matches(tessalyMain));
     EXPECT_FALSE(trace.Matches(tessalyMain));

@@ -49,8 +49,8 @@ void CSimImageTransfer::OnQryInfo(const IT::CQryInfo&)
     reply.lists[0].count = 1;
     auto& region = reply.lists[0].regions[0];
     region.baseAddress = flash.BaseAddress();
-    region.sectorCount = flash.SectorCount();
-    region.sectorSize = flash.SectorSize();
+    region.sectorCount = instrument.Settings().sectorCount.value_or(flash.SectorCount());
+    region.sectorSize = instrument.Settings().sectorSize.value_or(flash.SectorSize());
     instrument.Reply(reply);
 }
 

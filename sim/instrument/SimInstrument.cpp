@@ -21,6 +21,11 @@ CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& i
     control = std::make_unique<CSimControl>(port.get(), *this);
     imageTransfer = std::make_unique<CSimImageTransfer>(port.get(), settings.itVersion, *this);
     uiDisplay = std::make_unique<CSimDisplay>(port.get(), *this);
+    if (settings.halfWritten) {
+        runningMode = ModeUpdate;
+        osInstalled = false;
+        flash.LeaveInterruptedTransfer(static_cast<uint32_t>(flash.Contents().size() / 2));
+    }
 }
 
 CSimInstrument::~CSimInstrument() = default;
@@ -51,7 +56,7 @@ void CSimInstrument::Unplug()
 SimProgramVersion CSimInstrument::ModeVersion(uint32_t mode) const
 {
     switch (mode) {
-    case ModeOS: return identity.os;
+    case ModeOS: return osInstalled ? identity.os : SimProgramVersion{false, 0, 0};
     case ModeTP: return identity.tp;
     case ModeUpdate: return identity.update;
     case ModeBoot: return identity.boot;
@@ -152,10 +157,12 @@ void CSimInstrument::FinishReboot(uint32_t mode)
         runningMode = settings.stayInOs ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
         return;
     }
-    if (mode == ModeOS && runningMode == ModeUpdate && flash.LastTransferLength() > 0) {
-        // The update program installs what it received; a broken image keeps
-        // the instrument in update mode so that it can be sent again.
-        runningMode = InstallReceivedImage() ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
+    if (mode == ModeOS && runningMode == ModeUpdate) {
+        // The update program installs what it received; a broken image, or
+        // none after an interrupted update, keeps the instrument in update
+        // mode so that the OS can be sent again.
+        const bool osValid = flash.LastTransferLength() > 0 ? InstallReceivedImage() : osInstalled;
+        runningMode = osValid ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
         return;
     }
     runningMode = mode;
@@ -167,6 +174,7 @@ bool CSimInstrument::InstallReceivedImage()
     flash.ForgetLastTransfer();
     if (!check.IsValid())
         return false;
+    osInstalled = true;
     identity.os = SimProgramVersion{true, check.version, check.build};
     if (settings.versionAfter)
         identity.os = SimProgramVersion{true, settings.versionAfter->first, settings.versionAfter->second};

@@ -60,6 +60,9 @@ public:
     // What identification reads.
     const SimIdentity& Identity() const { return identity; }
     const SimSettings& Settings() const { return settings; }
+    // The buffer size identification reports (the instrument's own buffer,
+    // unless the settings make it report another).
+    uint32_t ReportedBufferSize() const { return settings.bufferSize.value_or(identity.bufferSize); }
     uint32_t RunningMode() const { return runningMode; }
     SimProgramVersion RunningVersion() const;
     SimProgramVersion ModeVersion(uint32_t mode) const;
@@ -98,6 +101,7 @@ private:
     bool rebooting = false;
     uint32_t connection = 0;  // counts attachments, so late replies to an old one are lost
     uint32_t runningMode = ModeOS;
+    bool osInstalled = true;  // false after an interrupted update, until an image is installed
     uint32_t requestsReceived = 0;
     uint32_t repliesSent = 0;
     uint32_t dataChunks = 0;

@@ -9,6 +9,23 @@
 
 namespace Sim {
 
+namespace {
+
+// The protocol id and type of a frame's header, after its length; a frame
+// too short to hold them reads zeros there.
+SimFrameKind KindOf(const std::vector<uint8_t>& frame)
+{
+    Kappel::CBitStreamI in(frame.data(), static_cast<int32_t>(frame.size() * 8));
+    in.SetPos(32);
+    SimFrameKind kind;
+    kind.protocol = in.ReadDWord();
+    in.ReadDWord();  // the protocol version
+    kind.type = in.ReadDWord();
+    return kind;
+}
+
+}  // namespace
+
 CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& identity)
     : settings(settings),
       identity(identity),
@@ -83,7 +100,8 @@ void CSimInstrument::ReceiveFromHost(const std::vector<uint8_t>& frame)
 {
     if (!attached)
         return;
-    const uint32_t number = ++requestsReceived;
+    requests.push_back(KindOf(frame));
+    const auto number = static_cast<uint32_t>(requests.size());
     if (number == settings.unplugAtRequest) {
         Unplug();
         return;
@@ -120,7 +138,8 @@ void CSimInstrument::Reply(Kappel::Port::CMsgBase& message, uint32_t delayMs)
 
 void CSimInstrument::QueueToHost(std::vector<uint8_t> frame, uint32_t delayMs)
 {
-    if (++repliesSent == settings.corruptReply && frame.size() >= 2)
+    replies.push_back(KindOf(frame));
+    if (replies.size() == settings.corruptReply && frame.size() >= 2)
         frame.back() ^= 0xFF;
     const uint32_t delay = delayMs + LinkTimeMs(frame.size());
     const uint32_t sentOn = connection;

@@ -384,6 +384,13 @@ TEST_F(SimInstrumentTest, LinkFaultsCountRequestsAndRepliesFromOne)
     EXPECT_FALSE(DecodeMessage<Ctrl::CRpyVersion>(corrupted.front(), kControl, 0)) << "the second reply's CRC";
     EXPECT_EQ(1u, Request(query).size());
     EXPECT_EQ(4u, instrument->RequestsReceived());
+    Request(EncodeMessage<UI::CQryInfo>(kDisplay, 1));
+    const SimFrameKind version{kControl, Ctrl::CQryVersion::kType};
+    const SimFrameKind versionReply{kControl, Ctrl::CRpyVersion::kType};
+    EXPECT_EQ((std::vector<SimFrameKind>{version, version, version, version, {kDisplay, UI::CQryInfo::kType}}),
+              instrument->Requests()) << "the dropped one too";
+    EXPECT_EQ((std::vector<SimFrameKind>{versionReply, versionReply, versionReply, {kDisplay, UI::CRpyInfo::kType}}),
+              instrument->Replies()) << "the corrupted one too";
 }
 
 TEST_F(SimInstrumentTest, UnplugAtTheNthRequestAndPlugInAgain)

@@ -76,6 +76,8 @@ void CITProtocol::QueryMemoryInfo()
 
 void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 {
+    if (state == Failed)
+        return;  // the display's late answer changes nothing
     uiShowsText = std::any_of(items, items + count, [](const DisplayItem& item) { return item.first == 0; });
     if (state != AwaitUIInfo) {
         StateBroken("OnInfoRecevied");
@@ -87,6 +89,8 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 
 void CITProtocol::AfterUIBegin(bool)
 {
+    if (state == Failed)
+        return;
     if (state != AwaitUIInfo) {
         StateBroken("AfterUIBegin");
         return;
@@ -107,10 +111,15 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
         return;
     }
     const auto& region = list.regions[0];
+    if (region.sectorSize == 0) {
+        // Sizes the instrument reports: with sectors of no size no number of
+        // them ever holds the image.
+        state = Failed;
+        progress->ShowStatus("ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.");
+        return;
+    }
     flashAddress = region.baseAddress;
-    sectorsNeeded = region.sectorSize == 0
-                        ? 0xFFFFFFFF
-                        : static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
+    sectorsNeeded = static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
     sectorIndex = 0;
     if (sectorsNeeded > region.sectorCount) {
         state = Failed;
@@ -307,6 +316,8 @@ void CITProtocol::Finish()
 
 void CITProtocol::AfterUIEnd(bool)
 {
+    if (state == Failed)
+        return;
     finish->ITProtocolFinished(succeeded);
 }
 
@@ -339,6 +350,15 @@ void CITProtocol::AfterUIProgress()
 void CITProtocol::OnAckReset(const IT::CAckReset&)
 {
     Disarm();
+}
+
+void CITProtocol::OnDisconnect()
+{
+    // No reply can come from an instrument that is gone, and the engine tells
+    // the user that it is: a time-out later would only add a wrong text.
+    Disarm();
+    if (state != Done)
+        state = Failed;
 }
 
 void CITProtocol::OnError(const Kappel::Port::CPortError& error)

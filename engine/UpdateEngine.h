@@ -53,6 +53,14 @@ public:
     };
 
     static constexpr uint32_t kUnknown = 0xFFFF;
+    // How long the instrument may take to come back after a reboot request
+    // before the user is told that it has not.
+    static constexpr int kReturnNoticeMs = 60000;
+    // The range of message buffer sizes an update can work with: room for the
+    // largest request but a one-byte chunk, and no more than a frame is ever
+    // sent in one USB transfer.
+    static constexpr uint32_t kMinBufferSize = 64;
+    static constexpr uint32_t kMaxBufferSize = 1024 * 1024;
 
     CUpdateEngine(IProgress* progress, Dromund::Port::CInstrumentPort* usbPort);
     ~CUpdateEngine() override;
@@ -60,6 +68,8 @@ public:
     bool ValidateImage(const uint8_t* data, uint32_t size);
     bool StartUpdate(const uint8_t* data, uint32_t size);
     bool IsBusy() const { return state != Idle && state != Stopped; }
+    // The terminal front end waits as long as it waits for an instrument.
+    void SetReturnNoticeMs(int milliseconds) { returnNoticeMs = milliseconds; }
 
     // For front ends that must tell a failed update from one still running:
     // the client's failures do not reach the engine, which keeps waiting.
@@ -107,6 +117,7 @@ private:
     void EndVersionChain();
     void ReportVersionSummary();
     void StateBroken(const char* what);
+    bool AwaitsReturn() const;
     wxString InstrumentName() const;
 
     bool uiProtocolV1 = false;
@@ -123,4 +134,5 @@ private:
     uint32_t expectedBuild = kUnknown;
     uint32_t sendBufferSize = 0;
     std::vector<uint8_t> sendBuffer;
+    int returnNoticeMs = kReturnNoticeMs;
 };

@@ -187,7 +187,7 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
         // Sizes the send buffer for the chain's queries; only a buffer size
         // the update cannot work with fails here.
         if (!PrepareSession()) {
-            state = Stopped;
+            EnterStopped();
             break;
         }
         QueryModeVersion(ModeOS, AwaitOSVersion);
@@ -205,11 +205,11 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
             progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
                                                    InstrumentName(), static_cast<int>(version),
                                                    static_cast<int>(build)));
-            state = Stopped;
+            EnterStopped();
         }
         break;
     default:
-        state = Stopped;
+        EnterStopped();
         break;
     }
 }
@@ -240,7 +240,7 @@ void CUpdateEngine::OnInstrumentDisconnected()
             progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
             progress->ShowMessage("ERROR: Lost contact with instrument");
-        state = Stopped;
+        EnterStopped();
         break;
     }
 }
@@ -310,10 +310,18 @@ void CUpdateEngine::ReportVersionSummary()
     progress->ShowVersionSummary(summary);
 }
 
+void CUpdateEngine::EnterStopped()
+{
+    if (state == Stopped)
+        return;
+    state = Stopped;
+    NotifyApplicationUpdateFailed();
+}
+
 void CUpdateEngine::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    state = Stopped;
+    EnterStopped();
 }
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
@@ -332,7 +340,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
     }
     if (rebootAttempts != 0) {
         progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
-        state = Stopped;
+        EnterStopped();
         return;
     }
     SendReboot(ModeUpdate);
@@ -349,7 +357,7 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     }
     if (!message.supported[kImageTransferProtocol]) {
         progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
-        state = Stopped;
+        EnterStopped();
         return;
     }
     itVersion = message.versions[kImageTransferProtocol];
@@ -371,7 +379,7 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     if (!ok) {
-        state = Stopped;
+        EnterStopped();
         return;
     }
     progress->ShowMessage("Restarting...");
@@ -386,7 +394,7 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
         return;
     progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    state = Stopped;
+    EnterStopped();
 }
 
 bool CUpdateEngine::AwaitsReturn() const
@@ -405,10 +413,11 @@ void CUpdateEngine::OnTimeout()
         // Still waiting: a later plug continues the update.
         progress->ShowStatus(wxString::Format(
             "Your %s has not come back after restarting. Please unplug it and plug it in again.", kModelName));
+        NotifyApplicationInstrumentNotBack();
         return;
     }
-    state = Stopped;
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
+    EnterStopped();
 }
 
 void CUpdateEngine::OnReqSetSerial(const Ctrl::CReqSetSerial&) {}

@@ -117,6 +117,8 @@ private:
     void EndVersionChain();
     void ReportVersionSummary();
     void StateBroken(const char* what);
+    // Enters Stopped and tells the application once; call after the failure's text.
+    void EnterStopped();
     bool AwaitsReturn() const;
     wxString InstrumentName() const;
 

@@ -111,6 +111,7 @@ const std::map<std::string, Item>& Items()
                         [](SimSettings& s, const std::string& v) { return ParseRecords(v, &s.uiRecords); }}},
         {"ui-count", {true, "0 to 255", Number(&SimSettings::uiCount, 0, 255)}},
         {"half-written", {false, "", Flag(&SimSettings::halfWritten)}},
+        {"no-flash", {false, "", Flag(&SimSettings::noFlash)}},
         {"sector-size", {true, "a number of bytes", Number(&SimSettings::sectorSize, 0, 0xFFFFFFFF)}},
         {"sector-count", {true, "a number of sectors", Number(&SimSettings::sectorCount, 0, 0xFFFFFFFF)}},
         {"buffer-size", {true, "a number of bytes", Number(&SimSettings::bufferSize, 0, 0xFFFFFFFF)}},

@@ -48,8 +48,9 @@ struct SimSettings {
     // without an OS and with half its flash written.
     bool halfWritten = false;
     // What the instrument reports about itself, while its flash and buffers
-    // stay as they are: sector-size=N, sector-count=N (memory information),
-    // buffer-size=N (identification).
+    // stay as they are: no-flash, sector-size=N, sector-count=N (memory
+    // information), buffer-size=N (identification).
+    bool noFlash = false;  // no-flash: its memory information lists no region
     std::optional<uint32_t> sectorSize;
     std::optional<uint32_t> sectorCount;
     std::optional<uint32_t> bufferSize;

@@ -17,12 +17,31 @@ class CEngineTestApp : public wxAppConsole, public IUpdateFinished {
 public:
     bool OnInit() override { return true; }
     void UpdateFinished() override { ++updatesFinished; }
+    void UpdateFailed() override { ++updatesFailed; }
+    void InstrumentNotBack() override { ++instrumentsNotBack; }
     int updatesFinished = 0;
+    int updatesFailed = 0;
+    int instrumentsNotBack = 0;
 };
+
+CEngineTestApp& TestApp()
+{
+    return *static_cast<CEngineTestApp*>(wxAppConsole::GetInstance());
+}
 
 int UpdatesFinished()
 {
-    return static_cast<CEngineTestApp*>(wxAppConsole::GetInstance())->updatesFinished;
+    return TestApp().updatesFinished;
+}
+
+int UpdatesFailed()
+{
+    return TestApp().updatesFailed;
+}
+
+int InstrumentsNotBack()
+{
+    return TestApp().instrumentsNotBack;
 }
 
 constexpr const char* kSuccess = "message: Update completed successfully.";
@@ -47,6 +66,7 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         progress = RecordedProgress();
         Start(settings);
         const int finishedBefore = UpdatesFinished();
+        const int failedBefore = UpdatesFailed();
         ASSERT_TRUE(StartUpdate());
         ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
         EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
@@ -55,6 +75,7 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         EXPECT_EQ(362u, instrument->RunningVersion().build);
         EXPECT_EQ(2u, instrument->RebootCount());
         EXPECT_EQ(finishedBefore + 1, UpdatesFinished());
+        EXPECT_EQ(failedBefore, UpdatesFailed());
         EXPECT_EQ(std::vector<int>({0, 7, 15, 22, 50, 30, 47, 64, 81, 98, 100}), progress.progress);
         TearDown();
     }
@@ -141,6 +162,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     const FailureCase& c = GetParam();
     Start(c.settings);
     const int finishedBefore = UpdatesFinished();
+    const int failedBefore = UpdatesFailed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(c.text)) << "last: " << progress.Last();
     ASSERT_TRUE(WaitForState(c.engineState)) << "state " << engine->GetState();
@@ -148,6 +170,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(progress.Saw(kSuccess));
     EXPECT_EQ(finishedBefore, UpdatesFinished());
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed()) << "the application hears of the failure once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CUpdateEngine::Stopped, false},
         FailureCase{"corrupted_reply", "crc=6", "message: CtrlProtocol::OnError 2 (Message CRC error)",
                     CUpdateEngine::Stopped, false},
+        FailureCase{"no_flash", "no-flash",
+                    "status: ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.",
+                    CUpdateEngine::Transferring, true},
         FailureCase{"sectors_of_no_size", "sector-size=0",
                     "status: ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.",
                     CUpdateEngine::Transferring, true},
@@ -205,6 +231,7 @@ class EngineTimeout : public EngineTest, public testing::WithParamInterface<Time
 TEST_P(EngineTimeout, EndsWithTheTimeoutText)
 {
     const TimeoutCase& c = GetParam();
+    const int failedBefore = UpdatesFailed();
     if (c.duringChain) {
         Start(c.settings, false);
         instrument->PlugIn();
@@ -215,6 +242,7 @@ TEST_P(EngineTimeout, EndsWithTheTimeoutText)
     ASSERT_TRUE(WaitFor("message: ERROR: Timeout: No reply from synth")) << progress.Last();
     EXPECT_EQ(c.engineState, engine->GetState());
     EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -336,8 +364,12 @@ TEST_F(EngineTest, AnInstrumentSlowToComeBackIsReportedAndTheUpdateStillFinishes
     // Both reboots take longer than the engine waits before it speaks up.
     Start("reboot-ms=600");
     engine->SetReturnNoticeMs(kShortTimeoutMs);
+    const int notBackBefore = InstrumentsNotBack();
+    const int failedBefore = UpdatesFailed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+    EXPECT_EQ(notBackBefore + 2, InstrumentsNotBack());
+    EXPECT_EQ(failedBefore, UpdatesFailed()) << "a late instrument is no failure";
     std::vector<std::string> said;
     for (const std::string& line : progress.log) {
         if (line == kNotBack || line == "message: Rebooting to update mode..." ||
@@ -353,10 +385,12 @@ TEST_F(EngineTest, AnInstrumentThatNeverComesBackIsReportedOnceAndWaitedFor)
 {
     Start("reboot-ms=600000");
     engine->SetReturnNoticeMs(kShortTimeoutMs);
+    const int notBackBefore = InstrumentsNotBack();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kNotBack)) << progress.Last();
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
     EXPECT_EQ(kNotBack, progress.Last());
+    EXPECT_EQ(notBackBefore + 1, InstrumentsNotBack());
     EXPECT_EQ(CUpdateEngine::AwaitUpdateModeReconnect, engine->GetState());
     EXPECT_TRUE(engine->IsBusy());
 }
@@ -378,8 +412,10 @@ TEST_F(EngineTest, ABufferSizeAnUpdateCannotWorkWithStopsAtConnect)
     for (const char* size : {"0", "63", "1048577", "4294967295"}) {
         SCOPED_TRACE(size);
         Start(std::string("buffer-size=") + size, false);
+        const int failedBefore = UpdatesFailed();
         instrument->PlugIn();
         ASSERT_TRUE(WaitForState(CUpdateEngine::Stopped));
+        EXPECT_EQ(failedBefore + 1, UpdatesFailed());
         EXPECT_EQ(std::string("message: ERROR: Tessaly reports a message buffer of ") + size +
                       " bytes, but an update needs 64 to 1048576 bytes. Please contact Aurin Keyboards.",
                   progress.Last());

@@ -85,8 +85,6 @@ void CITProtocol::QueryMemoryInfo()
 
 void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 {
-    if (state == Failed)
-        return;  // the display's late answer changes nothing
     uiShowsText = std::any_of(items, items + count, [](const DisplayItem& item) { return item.first == 0; });
     if (state != AwaitUIInfo) {
         StateBroken("OnInfoRecevied");
@@ -98,8 +96,6 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 
 void CITProtocol::AfterUIBegin(bool)
 {
-    if (state == Failed)
-        return;
     if (state != AwaitUIInfo) {
         StateBroken("AfterUIBegin");
         return;
@@ -326,8 +322,6 @@ void CITProtocol::Finish()
 
 void CITProtocol::AfterUIEnd(bool)
 {
-    if (state == Failed)
-        return;
     finish->ITProtocolFinished(succeeded);
 }
 

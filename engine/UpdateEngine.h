@@ -56,9 +56,10 @@ public:
     // How long the instrument may take to come back after a reboot request
     // before the user is told that it has not.
     static constexpr int kReturnNoticeMs = 60000;
-    // The range of message buffer sizes an update can work with: room for the
-    // largest request but a one-byte chunk, and no more than a frame is ever
-    // sent in one USB transfer.
+    // The message buffer sizes an update works with, as the instrument
+    // reports its own: room for the largest request with some data in a
+    // chunk, and far more than the largest frame (a chunk is at most 64 KiB),
+    // so that a wild size never becomes an allocation.
     static constexpr uint32_t kMinBufferSize = 64;
     static constexpr uint32_t kMaxBufferSize = 1024 * 1024;
 
@@ -71,8 +72,8 @@ public:
     // The terminal front end waits as long as it waits for an instrument.
     void SetReturnNoticeMs(int milliseconds) { returnNoticeMs = milliseconds; }
 
-    // For front ends that must tell a failed update from one still running:
-    // the client's failures do not reach the engine, which keeps waiting.
+    // Where an update stands, for tests: the image-transfer client's failures
+    // leave the engine in Transferring.
     int GetState() const { return state; }
     bool HasTransferFailed() const;
 

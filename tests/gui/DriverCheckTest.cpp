@@ -217,7 +217,9 @@ TEST_F(DriverCheck, AClosedPasswordPromptIsNotReported)
     installerLauncher.answer = {Platform::ElevatedRun::Outcome::Dismissed, 126, ""};
     dialogs.answers = {wxID_YES};
     Open("");
-    ASSERT_TRUE(WaitFor([this] { return !installerLauncher.calls.empty() && !Frame()->IsInstallingDriver(); }));
+    // Answered at once, the question starts the installer in the same handler.
+    ASSERT_TRUE(WaitFor([this] { return !dialogs.shown.empty() && !Frame()->IsInstallingDriver(); }));
+    EXPECT_EQ(1u, installerLauncher.calls.size());
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(1u, dialogs.shown.size());
     EXPECT_NE(nullptr, Frame()->GetEngine());

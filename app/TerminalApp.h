@@ -45,6 +45,7 @@ public:
     void ShowVersionSummary(const wxString& text) override;
 
     void UpdateFinished() override;
+    void UpdateFailed() override;
 
 private:
     static void OnInterruptSignal(int signal);
@@ -54,7 +55,6 @@ private:
     void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void StartUpdate();
-    void CheckForFailure();
     void Quit(int code);
 
     ProgramOptions options;
@@ -66,7 +66,6 @@ private:
     std::optional<EmbeddedImage> image;
     Dromund::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;
-    wxTimer failureCheckTimer;
     bool updateStarted = false;
     bool interruptPending = false;
     bool quitting = false;

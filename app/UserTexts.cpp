@@ -107,4 +107,9 @@ wxString AccessRuleNeedsReplug()
                             ProgramInfo::kModelName, ProgramInfo::kModelName);
 }
 
+wxString ReplugToRetry()
+{
+    return WithModel("To try again, unplug your %s and plug it in again.");
+}
+
 }  // namespace UserTexts

@@ -18,6 +18,7 @@ wxString ImageResourceNotFound();
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 wxString InstallDriverHint();
+wxString ReplugToRetry();
 
 // What to do when the instrument is refused for lack of permission: the
 // command that installs the USB access rule, and the group for sessions

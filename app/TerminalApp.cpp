@@ -26,12 +26,13 @@ bool CTerminalApp::OnInit()
     SetSignalHandler(SIGINT, &CTerminalApp::OnInterruptSignal);
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
+    Bind(EVT_USB_PERMISSION_DENIED, &CTerminalApp::OnPermissionDenied, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
 
     display.Line(Text(UserTexts::Title()));
     // The terminal cannot ask whether to run the driver installer; it says
     // where to get the driver instead, and carries on.
-    if (DriverCheck::InstalledDriverIsOlder())
+    if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         display.Line(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
     if (!usbBackend->StartError().empty()) {
@@ -162,6 +163,15 @@ void CTerminalApp::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 void CTerminalApp::OnDeviceError(Dromund::USB::CEvent& event)
 {
     display.Line(event.GetText());
+}
+
+// No instrument can come while the user may not open it: say what to do and
+// stop instead of waiting out --wait.
+void CTerminalApp::OnPermissionDenied(Dromund::USB::CEvent& event)
+{
+    display.Line(event.GetText());
+    display.Line(Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(options.systemRoot))));
+    Quit(kExitFailure);
 }
 
 void CTerminalApp::OnInterruptSignal(int)

@@ -22,9 +22,9 @@
 // The terminal front end: the window's transport, port and engine without
 // the window. It starts the update as soon as the engine allows it and ends
 // with the exit code the command line promises: 0 after a verified update;
-// 1 when the update failed, the instrument is held by another program, none
-// connected in time or it did not come back in that time after a reboot;
-// 130 when interrupted.
+// 1 when the update failed, the instrument is held by another program or
+// may not be opened, none connected in time or it did not come back in that
+// time after a reboot; 130 when interrupted.
 // GUI thread only (the thread of the console event loop).
 class CTerminalApp : public wxAppConsole, public IProgress, public IUpdateFinished {
 public:
@@ -54,6 +54,7 @@ private:
     void OnInterrupt();
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
+    void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void StartUpdate();
     void Quit(int code);

@@ -86,7 +86,7 @@ TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        RunningProgram program({"--cli", "--wait", "1"});
+        RunningProgram program({"--cli", "--wait", "1", "--root", store.RootPath().string()});
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
         EXPECT_EQ(c.hinted, program.Output().find(kHint) != std::string::npos) << program.Output();
         EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
@@ -104,6 +104,7 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblem)
         {{"--cli", "--bogus"}, "bogus"},
         {{"--cli", "--simulate=erase-nak=3,nonsense"}, "nonsense"},
         {{"--cli", "--wait", "never"}, "wait"},
+        {{"--cli", "--root="}, "root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

@@ -26,7 +26,8 @@ bool CImageTransferApp::OnInit()
     if (!sessionLog->Problem().empty())
         std::fprintf(stderr, "tessaly-os-update: %s; the update goes on without it.\n", sessionLog->Problem().c_str());
     try {
-        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, *sessionLog);
+        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, *sessionLog,
+                                        systemRoot);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
         return false;

@@ -6,6 +6,7 @@
 #include "engine/UpdateFinished.h"
 #include "platform/process/ElevatedLauncher.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
     // Before OnInit: how the window starts the driver installer (tests run
     // it without elevation). It must outlive the window.
     void SetDriverInstallerLauncher(Platform::IElevatedLauncher& launcher) { installerLauncher = &launcher; }
+    // Before OnInit: where the window looks for the installed driver and the
+    // driver installer (tests give a temporary root); empty: the system.
+    void SetSystemRoot(const std::filesystem::path& root) { systemRoot = root; }
 
     bool OnInit() override;
     int OnExit() override;
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<CSessionLog> sessionLog;
     Platform::CElevatedLauncher elevatedLauncher;
     Platform::IElevatedLauncher* installerLauncher = &elevatedLauncher;
+    std::filesystem::path systemRoot;
 
     wxDECLARE_CLASS(CImageTransferApp);
     wxDECLARE_EVENT_TABLE();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DriverCheck.h"
+#include "InstallerLaunch.h"
 #include "SessionLog.h"
 #include "SessionRecorder.h"
 #include "SleepInhibitor.h"
@@ -16,6 +18,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,13 +33,16 @@ class wxStaticText;
 // one status line, a progress bar, the one button and the build number. It
 // owns what does the work (transport, port, update engine) and is the
 // engine's IProgress. Shortly after start it checks the installed USB driver
-// and offers to run the driver installer, through installerLauncher, which
-// must outlive the window. What it shows and what happens goes into the
-// session log, which must outlive the window too. GUI thread only.
+// (below systemRoot; empty: the system itself) and offers to run the driver
+// installer, through installerLauncher, which must outlive the window; it
+// offers the same when the instrument is refused for lack of permission.
+// What it shows and what happens goes into the session log, which must
+// outlive the window too. GUI thread only.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const TransportOptions& transport,
                         Platform::IElevatedLauncher& installerLauncher, CSessionLog& sessionLog,
+                        const std::filesystem::path& systemRoot = {},
                         const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~CImageTransferFrame() override;
 
@@ -59,6 +65,7 @@ public:
 
     CUSBBackend* GetUSBBackend() const { return usbBackend.get(); }
     // What the window works with now; null while the driver installer runs.
+    bool IsInstallingDriver() const { return installerLaunch.IsRunning(); }
     Dromund::USB::CFactory* GetFactory() const { return factory.get(); }
     Dromund::Port::CPortUSB* GetPort() const { return port.get(); }
     CUpdateEngine* GetEngine() const { return engine.get(); }
@@ -68,7 +75,10 @@ private:
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
+    void OfferDriverInstaller();
     void RunDriverInstaller(const std::string& version);
+    void OnInstallerEnded(const DriverCheck::InstallerResult& result);
+    void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
 
@@ -96,6 +106,11 @@ private:
     wxTimer startupTimer;
     Platform::IElevatedLauncher& installerLauncher;
     CSessionLog& sessionLog;
+    const std::filesystem::path systemRoot;
+    CInstallerLaunch installerLaunch{*this};
+    // The installer put the access rule in place during this run: a refusal
+    // now asks for a replug, not for the installer again.
+    bool accessRuleInstalled = false;
 
     TransportOptions transportOptions;
     // What the factory's manager scans; made before the first factory and

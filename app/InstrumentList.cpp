@@ -1,5 +1,7 @@
 #include "InstrumentList.h"
 
+#include "DriverCheck.h"
+#include "UserTexts.h"
 #include "engine/UpdateEngine.h"
 #include "usb/Factory.h"
 #include "usb/SupportedDrivers.h"
@@ -61,8 +63,9 @@ nlohmann::ordered_json InstrumentJson(const std::string& path, const Dromund::US
             {"bufferSize", info.GetBufferSize()}};
 }
 
-CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, bool json, std::FILE* output)
-    : transport(transport), json(json), output(output)
+CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, const std::filesystem::path& systemRoot,
+                                       bool json, std::FILE* output)
+    : transport(transport), systemRoot(systemRoot), json(json), output(output)
 {
 }
 
@@ -127,7 +130,8 @@ void CInstrumentListApp::OnDeviceRemoved(uint8_t) {}
 
 void CInstrumentListApp::OnDeviceError(uint8_t slot, Dromund::USB::USBResult result)
 {
-    errors.push_back({manager->GetDevicePath(slot), result});
+    const std::string path = manager->GetDevicePath(slot);
+    errors.push_back({path, "", path + ": " + Dromund::USB::CUSBMan::ResultText(result), result});
     refusedSlots.insert(slot);
     Answered();
 }
@@ -135,9 +139,17 @@ void CInstrumentListApp::OnDeviceError(uint8_t slot, Dromund::USB::USBResult res
 void CInstrumentListApp::OnError(Dromund::USB::USBResult result)
 {
     CallAfter([this, result] {
-        errors.push_back({"", result});
+        errors.push_back({"", "", Dromund::USB::CUSBMan::ResultText(result), result});
         Answered();
     });
+}
+
+void CInstrumentListApp::OnPermissionDenied(const std::string& path, const std::string& node,
+                                            Dromund::USB::USBResult result)
+{
+    errors.push_back({path, node, Dromund::USB::PermissionDeniedText(path, node, result), result});
+    permissionRefused = true;
+    Answered();
 }
 
 void CInstrumentListApp::Answered()
@@ -173,10 +185,17 @@ std::string CInstrumentListApp::Text(const std::vector<uint8_t>& slots) const
     for (const uint8_t slot : slots)
         text += DescribeInstrument(manager->GetDevicePath(slot), *manager->GetDeviceInfo(slot));
     for (const ListError& error : errors)
-        text += (error.path.empty() ? "" : error.path + ": ") + Dromund::USB::CUSBMan::ResultText(error.result) + "\n";
+        text += error.line + "\n";
+    if (permissionRefused)
+        text += AccessRuleAdvice() + "\n";
     if (slots.empty() && errors.empty())
         text += "No instrument found.\n";
     return text;
+}
+
+std::string CInstrumentListApp::AccessRuleAdvice() const
+{
+    return UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(systemRoot)).utf8_string();
 }
 
 std::string CInstrumentListApp::Json(const std::vector<uint8_t>& slots) const
@@ -189,10 +208,14 @@ std::string CInstrumentListApp::Json(const std::vector<uint8_t>& slots) const
         nlohmann::ordered_json entry;
         if (!error.path.empty())
             entry["path"] = error.path;
+        if (!error.node.empty())
+            entry["node"] = error.node;
         entry["code"] = error.result.code;
         entry["systemError"] = error.result.systemError;
         entry["text"] = Dromund::USB::CUSBMan::ResultText(error.result);
         document["errors"].push_back(entry);
     }
+    if (permissionRefused)
+        document["advice"] = AccessRuleAdvice();
     return document.dump(2) + "\n";
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,7 +36,10 @@ public:
     static constexpr int kExitListed = 0;
     static constexpr int kExitNoUSB = 1;
 
-    CInstrumentListApp(const TransportOptions& transport, bool json, std::FILE* output);
+    // systemRoot: where the installed driver installer is looked for, to
+    // name it when a device is refused; empty for the system itself.
+    CInstrumentListApp(const TransportOptions& transport, const std::filesystem::path& systemRoot, bool json,
+                       std::FILE* output);
 
     bool OnInit() override;
     int OnRun() override;
@@ -46,21 +50,27 @@ private:
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, Dromund::USB::USBResult result) override;
     void OnError(Dromund::USB::USBResult result) override;
+    void OnPermissionDenied(const std::string& path, const std::string& node,
+                            Dromund::USB::USBResult result) override;
 
     size_t PresentInterfaceCount();
     void Answered();
     void PrintAndQuit();
     std::string Text(const std::vector<uint8_t>& slots) const;
     std::string Json(const std::vector<uint8_t>& slots) const;
+    std::string AccessRuleAdvice() const;
 
     // A device that could not be asked: its path (empty for the bus as a
-    // whole) and why.
+    // whole), its device node when known, the line --list prints and why.
     struct ListError {
         std::string path;
+        std::string node;
+        std::string line;
         Dromund::USB::USBResult result;
     };
 
     const TransportOptions transport;
+    const std::filesystem::path systemRoot;
     const bool json;
     std::FILE* const output;
     std::unique_ptr<CUSBBackend> usbBackend;
@@ -72,6 +82,7 @@ private:
     size_t answered = 0;
     std::vector<ListError> errors;
     std::set<uint8_t> refusedSlots;
+    bool permissionRefused = false;
     bool printed = false;
     int exitCode = kExitListed;
 };

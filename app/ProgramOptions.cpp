@@ -20,6 +20,8 @@ struct OptionSpec {
     const char* value;
     wxCmdLineParamType valueType;
     const char* help;
+    // wxCMD_LINE_HIDDEN: taken, but left out of the help.
+    int flags = 0;
 };
 
 const OptionSpec kOptionSpecs[] = {
@@ -48,6 +50,8 @@ const OptionSpec kOptionSpecs[] = {
     {wxCMD_LINE_OPTION, nullptr, "simulate", "[=FAULTS]", wxCMD_LINE_VAL_STRING,
      "update a simulated instrument, plugged in a moment after start; FAULTS is a comma-separated list such as "
      "erase-nak=3,reboot-ms=0"},
+    {wxCMD_LINE_OPTION, nullptr, "root", " DIR", wxCMD_LINE_VAL_STRING,
+     "look for the installed driver below DIR (for tests)", wxCMD_LINE_HIDDEN},
 };
 
 constexpr const char* kUsageLines =
@@ -61,7 +65,7 @@ std::vector<wxCmdLineEntryDesc> ParserEntries()
 {
     std::vector<wxCmdLineEntryDesc> entries;
     for (const OptionSpec& spec : kOptionSpecs) {
-        const int flags = std::string(spec.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0;
+        const int flags = spec.flags | (std::string(spec.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0);
         entries.push_back({spec.type, spec.shortName, spec.longName, spec.help, spec.valueType, flags});
     }
     entries.push_back({wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
@@ -74,6 +78,8 @@ std::string HelpText()
     std::string text = kUsageLines;
     text += "\nOptions:\n";
     for (const OptionSpec& spec : kOptionSpecs) {
+        if (spec.flags & wxCMD_LINE_HIDDEN)
+            continue;
         std::string names = spec.shortName ? std::string("  -") + spec.shortName + ", " : std::string("      ");
         names += std::string("--") + spec.longName + spec.value;
         names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
@@ -200,5 +206,13 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
     options.reinstall = parser.Found("reinstall");
     options.allowOlder = parser.Found("allow-older");
     options.json = parser.Found("json");
+    wxString root;
+    if (parser.Found("root", &root)) {
+        if (root.empty())
+            return Rejected("--root: DIR must not be empty");
+        // The installer is started elsewhere and must find the same place.
+        std::error_code error;
+        options.systemRoot = std::filesystem::absolute(root.utf8_string(), error);
+    }
     return options;
 }

@@ -2,6 +2,7 @@
 
 #include "Transport.h"
 
+#include <filesystem>
 #include <string>
 
 // What the command line asks the program to do.
@@ -27,6 +28,10 @@ struct ProgramOptions {
     bool json = false;
     // The session log's file; empty: a new file in the state directory.
     std::string logFile;
+    // --root DIR (not shown in --help): the driver store, the devices and
+    // the installed driver installer are looked for below DIR, and the
+    // driver installer is told so. For tests; empty: the system itself.
+    std::filesystem::path systemRoot;
     // ShowHelp: the usage text. UsageError: what was wrong, naming the
     // option or fault.
     std::string text;
@@ -34,6 +39,6 @@ struct ProgramOptions {
 
 // Reads the options (-h/--help, -V/--version, --simulate[=FAULTS], --cli,
 // --wait SECONDS, --quiet, --verbose, --reinstall, --allow-older,
-// --serial SERIAL, --json, --log FILE, --list). Needs no running toolkit and
-// prints nothing.
+// --serial SERIAL, --json, --log FILE, --list, --root DIR). Needs no running
+// toolkit and prints nothing.
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv);

@@ -60,6 +60,7 @@ bool CTerminalApp::OnInit()
         SetSignalHandler(signal, &CTerminalApp::OnSignal);
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
+    Bind(EVT_USB_PERMISSION_DENIED, &CTerminalApp::OnPermissionDenied, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
     sleepInhibitor.SetWarningSink([this](const std::string& text) { Say("Warning: " + text); });
 
@@ -69,7 +70,7 @@ bool CTerminalApp::OnInit()
         output->Text(TextKind::Warning, "Warning: " + log.Problem() + "; the update goes on without it.");
     // The terminal cannot ask whether to run the driver installer; it says
     // where to get the driver instead, and carries on.
-    if (DriverCheck::InstalledDriverIsOlder())
+    if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         Say(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
     if (!usbBackend->StartError().empty()) {
@@ -85,6 +86,9 @@ bool CTerminalApp::OnInit()
     recorder = std::make_unique<CSessionRecorder>(*this, log, *port, *factory);
     engine = std::make_unique<CUpdateEngine>(recorder.get(), port.get());
     engine->SetStateListener([this](int from, int to) { OnStateChanged(from, to); });
+    // A terminal run has an end: a rebooting instrument gets as long to come
+    // back as the first one had to appear, then the run gives up.
+    engine->SetReturnNoticeMs(options.waitSeconds * 1000);
     image = FindEmbeddedImage();
     if (!image) {
         Say(Text(UserTexts::ImageResourceNotFound()));
@@ -248,6 +252,13 @@ bool CTerminalApp::RefusedByVersion()
     return false;
 }
 
+// The engine has said that the instrument did not come back in time; the
+// run ends as a failed update, with its log named.
+void CTerminalApp::InstrumentNotBack()
+{
+    UpdateFailed();
+}
+
 void CTerminalApp::OnWaitTimeout()
 {
     if (updateStarted || port->IsOpen())
@@ -269,6 +280,15 @@ void CTerminalApp::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 void CTerminalApp::OnDeviceError(Dromund::USB::CEvent& event)
 {
     Say(event.GetText());
+}
+
+// No instrument can come while the user may not open it: say what to do and
+// stop instead of waiting out --wait.
+void CTerminalApp::OnPermissionDenied(Dromund::USB::CEvent& event)
+{
+    Say(event.GetText());
+    Finish(kExitFailure, "access-denied",
+           Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(options.systemRoot))));
 }
 
 void CTerminalApp::OnSignal(int signal)

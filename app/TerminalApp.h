@@ -27,7 +27,8 @@
 // instruments are connected and none was chosen, and ends with the exit code
 // the command line promises: 0 after a verified update or when there was
 // nothing to do; 1 when the update failed or was refused, the instrument is
-// held by another program or none connected in time; 2 when several are
+// held by another program or may not be opened, none connected in time or it
+// did not come back in that time after a reboot; 2 when several are
 // connected; 128 + the signal when interrupted. It keeps the session's log
 // and names it when an update fails.
 // GUI thread only (the thread of the console event loop).
@@ -53,12 +54,14 @@ public:
 
     void UpdateFinished() override;
     void UpdateFailed() override;
+    void InstrumentNotBack() override;
 
 private:
     static void OnSignal(int signal);
     void OnInterrupt(int signal);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
+    void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void OnStateChanged(int from, int to);
     void StartUpdate();

@@ -73,13 +73,15 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, options.json, stdout), argc, argv);
+        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout), argc,
+                              argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {
         auto* application = new CImageTransferApp;
         application->SetTransportOptions(options.transport);
         application->SetSessionLogFile(options.logFile);
+        application->SetSystemRoot(options.systemRoot);
         return RunWindow(application, argc, argv);
     }
     }

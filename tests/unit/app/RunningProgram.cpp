@@ -5,11 +5,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <linux/capability.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +32,10 @@ void Pipe(int ends[2])
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::vector<std::string>& arguments) : RunningProgram(arguments, Options{}) {}
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher)
+    : RunningProgram(arguments, Options{false, false, launcher, {}})
+{
+}
 
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const Options& options)
 {
@@ -53,6 +53,8 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
     if (options.separateErrors)
         Pipe(errorEnds);
     std::vector<char*> argv;
+    for (const std::string& part : options.launcher)
+        argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(const_cast<char*>(TESSALY_PROGRAM));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -71,11 +73,6 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
         setenv("XDG_STATE_HOME", stateHome.Path().c_str(), 1);
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
-        // Gone from the bounding set, the right is gone after exec too.
-        if (options.withoutFileOverride) {
-            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-        }
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -19,14 +19,14 @@ public:
         // Standard output and error on a pseudo-terminal that is the
         // program's controlling terminal, instead of a pipe.
         bool onTerminal = false;
-        // Without root's right to ignore file permissions, so that a
-        // read-only directory is read-only even when the tests run as root.
-        bool withoutFileOverride = false;
+        // A program (and its arguments) that starts it, such as setpriv
+        // taking rights away; empty: started directly.
+        std::vector<std::string> launcher;
         // Set in the program's environment, after XDG_STATE_HOME.
         std::vector<std::pair<std::string, std::string>> environment;
     };
 
-    explicit RunningProgram(const std::vector<std::string>& arguments);
+    explicit RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher = {});
     RunningProgram(const std::vector<std::string>& arguments, const Options& options);
     ~RunningProgram();
 

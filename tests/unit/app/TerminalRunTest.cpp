@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -100,6 +101,15 @@ TEST(TerminalRun, ProgressGoesToStandardOutputAndErrorsToStandardError)
     EXPECT_TRUE(Contains(ReadFile(log), "Erase sector 3 failed"));
 }
 
+TEST(TerminalRun, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
+{
+    RunningProgram program({"--cli", "--simulate=half-written"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_EQ(kSuccess, LastLine(program.Output())) << program.Output();
+    EXPECT_NE(std::string::npos, program.Output().find("Connected, but unable to get OS version and build."));
+    EXPECT_EQ(std::string::npos, program.Output().find("Rebooting to update mode...")) << "already in update mode";
+}
+
 TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
 {
     struct Case {
@@ -114,6 +124,9 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
          "to be in use by another application."},
         {{"--cli", "--wait", "2"}, "ERROR: No Tessaly connected within 2 seconds."},
         {{"--cli", "--simulate=stay-in-os,reboot-ms=100"}, "ERROR: Synth is still not in update mode after reboot."},
+        {{"--cli", "--wait", "2", "--simulate=reboot-ms=600000"},
+         "Rebooting to update mode...\nYour Tessaly has not come back after restarting. Please unplug it and plug it "
+         "in again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -336,6 +349,8 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
 
 TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
 {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv to drop the rights";
     TestSupport::TempDirectory place;
     fs::create_directories(place.Path() / "read-only");
     chmod((place.Path() / "read-only").c_str(), 0500);
@@ -354,7 +369,9 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunningProgram::Options options = SeparateStreams();
-        options.withoutFileOverride = true;
+        // Root ignores a directory's permissions unless it gives that right up.
+        if (::geteuid() == 0)
+            options.launcher = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
         if (!c.stateHome.empty())
             options.environment = {{"XDG_STATE_HOME", c.stateHome}};
         std::vector<std::string> arguments = {"--cli", kQuick};
@@ -393,7 +410,7 @@ TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        RunningProgram program({"--cli", "--wait", "1"});
+        RunningProgram program({"--cli", "--wait", "1", "--root", store.RootPath().string()});
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
         EXPECT_EQ(c.hinted, Contains(program.Output(), kHint)) << program.Output();
         EXPECT_TRUE(Contains(program.Output(), "ERROR: No Tessaly connected within 1 seconds."))
@@ -412,6 +429,7 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
         {{"--cli", "--simulate=erase-nak=3,nonsense"}, "nonsense"},
         {{"--cli", "--wait", "never"}, "wait"},
         {{"--cli", "--quiet", "--verbose"}, "--quiet and --verbose exclude each other"},
+        {{"--cli", "--root="}, "root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

@@ -25,13 +25,13 @@ constexpr uint8_t kReleaseMessage[] = {0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00,
 
 constexpr int kEventQueueDrainLimit = 1024;
 constexpr milliseconds kLegacyOpeningWindow{50};
-constexpr milliseconds kWritePendingPoll{1};
-constexpr int kWriteSyncPendingPolls = 100;
+constexpr milliseconds kWriteSyncPendingLimit{100};
 constexpr milliseconds kReleasePoll{5};
 constexpr int kReleasePolls = 100;
 constexpr milliseconds kLegacyWritePoll{10};
 constexpr milliseconds kLegacyWriteLimit{5000};
 constexpr milliseconds kFlushLimit{1000};
+constexpr milliseconds kFlushPoll{1};
 
 [[noreturn]] void Fail(int32_t code, int systemError)
 {
@@ -69,7 +69,7 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
     }
     slot.SetFile(std::move(file));
     slot.readPending = false;
-    slot.writePending = false;
+    slot.ClearWritePending();
     slot.opening = false;
 
     bool winUSB = knownInterfaces.GetGuid(knownInterfaces.IndexOf(slot.path)) == WinUSBInterfaceClass();
@@ -80,7 +80,7 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
             SetUpLegacyEventChannel(slot);
         slot.open = true;
         slot.closing = false;
-        slot.writePending = false;
+        slot.ClearWritePending();
         slot.readPending = false;
         StartReading(slot);
     } catch (const XUSBException&) {
@@ -182,8 +182,7 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
     if (!slot.file)
         Fail(kResultWriteFailed, EBADF);
-    while (slot.writePending.exchange(true))
-        std::this_thread::sleep_for(kWritePendingPoll);
+    slot.TakeWriteTurn();
 
     slot.writeUserValue = userValue;
     int32_t sequence = ProcessWriteSequence().Next();
@@ -200,7 +199,7 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     }
     if (Started(error))
         return sequence;
-    slot.writePending = false;
+    slot.ClearWritePending();
     Fail(kResultWriteFailed, error);
 }
 
@@ -209,9 +208,7 @@ size_t CUSBMan::WriteSync(uint8_t slotNumber, const uint8_t* data, size_t length
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
     if (!slot.file)
         Fail(kResultWriteFailed, EBADF);
-    for (int i = 0; i < kWriteSyncPendingPolls && slot.writePending; ++i)
-        std::this_thread::sleep_for(kWritePendingPoll);
-    if (slot.writePending)
+    if (!slot.AwaitNoWritePending(kWriteSyncPendingLimit))
         Fail(kResultWriteFailed, EBUSY);
     slot.writeUserValue = 0;
     if (!slot.IsWinUSB())
@@ -276,7 +273,7 @@ void CUSBMan::FinishClosing(DeviceSlot& slot)
     slot.open = false;
     slot.opening = false;
     slot.readPending = false;
-    slot.writePending = false;
+    slot.ClearWritePending();
 }
 
 void CUSBMan::FlushCompletions()
@@ -288,7 +285,7 @@ void CUSBMan::FlushCompletions()
     size_t bytes = 0;
     int error = 0;
     while (!flushMarker.GetResult(false, &bytes, &error) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kWritePendingPoll);
+        std::this_thread::sleep_for(kFlushPoll);
 }
 
 void CUSBMan::CancelPendingIo(uint8_t slotNumber)

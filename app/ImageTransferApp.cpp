@@ -27,7 +27,7 @@ bool CImageTransferApp::OnInit()
         return false;
     }
     // The toolkit deletes the window; forget it then, so that a late
-    // UpdateFinished never reaches a deleted window.
+    // UpdateFinished or UpdateFailed never reaches a deleted window.
     frame->Bind(wxEVT_DESTROY, &CImageTransferApp::OnFrameDestroyed, this);
     SetTopWindow(frame);
     frame->Show();
@@ -44,6 +44,12 @@ void CImageTransferApp::UpdateFinished()
 {
     if (frame != nullptr)
         frame->UpdateFinished();
+}
+
+void CImageTransferApp::UpdateFailed()
+{
+    if (frame != nullptr)
+        frame->UpdateFailed();
 }
 
 void CImageTransferApp::OnFrameDestroyed(wxWindowDestroyEvent& event)

@@ -8,7 +8,7 @@
 class CImageTransferFrame;
 
 // This program's application object: builds and shows the update window and
-// passes the engine's verified update on to it.
+// passes the engine's verified or failed update on to it.
 class CImageTransferApp : public Dromund::CApplication, public IUpdateFinished {
 public:
     CImageTransferApp();
@@ -23,6 +23,7 @@ public:
     int OnExit() override;
 
     void UpdateFinished() override;
+    void UpdateFailed() override;
 
     CImageTransferFrame* GetFrame() const { return frame; }
 

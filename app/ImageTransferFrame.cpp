@@ -213,6 +213,8 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->Enable();
 }
 
+void CImageTransferFrame::UpdateFailed() {}
+
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
 {
     if (updateDone) {

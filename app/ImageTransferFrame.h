@@ -45,6 +45,7 @@ public:
 
     // The engine verified an update: the button now closes the program.
     void UpdateFinished();
+    void UpdateFailed();
 
     void BuildLayout();
     void CreateUsbObjects();

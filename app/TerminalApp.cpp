@@ -8,10 +8,6 @@
 
 namespace {
 
-// The engine reports a failed update by stopping, or, when the image-transfer
-// client failed, by waiting on; neither calls back, so look often.
-constexpr int kFailureCheckMs = 100;
-
 std::string Text(const wxString& text)
 {
     return text.utf8_string();
@@ -31,7 +27,6 @@ bool CTerminalApp::OnInit()
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
-    failureCheckTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckForFailure(); });
 
     display.Line(Text(UserTexts::Title()));
     // The terminal cannot ask whether to run the driver installer; it says
@@ -61,7 +56,6 @@ bool CTerminalApp::OnInit()
     }
     display.Line(Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(options.waitSeconds * 1000);
-    failureCheckTimer.Start(kFailureCheckMs);
     return true;
 }
 
@@ -74,7 +68,6 @@ int CTerminalApp::OnRun()
 int CTerminalApp::OnExit()
 {
     waitTimer.Stop();
-    failureCheckTimer.Stop();
     engine.reset();
     port.reset();
     factory.reset();
@@ -135,19 +128,12 @@ void CTerminalApp::StartUpdate()
         Quit(kExitFailure);
 }
 
-void CTerminalApp::CheckForFailure()
+void CTerminalApp::UpdateFailed()
 {
     if (quitting)
         return;
-    const int state = engine->GetState();
-    // Back to idle without the verified update means the engine stopped and
-    // the instrument went away since.
-    const bool failed = state == CUpdateEngine::Stopped || engine->HasTransferFailed() ||
-                        (updateStarted && state == CUpdateEngine::Idle);
-    if (failed) {
-        display.Line("The update failed.");
-        Quit(kExitFailure);
-    }
+    display.Line("The update failed.");
+    Quit(kExitFailure);
 }
 
 void CTerminalApp::OnWaitTimeout()
@@ -194,7 +180,6 @@ void CTerminalApp::Quit(int code)
         return;
     quitting = true;
     exitCode = code;
-    failureCheckTimer.Stop();
     waitTimer.Stop();
     // Also from OnInit, before the loop runs: the loop ends once it starts.
     CallAfter([this] { ExitMainLoop(); });

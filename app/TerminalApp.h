@@ -45,6 +45,7 @@ public:
     void ShowVersionSummary(const wxString& text) override;
 
     void UpdateFinished() override;
+    void UpdateFailed() override;
 
 private:
     static void OnInterruptSignal(int signal);
@@ -53,7 +54,6 @@ private:
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void StartUpdate();
-    void CheckForFailure();
     void Quit(int code);
 
     ProgramOptions options;
@@ -65,7 +65,6 @@ private:
     std::optional<EmbeddedImage> image;
     Dromund::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;
-    wxTimer failureCheckTimer;
     bool updateStarted = false;
     bool interruptPending = false;
     bool quitting = false;

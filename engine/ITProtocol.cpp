@@ -1,6 +1,7 @@
 #include "ITProtocol.h"
 
 #include "UIProtocol.h"
+#include "UpdateFinished.h"
 #include "osimage/SectionChecksum.h"
 #include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
@@ -63,7 +64,15 @@ void CITProtocol::SendMessage(Kappel::Port::CMsgBase& message)
 void CITProtocol::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
+    Fail();
+}
+
+void CITProtocol::Fail()
+{
+    if (state == Failed)
+        return;
     state = Failed;
+    NotifyApplicationUpdateFailed();
 }
 
 void CITProtocol::QueryMemoryInfo()
@@ -103,7 +112,7 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
     }
     const auto& list = message.lists[0];
     if (list.count == 0) {
-        state = Failed;
+        Fail();
         return;
     }
     const auto& region = list.regions[0];
@@ -113,10 +122,10 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
                         : static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
     sectorIndex = 0;
     if (sectorsNeeded > region.sectorCount) {
-        state = Failed;
         const uint32_t capacity = region.sectorCount * region.sectorSize;
         progress->ShowStatus(wxString::Format("Error: File is too big! Memory is only %d KB.",
                                               static_cast<int>(capacity >> 10)));
+        Fail();
         return;
     }
     if (!uiEnabled) {
@@ -164,7 +173,7 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
     }
     if (message.result != 0) {
         progress->ShowStatus(wxString::Format("Erase sector %d failed", static_cast<int>(sectorIndex)));
-        state = Failed;
+        Fail();
         return;
     }
     ++sectorIndex;
@@ -217,7 +226,7 @@ void CITProtocol::OnAckXfrBegin(const IT::CAckXfrBegin& message)
     }
     if (message.result != 0) {
         progress->ShowMessage("ERROR: Unable to initiate data transfer.");
-        state = Failed;
+        Fail();
         return;
     }
     // The accepted begin counts as the acknowledgement that asks for the
@@ -237,7 +246,7 @@ void CITProtocol::OnAckXfrData(const IT::CAckXfrData& message)
     if (message.result != 0) {
         // Stopping silently would leave the user before a frozen progress bar.
         progress->ShowMessage("ERROR: Sending update failed.");
-        state = Failed;
+        Fail();
         return;
     }
     HandleDataAccepted();
@@ -290,7 +299,7 @@ void CITProtocol::OnAckXfrEnd(const IT::CAckXfrEnd& message)
     }
     if (message.result != 0) {
         progress->ShowMessage("ERROR: Update was not accepted by the instrument.");
-        state = Failed;
+        Fail();
         return;
     }
     state = Done;
@@ -331,7 +340,7 @@ void CITProtocol::AfterUIProgress()
     case ErasingNext: EraseNextSector(); break;
     default:
         progress->ShowMessage("ERROR: Progress sending failed");
-        state = Failed;
+        Fail();
         break;
     }
 }
@@ -347,14 +356,14 @@ void CITProtocol::OnError(const Kappel::Port::CPortError& error)
         return;
     progress->ShowMessage(wxString::Format("CITProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    state = Failed;
+    Fail();
 }
 
 void CITProtocol::OnTimeout()
 {
-    state = Failed;
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
     succeeded = false;
+    Fail();
 }
 
 void CITProtocol::OnReqIdentify(const IT::CReqIdentify&) {}

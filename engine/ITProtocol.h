@@ -90,6 +90,8 @@ protected:
 private:
     void SendMessage(Kappel::Port::CMsgBase& message);
     void StateBroken(const char* what);
+    // Enters Failed and tells the application once; call after the failure's text.
+    void Fail();
     void QueryMemoryInfo();
     void EraseFirstSector();
     void EraseNextSector();

@@ -184,11 +184,11 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
             progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
                                                    InstrumentName(), static_cast<int>(version),
                                                    static_cast<int>(build)));
-            state = Stopped;
+            EnterStopped();
         }
         break;
     default:
-        state = Stopped;
+        EnterStopped();
         break;
     }
 }
@@ -219,7 +219,7 @@ void CUpdateEngine::OnInstrumentDisconnected()
             progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
             progress->ShowMessage("ERROR: Lost contact with instrument");
-        state = Stopped;
+        EnterStopped();
         break;
     }
 }
@@ -289,10 +289,18 @@ void CUpdateEngine::ReportVersionSummary()
     progress->ShowVersionSummary(summary);
 }
 
+void CUpdateEngine::EnterStopped()
+{
+    if (state == Stopped)
+        return;
+    state = Stopped;
+    NotifyApplicationUpdateFailed();
+}
+
 void CUpdateEngine::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    state = Stopped;
+    EnterStopped();
 }
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
@@ -311,7 +319,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
     }
     if (rebootAttempts != 0) {
         progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
-        state = Stopped;
+        EnterStopped();
         return;
     }
     SendReboot(ModeUpdate);
@@ -328,7 +336,7 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     }
     if (!message.supported[kImageTransferProtocol]) {
         progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
-        state = Stopped;
+        EnterStopped();
         return;
     }
     itVersion = message.versions[kImageTransferProtocol];
@@ -350,7 +358,7 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     if (!ok) {
-        state = Stopped;
+        EnterStopped();
         return;
     }
     progress->ShowMessage("Restarting...");
@@ -365,13 +373,13 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
         return;
     progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    state = Stopped;
+    EnterStopped();
 }
 
 void CUpdateEngine::OnTimeout()
 {
-    state = Stopped;
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
+    EnterStopped();
 }
 
 void CUpdateEngine::OnReqSetSerial(const Ctrl::CReqSetSerial&) {}

@@ -107,6 +107,8 @@ private:
     void EndVersionChain();
     void ReportVersionSummary();
     void StateBroken(const char* what);
+    // Enters Stopped and tells the application once; call after the failure's text.
+    void EnterStopped();
     wxString InstrumentName() const;
 
     bool uiProtocolV1 = false;

@@ -17,12 +17,24 @@ class CEngineTestApp : public wxAppConsole, public IUpdateFinished {
 public:
     bool OnInit() override { return true; }
     void UpdateFinished() override { ++updatesFinished; }
+    void UpdateFailed() override { ++updatesFailed; }
     int updatesFinished = 0;
+    int updatesFailed = 0;
 };
+
+CEngineTestApp& TestApp()
+{
+    return *static_cast<CEngineTestApp*>(wxAppConsole::GetInstance());
+}
 
 int UpdatesFinished()
 {
-    return static_cast<CEngineTestApp*>(wxAppConsole::GetInstance())->updatesFinished;
+    return TestApp().updatesFinished;
+}
+
+int UpdatesFailed()
+{
+    return TestApp().updatesFailed;
 }
 
 constexpr const char* kSuccess = "message: Update completed successfully.";
@@ -47,6 +59,7 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         progress = RecordedProgress();
         Start(settings);
         const int finishedBefore = UpdatesFinished();
+        const int failedBefore = UpdatesFailed();
         ASSERT_TRUE(StartUpdate());
         ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
         EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
@@ -55,6 +68,7 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         EXPECT_EQ(362u, instrument->RunningVersion().build);
         EXPECT_EQ(2u, instrument->RebootCount());
         EXPECT_EQ(finishedBefore + 1, UpdatesFinished());
+        EXPECT_EQ(failedBefore, UpdatesFailed());
         EXPECT_EQ(std::vector<int>({0, 7, 15, 22, 50, 30, 47, 64, 81, 98, 100}), progress.progress);
         TearDown();
     }
@@ -141,6 +155,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     const FailureCase& c = GetParam();
     Start(c.settings);
     const int finishedBefore = UpdatesFinished();
+    const int failedBefore = UpdatesFailed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(c.text)) << "last: " << progress.Last();
     ASSERT_TRUE(WaitForState(c.engineState)) << "state " << engine->GetState();
@@ -148,6 +163,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(progress.Saw(kSuccess));
     EXPECT_EQ(finishedBefore, UpdatesFinished());
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed()) << "the application hears of the failure once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,6 +215,7 @@ class EngineTimeout : public EngineTest, public testing::WithParamInterface<Time
 TEST_P(EngineTimeout, EndsWithTheTimeoutText)
 {
     const TimeoutCase& c = GetParam();
+    const int failedBefore = UpdatesFailed();
     if (c.duringChain) {
         Start(c.settings, false);
         instrument->PlugIn();
@@ -209,6 +226,7 @@ TEST_P(EngineTimeout, EndsWithTheTimeoutText)
     ASSERT_TRUE(WaitFor("message: ERROR: Timeout: No reply from synth")) << progress.Last();
     EXPECT_EQ(c.engineState, engine->GetState());
     EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed());
 }
 
 INSTANTIATE_TEST_SUITE_P(

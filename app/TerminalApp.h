@@ -47,6 +47,9 @@ public:
     void UpdateFinished() override;
     void UpdateFailed() override;
 
+protected:
+    wxAppTraits* CreateTraits() override;
+
 private:
     static void OnInterruptSignal(int signal);
     void OnInterrupt();

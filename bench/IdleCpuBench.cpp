@@ -208,7 +208,8 @@ void MeasureProgram(benchmark::State& state, const std::vector<std::string>& arg
     }
     UmockdevTest::CEmulatedBus bus;
     CProgram program(arguments, window);
-    std::this_thread::sleep_for(3s);
+    // On a busy machine the window may take seconds to settle.
+    std::this_thread::sleep_for(5s);
     if (!program.IsRunning()) {
         state.SkipWithError("the program ended");
         return;

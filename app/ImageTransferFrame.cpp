@@ -6,6 +6,7 @@
 #include "ProgramInfo.h"
 #include "ResourceIds.h"
 #include "UserTexts.h"
+#include "WrappedText.h"
 #include "XRCPanel.h"
 #include "drivertools/DriverResults.h"
 #include "drivertools/KorvelDriverTools.h"
@@ -97,6 +98,8 @@ void CImageTransferFrame::BuildLayout()
 
     osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
     statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
+    if (statusText != nullptr)
+        statusWidth = statusText->GetMinSize().GetWidth();
     updateButton = FindControl<wxButton>(panel, "ID_UPDATE_BUTTON");
     progressBar = FindControl<wxGauge>(panel, "ID_PROGRESS_BAR");
     if (updateButton == nullptr || progressBar == nullptr)
@@ -184,8 +187,22 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::ShowStatus(const wxString& text)
 {
-    if (statusText != nullptr)
-        statusText->SetLabel(text);
+    if (statusText == nullptr)
+        return;
+    statusText->SetLabel(text);
+    FitStatusLine();
+}
+
+// GTK's label wraps a long text within its width but keeps the height of one
+// line, so the last lines would be cut off: give it the lines it needs and
+// fit the window around them, growing or shrinking back.
+void CImageTransferFrame::FitStatusLine()
+{
+    const wxSize needed(statusWidth, WrappedTextHeight(*statusText, statusText->GetLabelText(), statusWidth));
+    if (needed == statusText->GetMinSize())
+        return;
+    statusText->SetMinSize(needed);
+    GetSizer()->SetSizeHints(this);
 }
 
 void CImageTransferFrame::ShowImageVersion(const wxString& text)
@@ -201,6 +218,11 @@ void CImageTransferFrame::EnableUpdate(bool enable)
         updateButton->SetLabel("Send");
     }
     updateButton->Enable(enable);
+    if (enable) {
+        updateFailed = false;
+        // Return or Space then presses it, without a Tab first.
+        updateButton->SetFocus();
+    }
 }
 
 void CImageTransferFrame::ShowVersionSummary(const wxString&) {}
@@ -211,9 +233,23 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->SetLabel("Done");
     updateDone = true;
     updateButton->Enable();
+    updateButton->SetFocus();
 }
 
-void CImageTransferFrame::UpdateFailed() {}
+void CImageTransferFrame::UpdateFailed()
+{
+    // Nothing writes the instrument any more: a window left on its error must
+    // not keep a laptop awake with its lid shut.
+    sleepInhibitor.SetSystemSleepAllowed(true);
+    updateFailed = true;
+    // The engine takes no new update until the instrument has been replugged;
+    // the button stays disabled till then, so say so under the error.
+    if (statusText == nullptr)
+        return;
+    const wxString nextStep = UserTexts::ReplugToRetry();
+    if (!statusText->GetLabel().EndsWith(nextStep))
+        ShowStatus(statusText->GetLabel() + "\n" + nextStep);
+}
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
 {
@@ -222,14 +258,19 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
         return;
     }
     updateButton->Disable();
+    updateFailed = false;
     sleepInhibitor.SetSystemSleepAllowed(false);
-    // A refusal is explained to the user by the engine itself.
-    engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize));
+    // A refusal is explained to the user by the engine itself; nothing runs
+    // then that needs the system awake.
+    if (!engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize)))
+        sleepInhibitor.SetSystemSleepAllowed(true);
 }
 
 void CImageTransferFrame::OnClose(wxCloseEvent& event)
 {
-    if (!engine || !engine->IsBusy()) {
+    // After a failed image transfer the engine still counts as busy, but
+    // nothing is in progress that quitting would break.
+    if (!engine || !engine->IsBusy() || updateFailed) {
         Destroy();
         return;
     }

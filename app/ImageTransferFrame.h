@@ -45,6 +45,8 @@ public:
 
     // The engine verified an update: the button now closes the program.
     void UpdateFinished();
+    // The engine stopped, or its image transfer failed, after showing why:
+    // the system may sleep again, and the status line adds the next step.
     void UpdateFailed();
 
     void BuildLayout();
@@ -66,17 +68,22 @@ private:
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
 
+    void FitStatusLine();
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
 
     std::unique_ptr<Dromund::USB::CFactory> factory;
     std::unique_ptr<Dromund::Port::CPortUSB> port;
     wxStaticText* statusText = nullptr;
+    // The status line's width in the layout; long texts wrap within it.
+    int statusWidth = 0;
     wxStaticText* osVersionText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;
     bool updateDone = false;
+    // An update failed and the engine has not been ready for a new one since.
+    bool updateFailed = false;
     std::unique_ptr<CUpdateEngine> engine;
     int32_t imageSize = 0;
     const uint8_t* imageData = nullptr;

@@ -50,7 +50,7 @@ bool CInstrumentListApp::OnInit()
     usbBackend->PlugInNow();
     Dromund::USB::IFactoryCallback* listener = this;
     manager = std::make_unique<Dromund::USB::CUSBMan>(listener, Dromund::USB::CFactory::kSlotCount,
-                                                      usbBackend->Host(), usbBackend->Power());
+                                                      usbBackend->Host(), noSleepToFollow);
     expected = PresentInterfaceCount();
     deadline.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PrintAndQuit(); });
     deadline.StartOnce(kListDeadlineMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Transport.h"
+#include "platform/power/NoPowerNotices.h"
 #include "usb/FactoryCallback.h"
 #include "usb/USBMan.h"
 
@@ -48,6 +49,8 @@ private:
     const TransportOptions transport;
     std::FILE* const output;
     std::unique_ptr<CUSBBackend> usbBackend;
+    // A listing is over in a moment: the system's sleep does not concern it.
+    Platform::CNoPowerNotices noSleepToFollow;
     std::unique_ptr<Dromund::USB::CUSBMan> manager;
     wxTimer deadline;
     size_t expected = 0;

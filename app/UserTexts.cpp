@@ -62,4 +62,9 @@ wxString InstallDriverHint()
            "start the program without --cli to install it.";
 }
 
+wxString ReplugToRetry()
+{
+    return WithModel("To try again, unplug your %s and plug it in again.");
+}
+
 }  // namespace UserTexts

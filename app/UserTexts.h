@@ -14,5 +14,6 @@ wxString ImageResourceNotFound();
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 wxString InstallDriverHint();
+wxString ReplugToRetry();
 
 }  // namespace UserTexts

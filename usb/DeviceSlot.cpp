@@ -18,10 +18,10 @@ void DeviceSlot::SetFile(std::unique_ptr<Platform::USB::IDeviceFile> newFile)
     file = std::move(newFile);
 }
 
-void DeviceSlot::TakeWriteTurn()
+bool DeviceSlot::TakeWriteTurn(std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> guard(writeTurnLock);
-    writeTurnFreed.wait(guard, [this] { return !writePending.exchange(true); });
+    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending.exchange(true); });
 }
 
 bool DeviceSlot::AwaitNoWritePending(std::chrono::milliseconds limit)

@@ -45,9 +45,9 @@ struct DeviceSlot {
 
     // There is one asynchronous write per slot. A writer that finds one
     // outstanding sleeps until whoever ends it clears writePending, and
-    // is woken then, not a polling interval later.
-    void TakeWriteTurn();
-    // False when the outstanding write has not ended within the time.
+    // is woken then, not a polling interval later. Both are false when the
+    // outstanding write has not ended within the limit.
+    bool TakeWriteTurn(std::chrono::milliseconds limit);
     bool AwaitNoWritePending(std::chrono::milliseconds limit);
     void ClearWritePending();
 

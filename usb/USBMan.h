@@ -110,6 +110,7 @@ private:
     void SetUpLegacyEventChannel(DeviceSlot& slot);
     void StartReading(DeviceSlot& slot);
     void CancelPendingIo(uint8_t slot);
+    void CancelWrite(DeviceSlot& slot);
     void FinishClosing(DeviceSlot& slot);
     void RearmRead(uint8_t slot);
     size_t WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t length);

@@ -49,9 +49,9 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
 {
     Open("reboot-ms=300");
     EXPECT_EQ("Tessaly OS Update", Frame()->GetTitle());
-    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_FALSE(firstShown.buttonEnabled);
     EXPECT_EQ("Update", Button()->GetLabel());
-    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ(kConnectRequest, firstShown.status);
     EXPECT_EQ("v1.08", Label("ID_OS_STATIC_TEXT")->GetLabel());
     EXPECT_EQ("b245", Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
     EXPECT_EQ(0, Gauge()->GetValue());
@@ -103,6 +103,17 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     ClickButton();
     EXPECT_TRUE(WaitUntilClosed());
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(UpdateWindow, TheEnabledButtonTakesTheKeyboardFocusSoReturnOrSpacePressesIt)
+{
+    Open("reboot-ms=300");
+    ASSERT_TRUE(WaitForReady());
+    PressKey(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !Button()->IsEnabled(); })) << "Return did not start the update";
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    PressKey(WXK_SPACE);
+    EXPECT_TRUE(WaitUntilClosed()) << "Space did not press Done";
 }
 
 TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)

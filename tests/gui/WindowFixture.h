@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
@@ -72,10 +73,26 @@ protected:
     bool WaitUntilClosed();
     // A real mouse click on the button, through the X server.
     void ClickButton();
-    // The window's client area as a PNG under the build directory; its path.
+    // A real key press through the X server, the pointer resting on the
+    // window away from the button.
+    void PressKey(int key);
+    // The window's client area as painted.
+    wxBitmap Capture() const;
+    // The window's client area (or a capture of it) as a PNG under the build
+    // directory; its path.
     std::string SaveScreenshot(const std::string& name) const;
+    static std::string SaveScreenshot(const std::string& name, const wxBitmap& capture);
     // The colour of a pixel of the window as it was painted.
     wxColour PaintedColour(const wxPoint& point) const;
+
+    // What the window showed when it first appeared, before the event loop
+    // ran (the simulated instrument may be plugged in while the window is
+    // being painted).
+    struct FirstShown {
+        bool buttonEnabled = false;
+        wxString status;
+    };
+    FirstShown firstShown;
 
     DialogAnswers dialogs;
     TestSupport::RecordingLauncher installerLauncher;

@@ -21,7 +21,7 @@ bool CImageTransferApp::OnInit()
 {
     CApplication::OnInit();
     try {
-        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher);
+        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, systemRoot);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
         return false;

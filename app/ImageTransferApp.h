@@ -5,6 +5,8 @@
 #include "engine/UpdateFinished.h"
 #include "platform/process/ElevatedLauncher.h"
 
+#include <filesystem>
+
 class CImageTransferFrame;
 
 // This program's application object: builds and shows the update window and
@@ -18,6 +20,9 @@ public:
     // Before OnInit: how the window starts the driver installer (tests run
     // it without elevation). It must outlive the window.
     void SetDriverInstallerLauncher(Platform::IElevatedLauncher& launcher) { installerLauncher = &launcher; }
+    // Before OnInit: where the window looks for the installed driver and the
+    // driver installer (tests give a temporary root); empty: the system.
+    void SetSystemRoot(const std::filesystem::path& root) { systemRoot = root; }
 
     bool OnInit() override;
     int OnExit() override;
@@ -34,6 +39,7 @@ private:
     TransportOptions transportOptions;
     Platform::CElevatedLauncher elevatedLauncher;
     Platform::IElevatedLauncher* installerLauncher = &elevatedLauncher;
+    std::filesystem::path systemRoot;
 
     wxDECLARE_CLASS(CImageTransferApp);
     wxDECLARE_EVENT_TABLE();

@@ -8,8 +8,6 @@
 #include "UserTexts.h"
 #include "WrappedText.h"
 #include "XRCPanel.h"
-#include "drivertools/DriverResults.h"
-#include "drivertools/KorvelDriverTools.h"
 #include "platform/resources/Resource.h"
 #include "usb/USBEventTypes.h"
 
@@ -56,15 +54,18 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                                         Platform::IElevatedLauncher& installerLauncher, const wxPoint& position,
+                                         Platform::IElevatedLauncher& installerLauncher,
+                                         const std::filesystem::path& systemRoot, const wxPoint& position,
                                          const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, "dialog"),
       startupTimer(this, kStartupTimerId),
       installerLauncher(installerLauncher),
+      systemRoot(systemRoot),
       transportOptions(transport)
 {
     Bind(EVT_USB_DEVICE_ERROR, &CImageTransferFrame::OnDeviceError, this);
     Bind(EVT_PORT_ACCESS_DENIED, &CImageTransferFrame::OnAccessDenied, this);
+    Bind(EVT_USB_PERMISSION_DENIED, &CImageTransferFrame::OnPermissionDenied, this);
     BuildLayout();
     CreateUsbObjects();
     CreateEngine();
@@ -294,7 +295,13 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
 // Its log lines go to standard output, as the driver tools' always do.
 void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 {
-    if (KorvelWinUSBVersionCheck(DriverCheck::kPackagedDriverDate) != Dromund::DriverTools::kInstalledOlder)
+    if (DriverCheck::InstalledDriverIsOlder(systemRoot, DriverCheck::Log::ToStandardOutput))
+        OfferDriverInstaller();
+}
+
+void CImageTransferFrame::OfferDriverInstaller()
+{
+    if (installerLaunch.IsRunning())
         return;
     wxMessageDialog question(this, UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
     if (question.ShowModal() != wxID_YES)
@@ -306,15 +313,42 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
     port.reset();
     factory.reset();
     RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
-    CreateUsbObjects();
-    CreateEngine();
 }
 
-// Whether the installer ran or not, the window goes on as after start; a
-// file that could not be written has been reported through the log.
+// The window goes on drawing while the system asks for the password; without
+// an engine there is nothing for the button to do until the installer ends.
 void CImageTransferFrame::RunDriverInstaller(const std::string& version)
 {
-    DriverCheck::RunInstaller(installerLauncher, version);
+    updateButton->Disable();
+    ShowStatus(UserTexts::InstallingAccessRule());
+    installerLaunch.Start(installerLauncher, version, systemRoot,
+                          [this](const DriverCheck::InstallerResult& result) { OnInstallerEnded(result); });
+}
+
+// Whatever became of the installer, the window goes on as after start, and
+// says how it went.
+void CImageTransferFrame::OnInstallerEnded(const DriverCheck::InstallerResult& result)
+{
+    const bool installed = result.outcome == DriverCheck::InstallerResult::Outcome::Installed;
+    accessRuleInstalled = accessRuleInstalled || installed;
+    CreateUsbObjects();
+    CreateEngine();
+    const wxString text = UserTexts::InstallerResultText(result, DriverCheck::InstallRuleCommand(systemRoot));
+    if (text.empty())
+        return;
+    wxMessageDialog report(this, text, GetTitle(), wxOK | (installed ? wxICON_INFORMATION : wxICON_EXCLAMATION));
+    report.ShowModal();
+}
+
+void CImageTransferFrame::OnPermissionDenied(Dromund::USB::CEvent& event)
+{
+    ShowStatus(wxString::FromUTF8(event.GetText()));
+    if (!accessRuleInstalled) {
+        OfferDriverInstaller();
+        return;
+    }
+    wxMessageDialog replug(this, UserTexts::AccessRuleNeedsReplug(), GetTitle(), wxOK | wxICON_INFORMATION);
+    replug.ShowModal();
 }
 
 void CImageTransferFrame::OnDeviceError(Dromund::USB::CEvent& event)

@@ -27,12 +27,13 @@ bool CTerminalApp::OnInit()
     SetSignalHandler(SIGINT, &CTerminalApp::OnInterruptSignal);
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
+    Bind(EVT_USB_PERMISSION_DENIED, &CTerminalApp::OnPermissionDenied, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
 
     display.Line(Text(UserTexts::Title()));
     // The terminal cannot ask whether to run the driver installer; it says
     // where to get the driver instead, and carries on.
-    if (DriverCheck::InstalledDriverIsOlder())
+    if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         display.Line(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
     if (!usbBackend->StartError().empty()) {
@@ -44,6 +45,9 @@ bool CTerminalApp::OnInit()
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
     port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
     engine = std::make_unique<CUpdateEngine>(this, port.get());
+    // A terminal run has an end: a rebooting instrument gets as long to come
+    // back as the first one had to appear, then the run gives up.
+    engine->SetReturnNoticeMs(options.waitSeconds * 1000);
     image = FindEmbeddedImage();
     if (!image) {
         display.Line(Text(UserTexts::ImageResourceNotFound()));
@@ -142,6 +146,11 @@ void CTerminalApp::UpdateFailed()
     Quit(kExitFailure);
 }
 
+void CTerminalApp::InstrumentNotBack()
+{
+    Quit(kExitFailure);
+}
+
 void CTerminalApp::OnWaitTimeout()
 {
     if (updateStarted || port->IsOpen())
@@ -160,6 +169,15 @@ void CTerminalApp::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 void CTerminalApp::OnDeviceError(Dromund::USB::CEvent& event)
 {
     display.Line(event.GetText());
+}
+
+// No instrument can come while the user may not open it: say what to do and
+// stop instead of waiting out --wait.
+void CTerminalApp::OnPermissionDenied(Dromund::USB::CEvent& event)
+{
+    display.Line(event.GetText());
+    display.Line(Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(options.systemRoot))));
+    Quit(kExitFailure);
 }
 
 void CTerminalApp::OnInterruptSignal(int)

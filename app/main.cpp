@@ -73,12 +73,13 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, stdout), argc, argv);
+        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, stdout), argc, argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {
         auto* application = new CImageTransferApp;
         application->SetTransportOptions(options.transport);
+        application->SetSystemRoot(options.systemRoot);
         return RunWindow(application, argc, argv);
     }
     }

@@ -111,15 +111,21 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
         return;
     }
     const auto& list = message.lists[0];
+    // The flash layout is the instrument's word: without a region, or with
+    // sectors of no size, no number of sectors ever holds the image.
     if (list.count == 0) {
+        progress->ShowStatus("ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.");
         Fail();
         return;
     }
     const auto& region = list.regions[0];
+    if (region.sectorSize == 0) {
+        progress->ShowStatus("ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.");
+        Fail();
+        return;
+    }
     flashAddress = region.baseAddress;
-    sectorsNeeded = region.sectorSize == 0
-                        ? 0xFFFFFFFF
-                        : static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
+    sectorsNeeded = static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
     sectorIndex = 0;
     if (sectorsNeeded > region.sectorCount) {
         const uint32_t capacity = region.sectorCount * region.sectorSize;
@@ -348,6 +354,16 @@ void CITProtocol::AfterUIProgress()
 void CITProtocol::OnAckReset(const IT::CAckReset&)
 {
     Disarm();
+}
+
+void CITProtocol::OnDisconnect()
+{
+    // No reply can come from an instrument that is gone, and the engine tells
+    // the user that it is: a time-out later would only add a wrong text.
+    Disarm();
+    // Failed without telling the application: the engine reports the loss.
+    if (state != Done)
+        state = Failed;
 }
 
 void CITProtocol::OnError(const Kappel::Port::CPortError& error)

@@ -55,6 +55,7 @@ public:
     uint32_t GetChunkSize() const { return chunkSize; }
     uint32_t GetSectorsNeeded() const { return sectorsNeeded; }
 
+    void OnDisconnect() override;
     void OnError(const Kappel::Port::CPortError& error) override;
 
     void OnReqIdentify(const Kappel::Protocol::IT::CReqIdentify& message) override;

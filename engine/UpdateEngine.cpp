@@ -97,7 +97,16 @@ bool CUpdateEngine::PrepareSession()
         progress->ShowMessage(wxString::Format("ERROR: No %s connected.", kModelName));
         return false;
     }
-    sendBufferSize = usbPort->GetMaxMessageSize();
+    const uint32_t bufferSize = usbPort->GetMaxMessageSize();
+    if (bufferSize < kMinBufferSize || bufferSize > kMaxBufferSize) {
+        // A size the instrument reports; never trusted with an allocation.
+        progress->ShowMessage(wxString::Format(
+            "ERROR: %s reports a message buffer of %u bytes, but an update needs %u to %u bytes. Please contact "
+            "Aurin Keyboards.",
+            InstrumentName(), bufferSize, kMinBufferSize, kMaxBufferSize));
+        return false;
+    }
+    sendBufferSize = bufferSize;
     sendBuffer.assign(sendBufferSize, 0);
     return true;
 }
@@ -147,6 +156,9 @@ void CUpdateEngine::SendReboot(uint32_t mode)
     Ctrl::CReqReboot request(this);
     request.mode = mode;
     SendMessage(request);
+    // No reply: the instrument answers by going away and coming back. The
+    // timer only tells the user when it does not.
+    Arm(returnNoticeMs);
 }
 
 void CUpdateEngine::OnConnect()
@@ -166,16 +178,25 @@ void CUpdateEngine::OnDisconnect()
 void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
 {
     switch (state) {
+    case Stopped:
+        // Stopped while the instrument was away (a connect always follows a
+        // disconnect): this is the user plugging it in again.
+        state = Idle;
+        [[fallthrough]];
     case Idle:
-        // Sizes the send buffer for the chain's queries; an engine that is
-        // idle and sees an open port always succeeds here.
-        PrepareSession();
+        // Sizes the send buffer for the chain's queries; only a buffer size
+        // the update cannot work with fails here.
+        if (!PrepareSession()) {
+            EnterStopped();
+            break;
+        }
         QueryModeVersion(ModeOS, AwaitOSVersion);
         break;
     case AwaitUpdateModeReconnect:
         QueryVersion();
         break;
     case AwaitFinalReconnect:
+        Disarm();
         if (version == expectedVersion && build == expectedBuild) {
             progress->ShowMessage("Update completed successfully.");
             state = Idle;
@@ -376,8 +397,25 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
     EnterStopped();
 }
 
+bool CUpdateEngine::AwaitsReturn() const
+{
+    return state == RebootingToUpdate || state == AwaitUpdateModeReconnect || state == RebootingToOS ||
+           state == AwaitFinalReconnect;
+}
+
 void CUpdateEngine::OnTimeout()
 {
+    // Armed before the instrument went away: its loss has been told, and
+    // nothing is awaited any more.
+    if (state == Idle || state == Stopped)
+        return;
+    if (AwaitsReturn()) {
+        // Still waiting: a later plug continues the update.
+        progress->ShowStatus(wxString::Format(
+            "Your %s has not come back after restarting. Please unplug it and plug it in again.", kModelName));
+        NotifyApplicationInstrumentNotBack();
+        return;
+    }
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
     EnterStopped();
 }

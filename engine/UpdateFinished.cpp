@@ -22,3 +22,9 @@ void NotifyApplicationUpdateFailed()
     if (IUpdateFinished* application = RunningApplication())
         application->UpdateFailed();
 }
+
+void NotifyApplicationInstrumentNotBack()
+{
+    if (IUpdateFinished* application = RunningApplication())
+        application->InstrumentNotBack();
+}

@@ -10,6 +10,10 @@ public:
     // The engine stopped or the image transfer failed; the failure's text has
     // already been shown. Called once per failure.
     virtual void UpdateFailed() = 0;
+    // The instrument has not come back within the time the engine gives it
+    // after a reboot request; the text saying so has been shown, and the
+    // engine keeps waiting for it.
+    virtual void InstrumentNotBack() {}
     virtual ~IUpdateFinished() = default;
 };
 
@@ -17,3 +21,4 @@ public:
 // without such an application (tests) nothing happens.
 void NotifyApplicationUpdateFinished();
 void NotifyApplicationUpdateFailed();
+void NotifyApplicationInstrumentNotBack();

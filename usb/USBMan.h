@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +141,11 @@ private:
     std::atomic<bool> deviceChangePosted{false};
     // Paths refused for lack of permission, with the time of the first refusal.
     std::map<std::string, std::chrono::steady_clock::time_point> permissionRetries;
+    // Paths whose refusal the listener has been told of: asked again, quietly,
+    // at every scan a device notice brings (the host tells when a refused
+    // node's permissions change), so that access granted meanwhile is noticed
+    // without a replug.
+    std::set<std::string> reportedRefusals;
     const uint8_t slotCount;
     // Declared before the slots: a slot's pipe reader may still post to the
     // window while the slot is destroyed.

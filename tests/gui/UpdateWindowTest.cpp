@@ -166,6 +166,23 @@ TEST_F(UpdateWindow, AnInstrumentHeldByAnotherProgramGetsTheWarning)
     EXPECT_FALSE(Button()->IsEnabled());
 }
 
+TEST_F(UpdateWindow, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
+{
+    Open("half-written,reboot-ms=300");
+    ASSERT_TRUE(WaitForReady()) << Status();
+    ClickButton();
+    Shown shown;
+    ASSERT_TRUE(WaitForButton("Done", &shown)) << Status();
+    EXPECT_EQ(shown.statuses.end(), std::find(shown.statuses.begin(), shown.statuses.end(),
+                                              "Rebooting to update mode..."))
+        << "it was in update mode already";
+    EXPECT_EQ(kSuccess, Status());
+    EXPECT_EQ(100, Gauge()->GetValue());
+    EXPECT_EQ(108u, Inspect([](const Sim::CSimInstrument& i) { return i.RunningVersion().version; }));
+    EXPECT_EQ(Sim::ModeOS, Inspect([](const Sim::CSimInstrument& i) { return i.RunningMode(); }));
+    EXPECT_EQ(1u, Inspect([](const Sim::CSimInstrument& i) { return i.RebootCount(); })) << "only into the OS";
+}
+
 TEST_F(UpdateWindow, TheStatusLineShowsTheLastTextWhoeverSentIt)
 {
     Open("busy");

@@ -40,6 +40,7 @@ void WindowTest::Open(const std::string& faults)
     options.simulation = settings.settings;
     GetImageTransferApp().SetTransportOptions(options);
     GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
+    GetImageTransferApp().SetSystemRoot(systemRoot);
     ASSERT_TRUE(GetImageTransferApp().OnInit());
     ASSERT_NE(nullptr, Frame());
     firstShown = {Button()->IsEnabled(), Status()};
@@ -52,6 +53,12 @@ void WindowTest::Open(const std::string& faults)
         redCaptures = PaintedColour(corner) == wxColour(0xb3, 0x15, 0x15) ? redCaptures + 1 : 0;
         return redCaptures >= 2;
     }));
+}
+
+std::filesystem::path& WindowTest::DefaultSystemRoot()
+{
+    static std::filesystem::path root;
+    return root;
 }
 
 wxButton* WindowTest::Button() const

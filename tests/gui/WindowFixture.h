@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ protected:
 // The world of a window test: the program's application opens its window on
 // a simulated instrument with the given faults (over the realistic timing).
 // The driver installer is never started elevated: installerLauncher stands
-// in for the launcher.
+// in for the launcher. The window looks for the installed driver below
+// systemRoot: by default a root whose store holds the current driver.
 class WindowTest : public testing::Test {
 protected:
     void TearDown() override;
@@ -96,4 +98,9 @@ protected:
 
     DialogAnswers dialogs;
     TestSupport::RecordingLauncher installerLauncher;
+    std::filesystem::path systemRoot = DefaultSystemRoot();
+
+public:
+    // The root every test starts with (set once by main()).
+    static std::filesystem::path& DefaultSystemRoot();
 };

@@ -144,12 +144,37 @@ TEST_F(UIClientTest, PortErrorsBreakItOnlyWhileAReplyIsAwaited)
     EXPECT_TRUE(finish.log.empty()) << "nobody is told";
 }
 
-TEST_F(UIClientTest, ATimeoutBreaksItSilently)
+TEST_F(UIClientTest, AReplyThatNeverComesBreaksItAndIsReportedAsAFailedOne)
+{
+    const struct {
+        const char* name;
+        int (CUIProtocol::*request)();
+        const char* reported;
+    } cases[] = {
+        {"display list", &CUIProtocol::QueryInfo, "info error 0"},
+        {"begin", &CUIProtocol::Begin, "begin error"},
+        {"end", &CUIProtocol::End, "end error"},
+    };
+    Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedFinish reported;
+        CUIProtocol waiting(&port, &reported);
+        ASSERT_EQ(CUIProtocol::kSent, (waiting.*c.request)());
+        ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return !reported.log.empty(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(std::vector<std::string>{c.reported}, reported.log);
+        EXPECT_EQ(CUIProtocol::Broken, waiting.GetState());
+    }
+    Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
+}
+
+TEST_F(UIClientTest, ADisconnectStopsItsTimerAndTellsNobody)
 {
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(30);
-    client.Begin();
-    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return client.GetState() == CUIProtocol::Broken; },
-                                               std::chrono::seconds(2)));
+    client.QueryInfo();
+    port.NotifyDisconnect();
+    EXPECT_EQ(CUIProtocol::Broken, client.GetState());
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(finish.log.empty());
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
 }

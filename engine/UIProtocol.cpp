@@ -88,20 +88,45 @@ int CUIProtocol::Text(const wxString& text)
 
 void CUIProtocol::OnError(const Kappel::Port::CPortError&)
 {
-    if (state != Ready)
-        state = Broken;
+    if (state == Ready)
+        return;
+    const bool endAwaited = state == AwaitEnd;
+    state = Broken;
+    // The transfer client fails on the same error in every other state, but
+    // ignores it once its transfer is closed: it would wait for this
+    // acknowledgement for ever.
+    if (endAwaited)
+        finish->AfterUIEnd(true);
 }
 
+// The display only mirrors the update: a reply that never comes is taken as
+// a refusal, so the transfer goes on without the display instead of waiting
+// for a callback that would never come.
 void CUIProtocol::OnTimeout()
 {
+    const int awaited = state;
     state = Broken;
+    switch (awaited) {
+    case AwaitInfo:
+        finish->OnInfoRecevied(true, 0, items.data());
+        break;
+    case AwaitBegin:
+        finish->AfterUIBegin(true);
+        break;
+    case AwaitEnd:
+        finish->AfterUIEnd(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void CUIProtocol::OnRpyInfo(const UIMsg::CRpyInfo& message)
 {
-    Disarm();
+    // A reply nobody waits for leaves the wait's timer running.
     if (state != AwaitInfo)
         return;
+    Disarm();
     if (message.result != 0) {
         finish->OnInfoRecevied(true, 0, items.data());
         return;
@@ -115,18 +140,20 @@ void CUIProtocol::OnRpyInfo(const UIMsg::CRpyInfo& message)
 
 void CUIProtocol::OnAckBegin(const UIMsg::CAckBegin& message)
 {
-    Disarm();
+    // A reply nobody waits for leaves the wait's timer running.
     if (state != AwaitBegin)
         return;
+    Disarm();
     state = Ready;
     finish->AfterUIBegin(message.result != 0);
 }
 
 void CUIProtocol::OnAckEnd(const UIMsg::CAckEnd& message)
 {
-    Disarm();
+    // A reply nobody waits for leaves the wait's timer running.
     if (state != AwaitEnd)
         return;
+    Disarm();
     state = message.result == 0 ? Ready : Broken;
     finish->AfterUIEnd(message.result != 0);
 }

@@ -219,14 +219,20 @@ void CUpdateEngine::OnInstrumentDisconnected()
             progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
             progress->ShowMessage("ERROR: Lost contact with instrument");
-        state = Stopped;
+        // The instrument is gone, which is what a stopped engine waits for:
+        // plugged in again, it runs the version chain.
+        state = Idle;
         break;
     }
 }
 
 void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
 {
-    Disarm();
+    // Outside the version chain the reply is ignored, and so must be for the
+    // timer of whatever reply the engine waits for instead.
+    if (state == AwaitOSVersion || state == AwaitBootVersion || state == AwaitUpdateVersion ||
+        state == AwaitTPVersion)
+        Disarm();
     switch (state) {
     case AwaitOSVersion:
         OnModeVersion(ModeOS, message);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Dromund::Protocol::UI::CUIProtocol;
 using Dromund::Protocol::UI::DisplayItem;
 using TestSupport::DecodeMessage;
@@ -144,13 +146,25 @@ TEST_F(UIClientTest, PortErrorsBreakItOnlyWhileAReplyIsAwaited)
     EXPECT_TRUE(finish.log.empty()) << "nobody is told";
 }
 
-TEST_F(UIClientTest, ATimeoutBreaksItSilently)
+// A reply that never comes counts as a refusal: the owner is told, so it
+// can go on without the display.
+TEST_F(UIClientTest, ATimeoutBreaksItAndTellsTheOwnerAsARefusal)
 {
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(30);
-    client.Begin();
-    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return client.GetState() == CUIProtocol::Broken; },
-                                               std::chrono::seconds(2)));
-    EXPECT_TRUE(finish.log.empty());
+    struct Case {
+        std::function<int(CUIProtocol&)> request;
+        const char* told;
+    };
+    for (const Case& c : {Case{[](CUIProtocol& ui) { return ui.QueryInfo(); }, "info error 0"},
+                          Case{[](CUIProtocol& ui) { return ui.Begin(); }, "begin error"},
+                          Case{[](CUIProtocol& ui) { return ui.End(); }, "end error"}}) {
+        RecordedFinish told;
+        CUIProtocol ui{&port, &told};
+        ASSERT_EQ(CUIProtocol::kSent, c.request(ui));
+        EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return ui.GetState() == CUIProtocol::Broken; },
+                                                   std::chrono::seconds(2)));
+        EXPECT_EQ(std::vector<std::string>{c.told}, told.log);
+    }
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
 }
 

@@ -192,7 +192,8 @@ public:
             const uint8_t mode = script.Byte();
             const uint16_t version = script.BigEndianWord();
             const uint16_t build = script.BigEndianWord();
-            watch.OnConnect(version, build);
+            if (!port.IsOpen())
+                watch.OnConnect(version, build);
             port.Connect(mode, version, build);
             break;
         }

@@ -26,6 +26,10 @@ namespace Soak {
 struct Footprint {
     double residentKB = 0;
     double openFiles = 0;
+    // Of the open files: USB device nodes (an emulated bus keeps one for
+    // each device it ever plugged) and sockets.
+    double deviceNodes = 0;
+    double sockets = 0;
     double threads = 0;
 };
 
@@ -40,8 +44,13 @@ inline Footprint Measure()
             footprint.threads = std::stod(line.substr(8));
     }
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
         ++footprint.openFiles;
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.find("/dev/bus/usb/") != std::string::npos)
+            ++footprint.deviceNodes;
+        else if (target.rfind("socket:", 0) == 0)
+            ++footprint.sockets;
     }
     return footprint;
 }
@@ -108,12 +117,15 @@ void RunSession(benchmark::State& state, World& world, const uint8_t* image, uin
     state.counters["rss_growth_KB"] = last.residentKB - first.residentKB;
     state.counters["fds"] = first.openFiles;
     state.counters["fd_growth"] = last.openFiles - first.openFiles;
+    state.counters["device_node_growth"] = last.deviceNodes - first.deviceNodes;
+    state.counters["socket_growth"] = last.sockets - first.sockets;
     state.counters["threads"] = first.threads;
     state.counters["thread_growth"] = last.threads - first.threads;
-    std::printf("after update %d: %.0f KB resident, %.0f files, %.0f threads; after update %d: %+.0f KB, %+.0f files, "
-                "%+.0f threads\n",
-                measuredFrom, first.residentKB, first.openFiles, first.threads, updates,
-                last.residentKB - first.residentKB, last.openFiles - first.openFiles, last.threads - first.threads);
+    std::printf("after update %d: %.0f KB resident, %.0f files (%.0f device nodes, %.0f sockets), %.0f threads\n"
+                "after update %d: %+.0f KB, %+.0f files (%+.0f device nodes, %+.0f sockets), %+.0f threads\n",
+                measuredFrom, first.residentKB, first.openFiles, first.deviceNodes, first.sockets, first.threads,
+                updates, last.residentKB - first.residentKB, last.openFiles - first.openFiles,
+                last.deviceNodes - first.deviceNodes, last.sockets - first.sockets, last.threads - first.threads);
 }
 
 }  // namespace Soak

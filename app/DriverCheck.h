@@ -2,10 +2,16 @@
 
 #include "platform/process/ElevatedLauncher.h"
 
+#include <filesystem>
 #include <string>
 
 // The Korvel USB Driver the program carries (resource "BIN" 105, the
-// driver installer) and what the computer has installed.
+// driver installer) and what the computer has installed. On Linux the
+// driver is the USB access rule for the instrument; the driver store says
+// whether it is installed: the installer and the distribution package (whose
+// postinst runs the installer) both register it there.
+//
+// systemRoot: where the system is, for tests; empty for the real one.
 namespace DriverCheck {
 
 // The packaged driver's date as an INF DriverVer line writes it
@@ -17,23 +23,42 @@ constexpr const char* kPackagedDriverVersion = "4.04";
 // "Korvel USB Driver v4.04 Setup.exe" for version "4.04".
 std::string InstallerFileName(const std::string& version);
 
+// Whether the check logs the driver tools' lines on standard output.
+enum class Log { Quiet, ToStandardOutput };
+
 // True when the installed driver is older than the packaged one or none is
-// installed. Quiet: the driver tools' log lines are not printed.
-bool InstalledDriverIsOlder();
+// installed.
+bool InstalledDriverIsOlder(const std::filesystem::path& systemRoot, Log log = Log::Quiet);
+
+// The installed korvel-driver-installer (/usr/sbin, /sbin or /usr/local/sbin
+// below systemRoot), when it is owned and writable by root alone; empty when
+// there is none.
+std::filesystem::path FindInstalledInstaller(const std::filesystem::path& systemRoot);
+
+// The command a user runs to install the USB access rule by hand.
+std::string InstallRuleCommand(const std::filesystem::path& systemRoot);
 
 // What became of one run of the installer.
-enum class InstallerRun {
-    NoInstaller,  // the program carries none: nothing written or started
-    NotWritten,   // the file could not be written (logged): nothing started
-    NotStarted,   // it could not be started, or the user refused the rights
-    Ended,        // it ran and has ended
+struct InstallerResult {
+    enum class Outcome {
+        Installed,      // it ran and installed the rule
+        Failed,         // it ran and failed: text is its own error text
+        NotWritten,     // the carried copy could not be written (or none is carried): text says why
+        NoElevation,    // no pkexec: nothing ran
+        NotAuthorized,  // pkexec could not get the rights: text is its message
+        Dismissed,      // the user closed the password prompt
+        NotStarted,     // it could not be started: text says why
+    };
+    Outcome outcome = Outcome::NotStarted;
+    std::string text;
 };
 
-// Writes the installer under InstallerFileName(version) into a private
-// temporary directory (mode 0700; a new file, executable by its owner
-// only), starts it with the superuser's rights through launcher, waits for
-// it to end and removes the directory again. A failure to write is
-// reported through the toolkit's log. Blocks the calling thread.
-InstallerRun RunInstaller(Platform::IElevatedLauncher& launcher, const std::string& version);
+// Runs the installer with the superuser's rights through launcher and waits
+// for it to end: the installed one when there is one, else the copy the
+// program carries, written under InstallerFileName(version) into a private
+// temporary directory (mode 0700, a new file executable by its owner only)
+// that is removed afterwards. Blocks the calling thread.
+InstallerResult RunInstaller(Platform::IElevatedLauncher& launcher, const std::string& version,
+                             const std::filesystem::path& systemRoot);
 
 }  // namespace DriverCheck

@@ -21,13 +21,13 @@ bool CImageTransferApp::OnInit()
 {
     CApplication::OnInit();
     try {
-        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher);
+        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, systemRoot);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
         return false;
     }
     // The toolkit deletes the window; forget it then, so that a late
-    // UpdateFinished never reaches a deleted window.
+    // UpdateFinished or UpdateFailed never reaches a deleted window.
     frame->Bind(wxEVT_DESTROY, &CImageTransferApp::OnFrameDestroyed, this);
     SetTopWindow(frame);
     frame->Show();
@@ -44,6 +44,12 @@ void CImageTransferApp::UpdateFinished()
 {
     if (frame != nullptr)
         frame->UpdateFinished();
+}
+
+void CImageTransferApp::UpdateFailed()
+{
+    if (frame != nullptr)
+        frame->UpdateFailed();
 }
 
 void CImageTransferApp::OnFrameDestroyed(wxWindowDestroyEvent& event)

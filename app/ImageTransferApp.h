@@ -5,10 +5,12 @@
 #include "engine/UpdateFinished.h"
 #include "platform/process/ElevatedLauncher.h"
 
+#include <filesystem>
+
 class CImageTransferFrame;
 
 // This program's application object: builds and shows the update window and
-// passes the engine's verified update on to it.
+// passes the engine's verified or failed update on to it.
 class CImageTransferApp : public Dromund::CApplication, public IUpdateFinished {
 public:
     CImageTransferApp();
@@ -18,11 +20,15 @@ public:
     // Before OnInit: how the window starts the driver installer (tests run
     // it without elevation). It must outlive the window.
     void SetDriverInstallerLauncher(Platform::IElevatedLauncher& launcher) { installerLauncher = &launcher; }
+    // Before OnInit: where the window looks for the installed driver and the
+    // driver installer (tests give a temporary root); empty: the system.
+    void SetSystemRoot(const std::filesystem::path& root) { systemRoot = root; }
 
     bool OnInit() override;
     int OnExit() override;
 
     void UpdateFinished() override;
+    void UpdateFailed() override;
 
     CImageTransferFrame* GetFrame() const { return frame; }
 
@@ -33,6 +39,7 @@ private:
     TransportOptions transportOptions;
     Platform::CElevatedLauncher elevatedLauncher;
     Platform::IElevatedLauncher* installerLauncher = &elevatedLauncher;
+    std::filesystem::path systemRoot;
 
     wxDECLARE_CLASS(CImageTransferApp);
     wxDECLARE_EVENT_TABLE();

@@ -6,9 +6,8 @@
 #include "ProgramInfo.h"
 #include "ResourceIds.h"
 #include "UserTexts.h"
+#include "WrappedText.h"
 #include "XRCPanel.h"
-#include "drivertools/DriverResults.h"
-#include "drivertools/KorvelDriverTools.h"
 #include "platform/resources/Resource.h"
 #include "usb/USBEventTypes.h"
 
@@ -55,15 +54,18 @@ wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
 wxEND_EVENT_TABLE()
 
 CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                                         Platform::IElevatedLauncher& installerLauncher, const wxPoint& position,
+                                         Platform::IElevatedLauncher& installerLauncher,
+                                         const std::filesystem::path& systemRoot, const wxPoint& position,
                                          const wxSize& size)
     : wxDialog(nullptr, wxID_ANY, title, position, size, wxDEFAULT_DIALOG_STYLE, "dialog"),
       startupTimer(this, kStartupTimerId),
       installerLauncher(installerLauncher),
+      systemRoot(systemRoot),
       transportOptions(transport)
 {
     Bind(EVT_USB_DEVICE_ERROR, &CImageTransferFrame::OnDeviceError, this);
     Bind(EVT_PORT_ACCESS_DENIED, &CImageTransferFrame::OnAccessDenied, this);
+    Bind(EVT_USB_PERMISSION_DENIED, &CImageTransferFrame::OnPermissionDenied, this);
     BuildLayout();
     CreateUsbObjects();
     CreateEngine();
@@ -97,6 +99,8 @@ void CImageTransferFrame::BuildLayout()
 
     osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
     statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
+    if (statusText != nullptr)
+        statusWidth = statusText->GetMinSize().GetWidth();
     updateButton = FindControl<wxButton>(panel, "ID_UPDATE_BUTTON");
     progressBar = FindControl<wxGauge>(panel, "ID_PROGRESS_BAR");
     if (updateButton == nullptr || progressBar == nullptr)
@@ -184,8 +188,22 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::ShowStatus(const wxString& text)
 {
-    if (statusText != nullptr)
-        statusText->SetLabel(text);
+    if (statusText == nullptr)
+        return;
+    statusText->SetLabel(text);
+    FitStatusLine();
+}
+
+// GTK's label wraps a long text within its width but keeps the height of one
+// line, so the last lines would be cut off: give it the lines it needs and
+// fit the window around them, growing or shrinking back.
+void CImageTransferFrame::FitStatusLine()
+{
+    const wxSize needed(statusWidth, WrappedTextHeight(*statusText, statusText->GetLabelText(), statusWidth));
+    if (needed == statusText->GetMinSize())
+        return;
+    statusText->SetMinSize(needed);
+    GetSizer()->SetSizeHints(this);
 }
 
 void CImageTransferFrame::ShowImageVersion(const wxString& text)
@@ -201,6 +219,11 @@ void CImageTransferFrame::EnableUpdate(bool enable)
         updateButton->SetLabel("Send");
     }
     updateButton->Enable(enable);
+    if (enable) {
+        updateFailed = false;
+        // Return or Space then presses it, without a Tab first.
+        updateButton->SetFocus();
+    }
 }
 
 void CImageTransferFrame::ShowVersionSummary(const wxString&) {}
@@ -211,6 +234,22 @@ void CImageTransferFrame::UpdateFinished()
     updateButton->SetLabel("Done");
     updateDone = true;
     updateButton->Enable();
+    updateButton->SetFocus();
+}
+
+void CImageTransferFrame::UpdateFailed()
+{
+    // Nothing writes the instrument any more: a window left on its error must
+    // not keep a laptop awake with its lid shut.
+    sleepInhibitor.SetSystemSleepAllowed(true);
+    updateFailed = true;
+    // The engine takes no new update until the instrument has been replugged;
+    // the button stays disabled till then, so say so under the error.
+    if (statusText == nullptr)
+        return;
+    const wxString nextStep = UserTexts::ReplugToRetry();
+    if (!statusText->GetLabel().EndsWith(nextStep))
+        ShowStatus(statusText->GetLabel() + "\n" + nextStep);
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
@@ -220,14 +259,19 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
         return;
     }
     updateButton->Disable();
+    updateFailed = false;
     sleepInhibitor.SetSystemSleepAllowed(false);
-    // A refusal is explained to the user by the engine itself.
-    engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize));
+    // A refusal is explained to the user by the engine itself; nothing runs
+    // then that needs the system awake.
+    if (!engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize)))
+        sleepInhibitor.SetSystemSleepAllowed(true);
 }
 
 void CImageTransferFrame::OnClose(wxCloseEvent& event)
 {
-    if (!engine || !engine->IsBusy()) {
+    // After a failed image transfer the engine still counts as busy, but
+    // nothing is in progress that quitting would break.
+    if (!engine || !engine->IsBusy() || updateFailed) {
         Destroy();
         return;
     }
@@ -251,7 +295,13 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
 // Its log lines go to standard output, as the driver tools' always do.
 void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 {
-    if (KorvelWinUSBVersionCheck(DriverCheck::kPackagedDriverDate) != Dromund::DriverTools::kInstalledOlder)
+    if (DriverCheck::InstalledDriverIsOlder(systemRoot, DriverCheck::Log::ToStandardOutput))
+        OfferDriverInstaller();
+}
+
+void CImageTransferFrame::OfferDriverInstaller()
+{
+    if (installerLaunch.IsRunning())
         return;
     wxMessageDialog question(this, UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
     if (question.ShowModal() != wxID_YES)
@@ -263,15 +313,42 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
     port.reset();
     factory.reset();
     RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
-    CreateUsbObjects();
-    CreateEngine();
 }
 
-// Whether the installer ran or not, the window goes on as after start; a
-// file that could not be written has been reported through the log.
+// The window goes on drawing while the system asks for the password; without
+// an engine there is nothing for the button to do until the installer ends.
 void CImageTransferFrame::RunDriverInstaller(const std::string& version)
 {
-    DriverCheck::RunInstaller(installerLauncher, version);
+    updateButton->Disable();
+    ShowStatus(UserTexts::InstallingAccessRule());
+    installerLaunch.Start(installerLauncher, version, systemRoot,
+                          [this](const DriverCheck::InstallerResult& result) { OnInstallerEnded(result); });
+}
+
+// Whatever became of the installer, the window goes on as after start, and
+// says how it went.
+void CImageTransferFrame::OnInstallerEnded(const DriverCheck::InstallerResult& result)
+{
+    const bool installed = result.outcome == DriverCheck::InstallerResult::Outcome::Installed;
+    accessRuleInstalled = accessRuleInstalled || installed;
+    CreateUsbObjects();
+    CreateEngine();
+    const wxString text = UserTexts::InstallerResultText(result, DriverCheck::InstallRuleCommand(systemRoot));
+    if (text.empty())
+        return;
+    wxMessageDialog report(this, text, GetTitle(), wxOK | (installed ? wxICON_INFORMATION : wxICON_EXCLAMATION));
+    report.ShowModal();
+}
+
+void CImageTransferFrame::OnPermissionDenied(Dromund::USB::CEvent& event)
+{
+    ShowStatus(wxString::FromUTF8(event.GetText()));
+    if (!accessRuleInstalled) {
+        OfferDriverInstaller();
+        return;
+    }
+    wxMessageDialog replug(this, UserTexts::AccessRuleNeedsReplug(), GetTitle(), wxOK | wxICON_INFORMATION);
+    replug.ShowModal();
 }
 
 void CImageTransferFrame::OnDeviceError(Dromund::USB::CEvent& event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DriverCheck.h"
+#include "InstallerLaunch.h"
 #include "SleepInhibitor.h"
 #include "Transport.h"
 #include "engine/Progress.h"
@@ -14,6 +16,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,12 +31,15 @@ class wxStaticText;
 // one status line, a progress bar, the one button and the build number. It
 // owns what does the work (transport, port, update engine) and is the
 // engine's IProgress. Shortly after start it checks the installed USB driver
-// and offers to run the driver installer, through installerLauncher, which
-// must outlive the window. GUI thread only.
+// (below systemRoot; empty: the system itself) and offers to run the driver
+// installer, through installerLauncher, which must outlive the window; it
+// offers the same when the instrument is refused for lack of permission.
+// GUI thread only.
 class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const TransportOptions& transport,
-                        Platform::IElevatedLauncher& installerLauncher, const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+                        Platform::IElevatedLauncher& installerLauncher, const std::filesystem::path& systemRoot = {},
+                        const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~CImageTransferFrame() override;
 
     void SetProgress(int percent) override;
@@ -45,6 +51,9 @@ public:
 
     // The engine verified an update: the button now closes the program.
     void UpdateFinished();
+    // The engine stopped, or its image transfer failed, after showing why:
+    // the system may sleep again, and the status line adds the next step.
+    void UpdateFailed();
 
     void BuildLayout();
     void CreateUsbObjects();
@@ -52,6 +61,7 @@ public:
 
     CUSBBackend* GetUSBBackend() const { return usbBackend.get(); }
     // What the window works with now; null while the driver installer runs.
+    bool IsInstallingDriver() const { return installerLaunch.IsRunning(); }
     Dromund::USB::CFactory* GetFactory() const { return factory.get(); }
     Dromund::Port::CPortUSB* GetPort() const { return port.get(); }
     CUpdateEngine* GetEngine() const { return engine.get(); }
@@ -61,26 +71,39 @@ private:
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
+    void OfferDriverInstaller();
     void RunDriverInstaller(const std::string& version);
+    void OnInstallerEnded(const DriverCheck::InstallerResult& result);
+    void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
 
+    void FitStatusLine();
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
 
     std::unique_ptr<Dromund::USB::CFactory> factory;
     std::unique_ptr<Dromund::Port::CPortUSB> port;
     wxStaticText* statusText = nullptr;
+    // The status line's width in the layout; long texts wrap within it.
+    int statusWidth = 0;
     wxStaticText* osVersionText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;
     bool updateDone = false;
+    // An update failed and the engine has not been ready for a new one since.
+    bool updateFailed = false;
     std::unique_ptr<CUpdateEngine> engine;
     int32_t imageSize = 0;
     const uint8_t* imageData = nullptr;
     wxTimer startupTimer;
     Platform::IElevatedLauncher& installerLauncher;
+    const std::filesystem::path systemRoot;
+    CInstallerLaunch installerLaunch{*this};
+    // The installer put the access rule in place during this run: a refusal
+    // now asks for a replug, not for the installer again.
+    bool accessRuleInstalled = false;
 
     TransportOptions transportOptions;
     // What the factory's manager scans; made before the first factory and

@@ -1,5 +1,7 @@
 #include "InstrumentList.h"
 
+#include "DriverCheck.h"
+#include "UserTexts.h"
 #include "engine/UpdateEngine.h"
 #include "usb/Factory.h"
 #include "usb/SupportedDrivers.h"
@@ -31,8 +33,9 @@ std::string DescribeInstrument(const std::string& path, const Dromund::USB::CUSB
            Field("buffer size", std::to_string(info.GetBufferSize()) + " bytes");
 }
 
-CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, std::FILE* output)
-    : transport(transport), output(output)
+CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, const std::filesystem::path& systemRoot,
+                                       std::FILE* output)
+    : transport(transport), systemRoot(systemRoot), output(output)
 {
 }
 
@@ -50,7 +53,7 @@ bool CInstrumentListApp::OnInit()
     usbBackend->PlugInNow();
     Dromund::USB::IFactoryCallback* listener = this;
     manager = std::make_unique<Dromund::USB::CUSBMan>(listener, Dromund::USB::CFactory::kSlotCount,
-                                                      usbBackend->Host(), usbBackend->Power());
+                                                      usbBackend->Host(), noSleepToFollow);
     expected = PresentInterfaceCount();
     deadline.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PrintAndQuit(); });
     deadline.StartOnce(kListDeadlineMs);
@@ -107,6 +110,14 @@ void CInstrumentListApp::OnError(Dromund::USB::USBResult result)
     });
 }
 
+void CInstrumentListApp::OnPermissionDenied(const std::string& path, const std::string& node,
+                                            Dromund::USB::USBResult result)
+{
+    errors.push_back(Dromund::USB::PermissionDeniedText(path, node, result));
+    permissionRefused = true;
+    Answered();
+}
+
 void CInstrumentListApp::Answered()
 {
     if (++answered >= expected)
@@ -131,6 +142,8 @@ void CInstrumentListApp::PrintAndQuit()
     }
     for (const std::string& error : errors)
         text += error + "\n";
+    if (permissionRefused)
+        text += UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(systemRoot)).utf8_string() + "\n";
     if (found == 0 && errors.empty())
         text += "No instrument found.\n";
     std::fputs(text.c_str(), output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Transport.h"
+#include "platform/power/NoPowerNotices.h"
 #include "usb/FactoryCallback.h"
 #include "usb/USBMan.h"
 
@@ -8,6 +9,7 @@
 #include <wx/timer.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,7 +31,9 @@ public:
     static constexpr int kExitListed = 0;
     static constexpr int kExitNoUSB = 1;
 
-    CInstrumentListApp(const TransportOptions& transport, std::FILE* output);
+    // systemRoot: where the installed driver installer is looked for, to
+    // name it when a device is refused; empty for the system itself.
+    CInstrumentListApp(const TransportOptions& transport, const std::filesystem::path& systemRoot, std::FILE* output);
 
     bool OnInit() override;
     int OnRun() override;
@@ -40,20 +44,26 @@ private:
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, Dromund::USB::USBResult result) override;
     void OnError(Dromund::USB::USBResult result) override;
+    void OnPermissionDenied(const std::string& path, const std::string& node,
+                            Dromund::USB::USBResult result) override;
 
     size_t PresentInterfaceCount();
     void Answered();
     void PrintAndQuit();
 
     const TransportOptions transport;
+    const std::filesystem::path systemRoot;
     std::FILE* const output;
     std::unique_ptr<CUSBBackend> usbBackend;
+    // A listing is over in a moment: the system's sleep does not concern it.
+    Platform::CNoPowerNotices noSleepToFollow;
     std::unique_ptr<Dromund::USB::CUSBMan> manager;
     wxTimer deadline;
     size_t expected = 0;
     size_t answered = 0;
     std::vector<std::string> errors;
     std::set<uint8_t> refusedSlots;
+    bool permissionRefused = false;
     bool printed = false;
     int exitCode = kExitListed;
 };

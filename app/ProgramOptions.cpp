@@ -25,6 +25,8 @@ const wxCmdLineEntryDesc kOptions[] = {
      wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_OPTION, nullptr, "wait", "terminal: seconds to wait for an instrument (default 30)",
      wxCMD_LINE_VAL_NUMBER, 0},
+    {wxCMD_LINE_OPTION, nullptr, "root", "look for the installed driver below DIR (for tests)", wxCMD_LINE_VAL_STRING,
+     wxCMD_LINE_HIDDEN},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
@@ -97,6 +99,14 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
     if (parser.Found("wait", &wait) && (wait < 1 || wait > ProgramOptions::kMaxWaitSeconds))
         return Rejected("--wait: SECONDS must be from 1 to " + std::to_string(ProgramOptions::kMaxWaitSeconds));
     options.waitSeconds = static_cast<int>(wait);
+    wxString root;
+    if (parser.Found("root", &root)) {
+        if (root.empty())
+            return Rejected("--root: DIR must not be empty");
+        // The installer is started elsewhere and must find the same place.
+        std::error_code error;
+        options.systemRoot = std::filesystem::absolute(root.utf8_string(), error);
+    }
     if (parser.Found("list"))
         options.action = ProgramOptions::Action::ListInstruments;
     else if (parser.Found("cli"))

@@ -1,5 +1,7 @@
 #include "SleepInhibitor.h"
 
+#include "platform/power/SystemBus.h"
+
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
@@ -18,13 +20,6 @@ constexpr const char* kMode = "block";
 // The lock is taken when the user presses the button: never keep the window
 // frozen long for a bus that does not answer.
 constexpr int kCallTimeoutMs = 3000;
-
-std::string TakeErrorText(GError* error)
-{
-    std::string text = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return text;
-}
 
 }  // namespace
 
@@ -46,25 +41,23 @@ void CSleepInhibitor::SetSystemSleepAllowed(bool allowed)
 
 void CSleepInhibitor::TakeLock()
 {
-    GError* error = nullptr;
-    GDBusConnection* connection =
-        peerAddress.empty()
-            ? g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error)
-            : g_dbus_connection_new_for_address_sync(peerAddress.c_str(),
-                                                     G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT, nullptr,
-                                                     nullptr, &error);
+    std::string failure;
+    GDBusConnection* connection = Platform::ConnectToSystemBus(peerAddress, nullptr, &failure);
     if (connection == nullptr) {
-        WarnOnce(TakeErrorText(error));
+        WarnOnce(failure);
         return;
     }
+    GError* error = nullptr;
     GUnixFDList* fds = nullptr;
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
         connection, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
         "Inhibit", g_variant_new("(ssss)", kWhat, kWho, kWhy, kMode), G_VARIANT_TYPE("(h)"),
         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &fds, nullptr, &error);
+    // The lock is the descriptor, not the connection.
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
     if (reply == nullptr) {
-        WarnOnce(TakeErrorText(error));
+        WarnOnce(Platform::TakeErrorText(error));
         return;
     }
     gint32 index = -1;
@@ -76,7 +69,7 @@ void CSleepInhibitor::TakeLock()
         // A duplicate: the list closes its own descriptors when it goes.
         lockFd = g_unix_fd_list_get(fds, index, &error);
         if (lockFd < 0)
-            WarnOnce(TakeErrorText(error));
+            WarnOnce(Platform::TakeErrorText(error));
     }
     if (fds != nullptr)
         g_object_unref(fds);

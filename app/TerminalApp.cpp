@@ -8,10 +8,6 @@
 
 namespace {
 
-// The engine reports a failed update by stopping, or, when the image-transfer
-// client failed, by waiting on; neither calls back, so look often.
-constexpr int kFailureCheckMs = 100;
-
 std::string Text(const wxString& text)
 {
     return text.utf8_string();
@@ -30,13 +26,13 @@ bool CTerminalApp::OnInit()
     SetSignalHandler(SIGINT, &CTerminalApp::OnInterruptSignal);
     Bind(EVT_PORT_ACCESS_DENIED, &CTerminalApp::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CTerminalApp::OnDeviceError, this);
+    Bind(EVT_USB_PERMISSION_DENIED, &CTerminalApp::OnPermissionDenied, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
-    failureCheckTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CheckForFailure(); });
 
     display.Line(Text(UserTexts::Title()));
     // The terminal cannot ask whether to run the driver installer; it says
     // where to get the driver instead, and carries on.
-    if (DriverCheck::InstalledDriverIsOlder())
+    if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         display.Line(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
     if (!usbBackend->StartError().empty()) {
@@ -48,6 +44,9 @@ bool CTerminalApp::OnInit()
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
     port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(), this, false);
     engine = std::make_unique<CUpdateEngine>(this, port.get());
+    // A terminal run has an end: a rebooting instrument gets as long to come
+    // back as the first one had to appear, then the run gives up.
+    engine->SetReturnNoticeMs(options.waitSeconds * 1000);
     image = FindEmbeddedImage();
     if (!image) {
         display.Line(Text(UserTexts::ImageResourceNotFound()));
@@ -61,7 +60,6 @@ bool CTerminalApp::OnInit()
     }
     display.Line(Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(options.waitSeconds * 1000);
-    failureCheckTimer.Start(kFailureCheckMs);
     return true;
 }
 
@@ -74,7 +72,6 @@ int CTerminalApp::OnRun()
 int CTerminalApp::OnExit()
 {
     waitTimer.Stop();
-    failureCheckTimer.Stop();
     engine.reset();
     port.reset();
     factory.reset();
@@ -135,19 +132,17 @@ void CTerminalApp::StartUpdate()
         Quit(kExitFailure);
 }
 
-void CTerminalApp::CheckForFailure()
+void CTerminalApp::UpdateFailed()
 {
     if (quitting)
         return;
-    const int state = engine->GetState();
-    // Back to idle without the verified update means the engine stopped and
-    // the instrument went away since.
-    const bool failed = state == CUpdateEngine::Stopped || engine->HasTransferFailed() ||
-                        (updateStarted && state == CUpdateEngine::Idle);
-    if (failed) {
-        display.Line("The update failed.");
-        Quit(kExitFailure);
-    }
+    display.Line("The update failed.");
+    Quit(kExitFailure);
+}
+
+void CTerminalApp::InstrumentNotBack()
+{
+    Quit(kExitFailure);
 }
 
 void CTerminalApp::OnWaitTimeout()
@@ -168,6 +163,15 @@ void CTerminalApp::OnAccessDenied(Dromund::Port::CPortUSBEventEx&)
 void CTerminalApp::OnDeviceError(Dromund::USB::CEvent& event)
 {
     display.Line(event.GetText());
+}
+
+// No instrument can come while the user may not open it: say what to do and
+// stop instead of waiting out --wait.
+void CTerminalApp::OnPermissionDenied(Dromund::USB::CEvent& event)
+{
+    display.Line(event.GetText());
+    display.Line(Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(options.systemRoot))));
+    Quit(kExitFailure);
 }
 
 void CTerminalApp::OnInterruptSignal(int)
@@ -194,7 +198,6 @@ void CTerminalApp::Quit(int code)
         return;
     quitting = true;
     exitCode = code;
-    failureCheckTimer.Stop();
     waitTimer.Stop();
     // Also from OnInit, before the loop runs: the loop ends once it starts.
     CallAfter([this] { ExitMainLoop(); });

@@ -23,7 +23,8 @@
 // the window. It starts the update as soon as the engine allows it and ends
 // with the exit code the command line promises: 0 after a verified update;
 // 1 when the update failed, the instrument is held by another program or
-// none connected in time; 130 when interrupted.
+// may not be opened, none connected in time or it did not come back in that
+// time after a reboot; 130 when interrupted.
 // GUI thread only (the thread of the console event loop).
 class CTerminalApp : public wxAppConsole, public IProgress, public IUpdateFinished {
 public:
@@ -45,15 +46,17 @@ public:
     void ShowVersionSummary(const wxString& text) override;
 
     void UpdateFinished() override;
+    void UpdateFailed() override;
+    void InstrumentNotBack() override;
 
 private:
     static void OnInterruptSignal(int signal);
     void OnInterrupt();
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
+    void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void StartUpdate();
-    void CheckForFailure();
     void Quit(int code);
 
     ProgramOptions options;
@@ -65,7 +68,6 @@ private:
     std::optional<EmbeddedImage> image;
     Dromund::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;
-    wxTimer failureCheckTimer;
     bool updateStarted = false;
     bool interruptPending = false;
     bool quitting = false;

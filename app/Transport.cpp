@@ -42,9 +42,13 @@ Platform::USB::IUSBHost& CUSBBackend::Host()
 
 Platform::IPowerNotices& CUSBBackend::Power()
 {
-    if (libusbHost)
-        return noPowerNotices;
-    return *bus;
+    if (!libusbHost)
+        return *bus;
+    // Started when first asked for: a program that only lists the
+    // instruments has no sleep to follow, and no reason to say it cannot.
+    if (!logindPower)
+        logindPower = std::make_unique<Platform::CLogindPowerNotices>();
+    return *logindPower;
 }
 
 void CUSBBackend::PlugInNow()

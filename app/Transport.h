@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/power/NoPowerNotices.h"
+#include "platform/power/LogindPowerNotices.h"
 #include "platform/usb/libusb/LibusbHost.h"
 #include "sim/bus/SimBus.h"
 #include "sim/instrument/SimSettings.h"
@@ -36,6 +36,8 @@ public:
     CUSBBackend& operator=(const CUSBBackend&) = delete;
 
     Platform::USB::IUSBHost& Host();
+    // The system's sleep and wake-up: told by logind on the computer's USB
+    // (followed from the first call on), by the simulated bus otherwise.
     Platform::IPowerNotices& Power();
     // Why the computer's USB cannot be reached; empty when it can, and with
     // the simulated bus.
@@ -52,10 +54,10 @@ private:
     std::unique_ptr<Sim::CSimBus> bus;
     std::unique_ptr<Sim::CSimUSBInstrument> instrument;
     wxTimer plugInTimer;
-    // libusb tells nothing of the system's sleep; the manager's device
-    // notices cover what a resume changes on the bus.
     std::unique_ptr<Platform::USB::CLibusbHost> libusbHost;
-    Platform::CNoPowerNotices noPowerNotices;
+    // libusb tells nothing of the system's sleep, after which an open
+    // instrument may keep its path but not its transfers: logind tells.
+    std::unique_ptr<Platform::CLogindPowerNotices> logindPower;
     std::string startError;
 };
 

@@ -62,4 +62,54 @@ wxString InstallDriverHint()
            "start the program without --cli to install it.";
 }
 
+wxString AccessRuleAdvice(const std::string& command)
+{
+    return WithModel("This user may not open the %s: it needs the USB access rule. To install it, run:\n  ") +
+           wxString::FromUTF8(command) +
+           "\nIn a session without a seat (ssh, no desktop), also join the group plugdev "
+           "(sudo usermod -aG plugdev $USER) and log in again.";
+}
+
+wxString InstallingAccessRule()
+{
+    return WithModel("Installing the USB access rule for the %s...");
+}
+
+wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command)
+{
+    using Outcome = DriverCheck::InstallerResult::Outcome;
+    const wxString byHand = WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
+                            wxString::FromUTF8(command);
+    const wxString text = wxString::FromUTF8(result.text);
+    switch (result.outcome) {
+    case Outcome::Installed:
+        return WithModel("The USB access rule for the %s is installed: access to the instrument is granted.");
+    case Outcome::Failed:
+        return WithModel("The USB access rule for the %s could not be installed:\n\n") + text;
+    case Outcome::NotWritten:
+    case Outcome::NotStarted:
+        return "The driver installer could not be started: " + text + byHand;
+    case Outcome::NoElevation:
+        return "This computer has no pkexec to ask for the rights of the superuser." + byHand;
+    case Outcome::NotAuthorized:
+        return "The rights of the superuser could not be obtained" + (text.empty() ? wxString(".") : ": " + text) +
+               byHand;
+    case Outcome::Dismissed:
+        break;
+    }
+    return {};
+}
+
+wxString AccessRuleNeedsReplug()
+{
+    return wxString::Format("The USB access rule for the %s is installed, but the instrument connected now has not "
+                            "taken it yet.\n\nPlease unplug the %s and plug it in again.",
+                            ProgramInfo::kModelName, ProgramInfo::kModelName);
+}
+
+wxString ReplugToRetry()
+{
+    return WithModel("To try again, unplug your %s and plug it in again.");
+}
+
 }  // namespace UserTexts

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "DriverCheck.h"
+
 #include <wx/string.h>
+
+#include <string>
 
 // Texts both front ends show, with the model's name filled in.
 namespace UserTexts {
@@ -14,5 +18,18 @@ wxString ImageResourceNotFound();
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 wxString InstallDriverHint();
+wxString ReplugToRetry();
+
+// What to do when the instrument is refused for lack of permission: the
+// command that installs the USB access rule, and the group for sessions
+// without a seat.
+wxString AccessRuleAdvice(const std::string& command);
+wxString InstallingAccessRule();
+// The window's report of a driver installer run with command as the way to
+// do it by hand; empty when there is nothing to report (the user closed the
+// password prompt).
+wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command);
+// The rule is installed, but the instrument plugged in now was refused again.
+wxString AccessRuleNeedsReplug();
 
 }  // namespace UserTexts

@@ -8,17 +8,52 @@
 #include "VersionText.h"
 
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdio>
 
 namespace {
 
 constexpr int kExitUsage = 2;
+// What the toolkit's own entry returns when the window cannot be built.
+constexpr int kExitWindowNotBuilt = -1;
 
 int RunApplication(wxAppConsole* application, int argc, char** argv)
 {
     wxApp::SetInstance(application);
     return wxEntry(argc, argv);
+}
+
+// The toolkit's entry, taken apart so that a missing display is told from
+// a window that could not be built. Without a display the toolkit would
+// report its failure in a message box, which needs a display itself, and
+// abort; quieted, it just fails to start.
+int RunWindow(CImageTransferApp* application, int argc, char** argv)
+{
+    wxApp::SetInstance(application);
+    bool started = false;
+    {
+        const wxLogNull quiet;
+        started = wxEntryStart(argc, argv);
+    }
+    if (!started) {
+        std::fputs("tessaly-os-update: no display found; the window cannot open.\n"
+                   "Run 'tessaly-os-update --cli' to update in the terminal.\n",
+                   stderr);
+        return kExitUsage;
+    }
+    int code = kExitWindowNotBuilt;
+    try {
+        if (wxTheApp->CallOnInit()) {
+            code = wxTheApp->OnRun();
+            wxTheApp->OnExit();
+        }
+    } catch (...) {
+        wxTheApp->OnUnhandledException();
+        code = kExitWindowNotBuilt;
+    }
+    wxEntryCleanup();
+    return code;
 }
 
 }  // namespace
@@ -38,13 +73,14 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, stdout), argc, argv);
+        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, stdout), argc, argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {
         auto* application = new CImageTransferApp;
         application->SetTransportOptions(options.transport);
-        return RunApplication(application, argc, argv);
+        application->SetSystemRoot(options.systemRoot);
+        return RunWindow(application, argc, argv);
     }
     }
     return kExitUsage;

@@ -1,7 +1,9 @@
-// tessaly-driver-template TEMPLATE OUTPUT: writes TEMPLATE with its
-// @NAME@ placeholders filled in from the supported-driver table, so the
-// driver package names the vendor, product and interface class the program
-// itself looks for. An unknown placeholder is an error: a typo must not ship.
+// tessaly-driver-template TEMPLATE OUTPUT [NAME=VALUE...]: writes TEMPLATE
+// with its @NAME@ placeholders filled in from the supported-driver table, so
+// the driver package and the program's package name the vendor, product and
+// interface class the program itself looks for; NAME=VALUE adds a
+// placeholder of the build's own (the version). An unknown placeholder is an
+// error: a typo must not ship.
 #include "usb/SupportedDrivers.h"
 
 #include <cstdio>
@@ -21,9 +23,9 @@ std::string Hex4(unsigned value, bool upper)
     return text;
 }
 
-const std::map<std::string, std::string>& Placeholders()
+std::map<std::string, std::string>& Placeholders()
 {
-    static const std::map<std::string, std::string> values = {
+    static std::map<std::string, std::string> values = {
         {"KORVEL_VENDOR_ID", Hex4(kKorvelVendorId, true)},
         {"KORVEL_VENDOR_ID_LOWER", Hex4(kKorvelVendorId, false)},
         {"TESSALY_PRODUCT_ID", Hex4(kTessalyProductId, true)},
@@ -62,9 +64,18 @@ bool Fill(const std::string& text, std::string& filled, std::string& unknown)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s TEMPLATE OUTPUT\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TEMPLATE OUTPUT [NAME=VALUE...]\n", argv[0]);
         return 2;
+    }
+    for (int i = 3; i < argc; ++i) {
+        const std::string assignment = argv[i];
+        const size_t equals = assignment.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            std::fprintf(stderr, "%s: not NAME=VALUE: %s\n", argv[0], argv[i]);
+            return 2;
+        }
+        Placeholders()[assignment.substr(0, equals)] = assignment.substr(equals + 1);
     }
     std::ifstream input(argv[1], std::ios::binary);
     if (!input) {

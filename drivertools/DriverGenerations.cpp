@@ -10,19 +10,19 @@ namespace Dromund::DriverTools {
 const DriverGeneration& WinUSBGeneration()
 {
     static const DriverGeneration generation{
-        L"korvelwinusb.inf", Setup::ToWide(USB::WinUSBInterfaceClass().ToString())};
+        L"korvelwinusb.inf", Setup::ToWide(USB::WinUSBInterfaceClass().ToString()), "70-korvel-tessaly.rules"};
     return generation;
 }
 
 const DriverGeneration& USB64Generation()
 {
-    static const DriverGeneration generation{L"korvel.inf", L"Korvel 64-bit USB Driver"};
+    static const DriverGeneration generation{L"korvel.inf", L"Korvel 64-bit USB Driver", ""};
     return generation;
 }
 
 const DriverGeneration& CompositeDeviceGeneration()
 {
-    static const DriverGeneration generation{L"korvelcd.inf", L"Korvel USB Composite Device"};
+    static const DriverGeneration generation{L"korvelcd.inf", L"Korvel USB Composite Device", ""};
     return generation;
 }
 

@@ -10,6 +10,9 @@ namespace Dromund::DriverTools {
 struct DriverGeneration {
     std::wstring originalInfName;
     std::wstring identifier;
+    // The udev rules file the driver installer writes for the generation, so
+    // that its removal takes access away again; empty when it has none.
+    std::string udevRulesName;
 };
 
 // The identifier is the driver's device-interface class in registry form.

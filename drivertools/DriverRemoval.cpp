@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <set>
+#include <unistd.h>
 
 namespace Dromund::DriverTools {
 
@@ -55,7 +56,28 @@ int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
         log_.Write("Unable to remove devices\n");
         return removalResult;
     }
-    return RemoveDriverPackages(generation.identifier);
+    int result = RemoveDriverPackages(generation.identifier);
+    if (result == kSuccess)
+        result = RemoveInstalledRules(generation);
+    return result;
+}
+
+// Only the installer's own file goes: rules a package installed elsewhere
+// belong to the package manager.
+int CDriverTools::RemoveInstalledRules(const DriverGeneration& generation)
+{
+    if (generation.udevRulesName.empty() || localRules_.empty())
+        return kSuccess;
+    const std::filesystem::path rules = localRules_ / generation.udevRulesName;
+    const std::wstring name = Setup::ToWide(rules.string());
+    if (::unlink(rules.c_str()) == 0) {
+        log_.Write("Removed udev rules %S\n", name);
+        return kSuccess;
+    }
+    if (errno == ENOENT)
+        return kSuccess;
+    log_.Write("Error: Failed to remove %S. Failcode %d\n", name, errno);
+    return kFailure;
 }
 
 int CDriverTools::RemoveDevices(const std::wstring& hardwareId)

@@ -19,15 +19,18 @@ namespace Dromund::DriverTools {
 // is logged; the results are those of DriverResults.h.
 class CDriverTools {
 public:
+    // localRules: where the driver installer writes udev rules, which a
+    // generation's removal takes away again; empty: none to take away.
     CDriverTools(Setup::CDriverStore& store, Setup::IDeviceTree& devices, CDriverLog& log,
-                 std::function<bool()> isElevated);
+                 std::function<bool()> isElevated, std::filesystem::path localRules = {});
 
     // 1 when the installed driver of the generation is older than the
     // packaged date ("month/day/year") or none is installed, 2 when it is as
     // new or newer, 6 on failure. Changes nothing.
     int VersionCheck(const DriverGeneration& generation, const std::wstring& packagedDate);
 
-    // Removes the generation's present devices and driver packages: 0, 4 or 6.
+    // Removes the generation's present devices, driver packages and the udev
+    // rules the installer wrote for it: 0, 4 or 6.
     int RemoveGeneration(const DriverGeneration& generation);
 
     // Adds the package and makes present devices take it: 0, 4 or 6.
@@ -44,6 +47,7 @@ public:
     int CheckElevation(bool& elevated);
     int RemoveDevices(const std::wstring& hardwareId);
     int RemoveDriverPackages(const std::wstring& identifier);
+    int RemoveInstalledRules(const DriverGeneration& generation);
     void UninstallPackage(const std::wstring& infName, const std::wstring& line, int& result);
     int AddDriverPackage(const std::wstring& infPath, std::wstring& destinationName,
                          std::filesystem::path& destinationPath);
@@ -58,6 +62,7 @@ private:
     Setup::IDeviceTree& devices_;
     CDriverLog& log_;
     std::function<bool()> isElevated_;
+    std::filesystem::path localRules_;
 };
 
 }  // namespace Dromund::DriverTools

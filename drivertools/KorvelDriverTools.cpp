@@ -1,29 +1,17 @@
 #include "KorvelDriverTools.h"
 
 #include "DriverResults.h"
-#include "DriverTools.h"
-#include "platform/setup/Elevation.h"
-#include "platform/setup/SysfsDeviceTree.h"
+#include "SystemDriverTools.h"
 
 using namespace Dromund::DriverTools;
 using namespace Dromund::Setup;
 
 namespace {
 
-// Each call looks at the system afresh and keeps nothing afterwards. No
-// exception may cross into a C caller: one ends the call as a failure.
-template <class Tool>
-int32_t RunOnThisSystem(Tool tool)
+// Each call looks at the system afresh, at the places this process may use.
+int32_t RunOnThisSystem(const std::function<int(CDriverTools&)>& tool)
 {
-    try {
-        CDriverStore store(CDriverStore::DirectoryFromEnvironment());
-        CSysfsDeviceTree devices(CSysfsDeviceTree::RootFromEnvironment(), CSysfsDeviceTree::FindUdevadm());
-        CDriverLog log = CDriverLog::ToStandardOutput();
-        CDriverTools tools(store, devices, log, EffectiveUserIsRoot);
-        return tool(tools);
-    } catch (...) {
-        return kFailure;
-    }
+    return RunOnSystem(CSystemPlaces::ForThisProcess(), tool);
 }
 
 std::wstring TextOf(const wchar_t* text)

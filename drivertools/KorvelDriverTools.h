@@ -11,8 +11,11 @@
  *   5 returned by Dummy
  *   6 failure
  * Dates are "month/day/year" as INF DriverVer lines write them. Removal and
- * installation need the superuser. Where they look: $KORVEL_DRIVER_STORE
- * (default /var/lib/korvel/driver-store) and $KORVEL_SYSFS_ROOT (default /sys).
+ * installation need the superuser. Where they look: the driver store
+ * /var/lib/korvel/driver-store, the devices under /sys and, for the removal
+ * of the WinUSB driver, its udev rules in /etc/udev/rules.d. A caller that is
+ * not root may move the first two with $KORVEL_DRIVER_STORE and
+ * $KORVEL_SYSFS_ROOT; as root the environment is ignored.
  * Not for concurrent use: two tools at once change the same system state. */
 
 #include <stdint.h>

@@ -1,6 +1,7 @@
 #include "ITProtocol.h"
 
 #include "UIProtocol.h"
+#include "UpdateFinished.h"
 #include "osimage/SectionChecksum.h"
 #include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
@@ -77,7 +78,15 @@ void CITProtocol::SendMessage(Kappel::Port::CMsgBase& message)
 void CITProtocol::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
+    Fail();
+}
+
+void CITProtocol::Fail()
+{
+    if (state == Failed)
+        return;
     state = Failed;
+    NotifyApplicationUpdateFailed();
 }
 
 void CITProtocol::QueryMemoryInfo()
@@ -116,21 +125,27 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
         return;
     }
     const auto& list = message.lists[0];
+    // The flash layout is the instrument's word: without a region, or with
+    // sectors of no size, no number of sectors ever holds the image.
     if (list.count == 0) {
-        state = Failed;
+        progress->ShowStatus("ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.");
+        Fail();
         return;
     }
     const auto& region = list.regions[0];
+    if (region.sectorSize == 0) {
+        progress->ShowStatus("ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.");
+        Fail();
+        return;
+    }
     flashAddress = region.baseAddress;
-    sectorsNeeded = region.sectorSize == 0
-                        ? 0xFFFFFFFF
-                        : static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
+    sectorsNeeded = static_cast<uint32_t>(std::ceil(static_cast<double>(imageSize) / region.sectorSize));
     sectorIndex = 0;
     if (sectorsNeeded > region.sectorCount) {
-        state = Failed;
         const uint32_t capacity = region.sectorCount * region.sectorSize;
         progress->ShowStatus(wxString::Format("Error: File is too big! Memory is only %d KB.",
                                               static_cast<int>(capacity >> 10)));
+        Fail();
         return;
     }
     if (!uiEnabled) {
@@ -178,7 +193,7 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
     }
     if (message.result != 0) {
         progress->ShowStatus(wxString::Format("Erase sector %d failed", static_cast<int>(sectorIndex)));
-        state = Failed;
+        Fail();
         return;
     }
     ++sectorIndex;
@@ -232,7 +247,7 @@ void CITProtocol::OnAckXfrBegin(const IT::CAckXfrBegin& message)
     }
     if (message.result != 0) {
         progress->ShowMessage("ERROR: Unable to initiate data transfer.");
-        state = Failed;
+        Fail();
         return;
     }
     // The accepted begin counts as the acknowledgement that asks for the
@@ -252,7 +267,7 @@ void CITProtocol::OnAckXfrData(const IT::CAckXfrData& message)
     if (message.result != 0) {
         // Stopping silently would leave the user before a frozen progress bar.
         progress->ShowMessage("ERROR: Sending update failed.");
-        state = Failed;
+        Fail();
         return;
     }
     HandleDataAccepted();
@@ -305,7 +320,7 @@ void CITProtocol::OnAckXfrEnd(const IT::CAckXfrEnd& message)
     }
     if (message.result != 0) {
         progress->ShowMessage("ERROR: Update was not accepted by the instrument.");
-        state = Failed;
+        Fail();
         return;
     }
     state = Done;
@@ -346,7 +361,7 @@ void CITProtocol::AfterUIProgress()
     case ErasingNext: EraseNextSector(); break;
     default:
         progress->ShowMessage("ERROR: Progress sending failed");
-        state = Failed;
+        Fail();
         break;
     }
 }
@@ -355,20 +370,30 @@ void CITProtocol::AfterUIProgress()
 // waits for, so the timer of what it does wait for keeps running.
 void CITProtocol::OnAckReset(const IT::CAckReset&) {}
 
+void CITProtocol::OnDisconnect()
+{
+    // No reply can come from an instrument that is gone, and the engine tells
+    // the user that it is: a time-out later would only add a wrong text.
+    Disarm();
+    // Failed without telling the application: the engine reports the loss.
+    if (state != Done)
+        state = Failed;
+}
+
 void CITProtocol::OnError(const Kappel::Port::CPortError& error)
 {
     if (state == Done)
         return;
     progress->ShowMessage(wxString::Format("CITProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    state = Failed;
+    Fail();
 }
 
 void CITProtocol::OnTimeout()
 {
-    state = Failed;
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
     succeeded = false;
+    Fail();
 }
 
 void CITProtocol::OnReqIdentify(const IT::CReqIdentify&) {}

@@ -60,6 +60,7 @@ public:
     uint32_t GetChunkSize() const { return chunkSize; }
     uint32_t GetSectorsNeeded() const { return sectorsNeeded; }
 
+    void OnDisconnect() override;
     void OnError(const Kappel::Port::CPortError& error) override;
 
     void OnReqIdentify(const Kappel::Protocol::IT::CReqIdentify& message) override;
@@ -95,6 +96,8 @@ protected:
 private:
     void SendMessage(Kappel::Port::CMsgBase& message);
     void StateBroken(const char* what);
+    // Enters Failed and tells the application once; call after the failure's text.
+    void Fail();
     void QueryMemoryInfo();
     void EraseFirstSector();
     void EraseNextSector();

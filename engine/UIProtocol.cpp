@@ -99,25 +99,25 @@ void CUIProtocol::OnError(const Kappel::Port::CPortError&)
         finish->AfterUIEnd(true);
 }
 
-// The display only mirrors the update: a reply that never comes is taken as
-// a refusal, so the transfer goes on without the display instead of waiting
-// for a callback that would never come.
+void CUIProtocol::OnDisconnect()
+{
+    // The instrument is gone: no reply can come, and the engine reports the
+    // lost contact.
+    Disarm();
+    state = Broken;
+}
+
 void CUIProtocol::OnTimeout()
 {
+    // A display that never answers must not hold up the update: the image
+    // transfer goes on without it, as after a refused display.
     const int awaited = state;
     state = Broken;
     switch (awaited) {
-    case AwaitInfo:
-        finish->OnInfoRecevied(true, 0, items.data());
-        break;
-    case AwaitBegin:
-        finish->AfterUIBegin(true);
-        break;
-    case AwaitEnd:
-        finish->AfterUIEnd(true);
-        break;
-    default:
-        break;
+    case AwaitInfo: finish->OnInfoRecevied(true, 0, items.data()); break;
+    case AwaitBegin: finish->AfterUIBegin(true); break;
+    case AwaitEnd: finish->AfterUIEnd(true); break;
+    default: break;
     }
 }
 

@@ -14,7 +14,8 @@ namespace Dromund::Protocol::UI {
 
 // The client of the instrument's display: texts and progress on its own
 // screen while the image is written. Its failures never reach the user; they
-// only show in the return codes of later requests. GUI thread only.
+// only show in the return codes of later requests, and a reply that never
+// comes is reported back as a failed one. GUI thread only.
 class CUIProtocol : public Kappel::Protocol::UI::CUIBase, public Dromund::Port::CTimeoutHandler {
 public:
     enum State {
@@ -45,6 +46,7 @@ public:
     int GetState() const { return state; }
     uint32_t GetItemCount() const { return itemCount; }
 
+    void OnDisconnect() override;
     void OnError(const Kappel::Port::CPortError& error) override;
 
     void OnReqProgress(const Kappel::Protocol::UI::CReqProgress& message) override;

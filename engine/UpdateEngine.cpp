@@ -97,7 +97,16 @@ bool CUpdateEngine::PrepareSession()
         progress->ShowMessage(wxString::Format("ERROR: No %s connected.", kModelName));
         return false;
     }
-    sendBufferSize = usbPort->GetMaxMessageSize();
+    const uint32_t bufferSize = usbPort->GetMaxMessageSize();
+    if (bufferSize < kMinBufferSize || bufferSize > kMaxBufferSize) {
+        // A size the instrument reports; never trusted with an allocation.
+        progress->ShowMessage(wxString::Format(
+            "ERROR: %s reports a message buffer of %u bytes, but an update needs %u to %u bytes. Please contact "
+            "Aurin Keyboards.",
+            InstrumentName(), bufferSize, kMinBufferSize, kMaxBufferSize));
+        return false;
+    }
+    sendBufferSize = bufferSize;
     sendBuffer.assign(sendBufferSize, 0);
     return true;
 }
@@ -147,6 +156,9 @@ void CUpdateEngine::SendReboot(uint32_t mode)
     Ctrl::CReqReboot request(this);
     request.mode = mode;
     SendMessage(request);
+    // No reply: the instrument answers by going away and coming back. The
+    // timer only tells the user when it does not.
+    Arm(returnNoticeMs);
 }
 
 void CUpdateEngine::OnConnect()
@@ -166,16 +178,25 @@ void CUpdateEngine::OnDisconnect()
 void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
 {
     switch (state) {
+    case Stopped:
+        // Stopped while the instrument was away (a connect always follows a
+        // disconnect): this is the user plugging it in again.
+        state = Idle;
+        [[fallthrough]];
     case Idle:
-        // Sizes the send buffer for the chain's queries; an engine that is
-        // idle and sees an open port always succeeds here.
-        PrepareSession();
+        // Sizes the send buffer for the chain's queries; only a buffer size
+        // the update cannot work with fails here.
+        if (!PrepareSession()) {
+            EnterStopped();
+            break;
+        }
         QueryModeVersion(ModeOS, AwaitOSVersion);
         break;
     case AwaitUpdateModeReconnect:
         QueryVersion();
         break;
     case AwaitFinalReconnect:
+        Disarm();
         if (version == expectedVersion && build == expectedBuild) {
             progress->ShowMessage("Update completed successfully.");
             state = Idle;
@@ -184,11 +205,11 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
             progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
                                                    InstrumentName(), static_cast<int>(version),
                                                    static_cast<int>(build)));
-            state = Stopped;
+            EnterStopped();
         }
         break;
     default:
-        state = Stopped;
+        EnterStopped();
         break;
     }
 }
@@ -219,9 +240,7 @@ void CUpdateEngine::OnInstrumentDisconnected()
             progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
             progress->ShowMessage("ERROR: Lost contact with instrument");
-        // The instrument is gone, which is what a stopped engine waits for:
-        // plugged in again, it runs the version chain.
-        state = Idle;
+        EnterStopped();
         break;
     }
 }
@@ -295,10 +314,18 @@ void CUpdateEngine::ReportVersionSummary()
     progress->ShowVersionSummary(summary);
 }
 
+void CUpdateEngine::EnterStopped()
+{
+    if (state == Stopped)
+        return;
+    state = Stopped;
+    NotifyApplicationUpdateFailed();
+}
+
 void CUpdateEngine::StateBroken(const char* what)
 {
     progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    state = Stopped;
+    EnterStopped();
 }
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
@@ -317,7 +344,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
     }
     if (rebootAttempts != 0) {
         progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
-        state = Stopped;
+        EnterStopped();
         return;
     }
     SendReboot(ModeUpdate);
@@ -334,7 +361,7 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     }
     if (!message.supported[kImageTransferProtocol]) {
         progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
-        state = Stopped;
+        EnterStopped();
         return;
     }
     itVersion = message.versions[kImageTransferProtocol];
@@ -356,7 +383,7 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     if (!ok) {
-        state = Stopped;
+        EnterStopped();
         return;
     }
     progress->ShowMessage("Restarting...");
@@ -371,13 +398,30 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
         return;
     progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    state = Stopped;
+    EnterStopped();
+}
+
+bool CUpdateEngine::AwaitsReturn() const
+{
+    return state == RebootingToUpdate || state == AwaitUpdateModeReconnect || state == RebootingToOS ||
+           state == AwaitFinalReconnect;
 }
 
 void CUpdateEngine::OnTimeout()
 {
-    state = Stopped;
+    // Armed before the instrument went away: its loss has been told, and
+    // nothing is awaited any more.
+    if (state == Idle || state == Stopped)
+        return;
+    if (AwaitsReturn()) {
+        // Still waiting: a later plug continues the update.
+        progress->ShowStatus(wxString::Format(
+            "Your %s has not come back after restarting. Please unplug it and plug it in again.", kModelName));
+        NotifyApplicationInstrumentNotBack();
+        return;
+    }
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
+    EnterStopped();
 }
 
 void CUpdateEngine::OnReqSetSerial(const Ctrl::CReqSetSerial&) {}

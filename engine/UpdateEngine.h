@@ -53,6 +53,15 @@ public:
     };
 
     static constexpr uint32_t kUnknown = 0xFFFF;
+    // How long the instrument may take to come back after a reboot request
+    // before the user is told that it has not.
+    static constexpr int kReturnNoticeMs = 60000;
+    // The message buffer sizes an update works with, as the instrument
+    // reports its own: room for the largest request with some data in a
+    // chunk, and far more than the largest frame (a chunk is at most 64 KiB),
+    // so that a wild size never becomes an allocation.
+    static constexpr uint32_t kMinBufferSize = 64;
+    static constexpr uint32_t kMaxBufferSize = 1024 * 1024;
 
     CUpdateEngine(IProgress* progress, Dromund::Port::CInstrumentPort* usbPort);
     ~CUpdateEngine() override;
@@ -60,9 +69,11 @@ public:
     bool ValidateImage(const uint8_t* data, uint32_t size);
     bool StartUpdate(const uint8_t* data, uint32_t size);
     bool IsBusy() const { return state != Idle && state != Stopped; }
+    // The terminal front end waits as long as it waits for an instrument.
+    void SetReturnNoticeMs(int milliseconds) { returnNoticeMs = milliseconds; }
 
-    // For front ends that must tell a failed update from one still running:
-    // the client's failures do not reach the engine, which keeps waiting.
+    // Where an update stands, for tests: the image-transfer client's failures
+    // leave the engine in Transferring.
     int GetState() const { return state; }
     bool HasTransferFailed() const;
 
@@ -107,6 +118,9 @@ private:
     void EndVersionChain();
     void ReportVersionSummary();
     void StateBroken(const char* what);
+    // Enters Stopped and tells the application once; call after the failure's text.
+    void EnterStopped();
+    bool AwaitsReturn() const;
     wxString InstrumentName() const;
 
     bool uiProtocolV1 = false;
@@ -123,4 +137,5 @@ private:
     uint32_t expectedBuild = kUnknown;
     uint32_t sendBufferSize = 0;
     std::vector<uint8_t> sendBuffer;
+    int returnNoticeMs = kReturnNoticeMs;
 };

@@ -8,6 +8,8 @@ TESSALY_PACKAGES=(
     libusb-1.0-0-dev libglib2.0-dev
     umockdev libumockdev-dev gir1.2-umockdev-1.0
     xvfb xauth
+    python3-dbusmock dbus
+    dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd
 )
 
 tessaly_ensure_packages() {

@@ -79,4 +79,9 @@ void CFactory::OnError(USBResult result)
     OnDeviceError(kNoSlot, result);
 }
 
+void CFactory::OnPermissionDenied(const std::string& path, const std::string& node, USBResult result)
+{
+    PostDeviceEvent(EVT_USB_PERMISSION_DENIED, kNoSlot, PermissionDeniedText(path, node, result));
+}
+
 }  // namespace Dromund::USB

@@ -44,6 +44,8 @@ public:
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, USBResult result) override;
     void OnError(USBResult result) override;
+    // Posted as EVT_USB_PERMISSION_DENIED with PermissionDeniedText.
+    void OnPermissionDenied(const std::string& path, const std::string& node, USBResult result) override;
 
 private:
     void PostDeviceEvent(wxEventType type, uint8_t slot, const std::string& text = {});

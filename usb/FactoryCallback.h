@@ -3,6 +3,7 @@
 #include "USBResult.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Dromund::USB {
 
@@ -22,6 +23,16 @@ public:
     // An error not tied to a slot: enumeration, unknown interface class,
     // listener thread.
     virtual void OnError(USBResult result) = 0;
+    // The user may not open the device interface at path (its device node
+    // `node`, empty when the host has none): the permission did not come
+    // while the manager asked again after the arrival. Told once per device
+    // until it is let in or comes back; by default an error like the others.
+    virtual void OnPermissionDenied(const std::string& path, const std::string& node, USBResult result)
+    {
+        (void)path;
+        (void)node;
+        OnError(result);
+    }
 };
 
 }  // namespace Dromund::USB

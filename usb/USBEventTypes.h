@@ -12,6 +12,8 @@ wxDECLARE_EVENT(EVT_USB_DEVICE_ADDED, Dromund::USB::CEvent);
 wxDECLARE_EVENT(EVT_USB_DEVICE_REMOVED, Dromund::USB::CEvent);
 wxDECLARE_EVENT(EVT_USB_DEVICE_BUSY, Dromund::USB::CEvent);
 wxDECLARE_EVENT(EVT_USB_DEVICE_ERROR, Dromund::USB::CEvent);
+// The user may not open an instrument; the text names it.
+wxDECLARE_EVENT(EVT_USB_PERMISSION_DENIED, Dromund::USB::CEvent);
 
 // A stream's events, sent to the port that owns it.
 wxDECLARE_EVENT(EVT_USB_STREAM_OPENED, Dromund::USB::CEvent);

@@ -152,6 +152,12 @@ void CUSBMan::Rescan()
     }
     RemoveDevices(vanished);
     ForgetPermissionRetries(current);
+    for (const DriverListEntry& device : current) {
+        if (reportedRefusals.count(device.path) != 0 && knownInterfaces.Contains(device.path)) {
+            knownInterfaces.Remove(device.path);
+            added.push_back(device);
+        }
+    }
     AddDevices(added);
 }
 
@@ -162,6 +168,12 @@ void CUSBMan::ForgetPermissionRetries(const std::vector<DriverListEntry>& presen
         for (const DriverListEntry& device : present)
             stillThere = stillThere || device.path == it->first;
         it = stillThere ? std::next(it) : permissionRetries.erase(it);
+    }
+    for (auto it = reportedRefusals.begin(); it != reportedRefusals.end();) {
+        bool stillThere = false;
+        for (const DriverListEntry& device : present)
+            stillThere = stillThere || device.path == *it;
+        it = stillThere ? std::next(it) : reportedRefusals.erase(it);
     }
 }
 
@@ -195,6 +207,7 @@ void CUSBMan::AddDevice(const DriverListEntry& device)
     switch (QueryDeviceCapabilities(host, *factoryCallback, device.path, device.interfaceClass, *slot.info,
                                     &openError)) {
     case kIdentified:
+        reportedRefusals.erase(device.path);
         slot.hasEventChannel = slot.info->HasEventChannel();
         factoryCallback->OnDeviceAdded(slot.index);
         break;
@@ -221,12 +234,14 @@ void CUSBMan::AddDevice(const DriverListEntry& device)
 // The system sets a new device's permissions shortly after it appears, so a
 // refusal right after an arrival is asked again at the next scans. When it
 // persists, the user is told once what is wrong instead of waiting for an
-// instrument that never comes; the path stays known and is not asked again
-// until the device comes back.
+// instrument that never comes; after that the path is asked again only when
+// a device notice brings a scan.
 void CUSBMan::RetryOrReportPermission(DeviceSlot& slot, const std::string& path, int openError)
 {
     slot.info.reset();
     slot.path.clear();
+    if (reportedRefusals.count(path) != 0)
+        return;
     auto now = std::chrono::steady_clock::now();
     auto firstRefusal = permissionRetries.emplace(path, now).first->second;
     if (now - firstRefusal < std::chrono::milliseconds(kPermissionRetryMs)) {
@@ -237,7 +252,8 @@ void CUSBMan::RetryOrReportPermission(DeviceSlot& slot, const std::string& path,
         return;
     }
     permissionRetries.erase(path);
-    factoryCallback->OnError({kResultOpenFailed, openError});
+    reportedRefusals.insert(path);
+    factoryCallback->OnPermissionDenied(path, host.DeviceNode(path), {kResultOpenFailed, openError});
 }
 
 void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,7 @@ private:
     void SetUpLegacyEventChannel(DeviceSlot& slot);
     void StartReading(DeviceSlot& slot);
     void CancelPendingIo(uint8_t slot);
+    void CancelWrite(DeviceSlot& slot);
     void FinishClosing(DeviceSlot& slot);
     void RearmRead(uint8_t slot);
     size_t WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t length);
@@ -133,6 +135,11 @@ private:
     ScanMode scanMode = kScanNormal;
     // Paths refused for lack of permission, with the time of the first refusal.
     std::map<std::string, std::chrono::steady_clock::time_point> permissionRetries;
+    // Paths whose refusal the listener has been told of: asked again, quietly,
+    // at every scan a device notice brings (the host tells when a refused
+    // node's permissions change), so that access granted meanwhile is noticed
+    // without a replug.
+    std::set<std::string> reportedRefusals;
     const uint8_t slotCount;
     // Declared before the slots: a slot's pipe reader may still post to the
     // window while the slot is destroyed.

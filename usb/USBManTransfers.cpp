@@ -30,7 +30,13 @@ constexpr int kWriteSyncPendingPolls = 100;
 constexpr milliseconds kReleasePoll{5};
 constexpr int kReleasePolls = 100;
 constexpr milliseconds kLegacyWritePoll{10};
-constexpr milliseconds kLegacyWriteLimit{5000};
+// How long a write may take before the device counts as no longer taking
+// data; the transfer backends give their writes the same limit.
+constexpr milliseconds kWriteLimit{5000};
+// A write waits this much longer for the one before it: a backend that
+// cancels at the limit itself reports it first, and only a write without a
+// limit of its own is cancelled by the waiting one.
+constexpr milliseconds kWriteCancelGrace{1000};
 constexpr milliseconds kFlushLimit{1000};
 
 [[noreturn]] void Fail(int32_t code, int systemError)
@@ -41,6 +47,11 @@ constexpr milliseconds kFlushLimit{1000};
 bool Started(int error)
 {
     return error == 0 || error == kPending;
+}
+
+bool IsInPipe(uint8_t pipeId)
+{
+    return (pipeId & 0x80) != 0;
 }
 
 }  // namespace
@@ -101,9 +112,11 @@ void CUSBMan::SetUpWinUSB(DeviceSlot& slot)
         PipeInfo pipe;
         if (slot.winusb->QueryPipe(0, i, &pipe) != 0)
             continue;
-        if (pipe.type == PipeType::Interrupt)
+        // Interrupt data only ever comes in: an interrupt OUT endpoint is
+        // not the pipe to read it from.
+        if (pipe.type == PipeType::Interrupt && IsInPipe(pipe.pipeId))
             slot.interruptPipe = pipe.pipeId;
-        else if (pipe.type == PipeType::Bulk && (pipe.pipeId & 0x80))
+        else if (pipe.type == PipeType::Bulk && IsInPipe(pipe.pipeId))
             slot.bulkInPipe = pipe.pipeId;
         else if (pipe.type == PipeType::Bulk)
             slot.bulkOutPipe = pipe.pipeId;
@@ -182,8 +195,17 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
     if (!slot.file)
         Fail(kResultWriteFailed, EBADF);
-    while (slot.writePending.exchange(true))
+    // The GUI thread waits here, never for longer than a write may take. A
+    // write still outstanding then is cancelled, and its completion reports
+    // it failed.
+    auto deadline = std::chrono::steady_clock::now() + kWriteLimit + kWriteCancelGrace;
+    while (slot.writePending.exchange(true)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            CancelWrite(slot);
+            Fail(kResultWriteFailed, ETIMEDOUT);
+        }
         std::this_thread::sleep_for(kWritePendingPoll);
+    }
 
     slot.writeUserValue = userValue;
     int32_t sequence = ProcessWriteSequence().Next();
@@ -231,7 +253,7 @@ size_t CUSBMan::WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t le
     int error = slot.file->Write(data, length, slot.legacyWriteOverlapped);
     if (!Started(error))
         Fail(kResultWriteFailed, error);
-    auto deadline = std::chrono::steady_clock::now() + kLegacyWriteLimit;
+    auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
     size_t written = 0;
     while (!slot.legacyWriteOverlapped.GetResult(false, &written, &error)) {
         if (std::chrono::steady_clock::now() >= deadline)
@@ -294,12 +316,8 @@ void CUSBMan::FlushCompletions()
 void CUSBMan::CancelPendingIo(uint8_t slotNumber)
 {
     DeviceSlot& slot = *slots[slotNumber];
-    if (slot.writePending) {
-        if (slot.IsWinUSB())
-            slot.winusb->AbortPipe(slot.bulkOutPipe);
-        else
-            slot.file->CancelIo();
-    }
+    if (slot.writePending)
+        CancelWrite(slot);
     if (!slot.readPending)
         return;
     try {
@@ -310,6 +328,14 @@ void CUSBMan::CancelPendingIo(uint8_t slotNumber)
     } catch (const XUSBException&) {
         // A device that cannot take the message is closed all the same.
     }
+}
+
+void CUSBMan::CancelWrite(DeviceSlot& slot)
+{
+    if (slot.IsWinUSB())
+        slot.winusb->AbortPipe(slot.bulkOutPipe);
+    else
+        slot.file->CancelIo();
 }
 
 void CUSBMan::RearmRead(uint8_t slotNumber)

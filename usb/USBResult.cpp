@@ -63,4 +63,9 @@ std::string ResultText(const USBResult& result)
     }
 }
 
+std::string PermissionDeniedText(const std::string& path, const std::string& node, const USBResult& result)
+{
+    return ResultText(result) + ": " + (node.empty() ? path : node + " (" + path + ")");
+}
+
 }  // namespace Dromund::USB

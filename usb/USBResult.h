@@ -49,6 +49,11 @@ struct USBResult {
 // the fixed part is followed by the system's message for it.
 std::string ResultText(const USBResult& result);
 
+// A refused permission with the device it is about: the result's text, then
+// the device node and the interface path, e.g. "Unable to open device:
+// Permission denied: /dev/bus/usb/001/007 (usb:1-2:7:0)".
+std::string PermissionDeniedText(const std::string& path, const std::string& node, const USBResult& result);
+
 // Thrown by the manager's operations towards their caller on the GUI thread.
 class XUSBException : public std::exception {
 public:

@@ -1,23 +1,43 @@
 // korvel-driver-installer: installs the Korvel USB Driver package it
 // carries. Run as root; prints what it does; exits 0 when the package is
-// installed, 1 when it is not.
+// installed, 1 when it is not, 2 on a usage error.
 #include "DriverPackageInstaller.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+namespace {
+
+void Usage(std::FILE* to, const char* program)
+{
+    std::fprintf(to,
+                 "usage: %s [--root DIR]\n"
+                 "Installs the USB access rule for the Tessaly: adds the Korvel USB Driver\n"
+                 "package to the driver store (/var/lib/korvel/driver-store), its udev rules to\n"
+                 "/etc/udev/rules.d unless the package installed them in /usr/lib/udev/rules.d,\n"
+                 "and has udev apply them to a connected instrument. Needs root.\n"
+                 "  --root DIR  install below DIR instead of / (for tests)\n",
+                 program);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1) {
-        const bool help = std::strcmp(argv[1], "--help") == 0;
-        std::fprintf(help ? stdout : stderr,
-                     "usage: %s\n"
-                     "Installs the Korvel USB Driver: adds its package to the driver store\n"
-                     "($KORVEL_DRIVER_STORE), its udev rules to /etc/udev/rules.d\n"
-                     "($KORVEL_UDEV_RULES_DIR) and has udev apply them. Needs root.\n",
-                     argv[0]);
-        return help ? 0 : 2;
+    std::filesystem::path root;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            Usage(stdout, argv[0]);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            root = argv[++i];
+            continue;
+        }
+        Usage(stderr, argv[0]);
+        return 2;
     }
-    using namespace Dromund::DriverInstaller;
-    return CDriverPackageInstaller(InstallerPlaces::FromEnvironment(), stdout, stderr).Run();
+    using namespace Dromund;
+    return DriverInstaller::CDriverPackageInstaller(Setup::CSystemPlaces::ForThisProcess(root), stdout, stderr).Run();
 }

@@ -1,14 +1,16 @@
 #include "DriverPackageInstaller.h"
 
-#include "drivertools/KorvelDriverTools.h"
+#include "drivertools/DriverGenerations.h"
+#include "drivertools/DriverResults.h"
+#include "drivertools/SystemDriverTools.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/PrivateTempDirectory.h"
 #include "platform/resources/Resource.h"
+#include "platform/setup/FileBytes.h"
 #include "platform/setup/WideText.h"
 #include "usb/SupportedDrivers.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,10 +28,11 @@ constexpr int kInfId = 1;
 constexpr const char* kInfName = "korvelwinusb.inf";
 constexpr const char* kRulesType = "UDEV";
 constexpr int kRulesId = 1;
-constexpr const char* kRulesName = "70-korvel-tessaly.rules";
 
-constexpr int kInstallDriverSuccess = 0;
-constexpr int kInstallDriverRebootRequired = 4;
+constexpr mode_t kDirectoryMode = 0755;
+constexpr mode_t kRulesMode = 0644;
+// Real rules files are a few lines; a larger one is not ours.
+constexpr size_t kMaxRulesBytes = 64 * 1024;
 
 std::string Hex4(unsigned value)
 {
@@ -41,6 +44,19 @@ std::string Hex4(unsigned value)
 std::string ErrorText(int error)
 {
     return std::strerror(error);
+}
+
+const std::string& RulesName()
+{
+    return DriverTools::WinUSBGeneration().udevRulesName;
+}
+
+// True when path holds exactly these bytes.
+bool HoldsBytes(const fs::path& path, const Platform::ResourceBytes& bytes)
+{
+    std::string content;
+    return Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 &&
+           content == std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
 }
 
 // Writes the file next to its final place and renames it over that place,
@@ -77,17 +93,7 @@ int ReplaceFile(const fs::path& target, const uint8_t* data, size_t size, mode_t
 
 }  // namespace
 
-InstallerPlaces InstallerPlaces::FromEnvironment()
-{
-    InstallerPlaces places;
-    const char* rules = std::getenv("KORVEL_UDEV_RULES_DIR");
-    places.rulesDirectory = rules != nullptr && *rules != '\0' ? fs::path(rules) : fs::path("/etc/udev/rules.d");
-    const char* udevadm = std::getenv("KORVEL_UDEVADM");
-    places.udevadm = udevadm != nullptr && *udevadm != '\0' ? fs::path(udevadm) : Platform::FindSystemProgram("udevadm");
-    return places;
-}
-
-CDriverPackageInstaller::CDriverPackageInstaller(InstallerPlaces places, std::FILE* out, std::FILE* err)
+CDriverPackageInstaller::CDriverPackageInstaller(Setup::CSystemPlaces places, std::FILE* out, std::FILE* err)
     : places_(std::move(places)), out_(out), err_(err)
 {
 }
@@ -98,10 +104,10 @@ int CDriverPackageInstaller::Run()
         Fail("the driver package can only be installed by the superuser (root)");
         return 1;
     }
-    if (!AddInfToDriverStore() || !InstallRules() || !ReloadUdev())
+    if (!AddInfToDriverStore() || !InstallRules())
         return 1;
-    std::fprintf(out_, "The Korvel USB Driver is installed.\n");
-    std::fflush(out_);
+    ApplyRules();
+    Say("The Korvel USB Driver is installed.");
     return 0;
 }
 
@@ -118,63 +124,82 @@ bool CDriverPackageInstaller::AddInfToDriverStore()
         return Fail("cannot make a temporary directory: " + ErrorText(directory.Error()));
     if (const int error = directory.WriteNewFile(kInfName, inf->data, inf->size, 0600))
         return Fail(std::string("cannot write ") + kInfName + ": " + ErrorText(error));
-    const fs::path infPath = directory.Path() / kInfName;
-    std::fprintf(out_, "Adding the driver package %s to the driver store\n", kInfName);
-    std::fflush(out_);
-    const int result = InstallDriver(Setup::ToWide(infPath.string()).c_str());
-    if (result == kInstallDriverRebootRequired) {
-        std::fprintf(out_, "A connected instrument takes the driver after a restart of the computer.\n");
+    const std::wstring infPath = Setup::ToWide((directory.Path() / kInfName).string());
+    Say(std::string("Adding the driver package ") + kInfName + " to the driver store");
+    const int result = DriverTools::RunOnSystem(
+        places_, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
+    if (result == DriverTools::kRebootRequired) {
+        Say("A connected instrument takes the driver after a restart of the computer.");
         return true;
     }
-    if (result != kInstallDriverSuccess)
+    if (result != DriverTools::kSuccess)
         return Fail("the driver package could not be added (result " + std::to_string(result) + ")");
     return true;
 }
 
+// A copy in the local directory would hide the package's rules for good,
+// even after the package brings newer ones, so none is written when the
+// package has installed the same rules, and an identical copy an earlier run
+// wrote is taken away again.
 bool CDriverPackageInstaller::InstallRules()
 {
     const auto rules = Platform::FindResource(kRulesType, kRulesId);
     if (!rules)
         return Fail("this installer carries no udev rules");
-    std::error_code error;
-    fs::create_directories(places_.rulesDirectory, error);
-    if (error)
-        return Fail("cannot make " + places_.rulesDirectory.string() + ": " + error.message());
-    const fs::path target = places_.rulesDirectory / kRulesName;
-    if (const int code = ReplaceFile(target, rules->data, rules->size, 0644))
+    const fs::path target = places_.localRules / RulesName();
+    const fs::path packaged = places_.packagedRules / RulesName();
+    if (HoldsBytes(packaged, *rules)) {
+        Say("The udev rules " + packaged.string() + " are installed by the package");
+        if (HoldsBytes(target, *rules) && ::unlink(target.c_str()) == 0)
+            Say("Removed the copy " + target.string());
+        return true;
+    }
+    if (const int error = Setup::MakeDirectories(places_.localRules, kDirectoryMode))
+        return Fail("cannot make " + places_.localRules.string() + ": " + ErrorText(error));
+    if (const int code = ReplaceFile(target, rules->data, rules->size, kRulesMode))
         return Fail("cannot write " + target.string() + ": " + ErrorText(code));
-    std::fprintf(out_, "Installed the udev rules %s\n", target.c_str());
-    std::fflush(out_);
+    Say("Installed the udev rules " + target.string());
     return true;
 }
 
-bool CDriverPackageInstaller::ReloadUdev()
+// Without a running udev (a container, a chroot) the rules cannot be applied
+// now; they are in place, and udev reads them when it starts.
+void CDriverPackageInstaller::ApplyRules()
 {
-    if (places_.udevadm.empty()) {
-        std::fprintf(out_, "This system has no udev: nothing to reload.\n");
-        return true;
-    }
     using Dromund::USB::kKorvelVendorId;
     using Dromund::USB::kTessalyProductId;
-    return RunUdevadm("Reloading the udev rules", {"control", "--reload-rules"}) &&
-           RunUdevadm("Asking udev to look at the connected instruments again",
-                      {"trigger", "--action=add", "--subsystem-match=usb", "--attr-match=idVendor=" + Hex4(kKorvelVendorId),
-                       "--attr-match=idProduct=" + Hex4(kTessalyProductId)});
+    std::string failure = "this system has no udevadm";
+    if (!places_.udevadm.empty()) {
+        Say("Reloading the udev rules and applying them to a connected instrument");
+        if (RunUdevadm({"control", "--reload-rules"}, failure) &&
+            RunUdevadm({"trigger", "--action=add", "--subsystem-match=usb",
+                        "--attr-match=idVendor=" + Hex4(kKorvelVendorId),
+                        "--attr-match=idProduct=" + Hex4(kTessalyProductId)},
+                       failure))
+            return;
+    }
+    Say("udev is not running (" + failure + "): the rules take effect when udev next starts.");
 }
 
-bool CDriverPackageInstaller::RunUdevadm(const std::string& what, std::initializer_list<std::string> arguments)
+bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string& failure)
 {
     std::vector<std::string> command{places_.udevadm.string()};
     command.insert(command.end(), arguments);
-    std::fprintf(out_, "%s\n", what.c_str());
-    std::fflush(out_);
     const Platform::ChildExit child = Platform::RunAndWait(command);
     if (child.startError != 0)
-        return Fail("cannot run " + command[0] + ": " + ErrorText(child.startError));
-    if (!child.exited || child.status != 0)
-        return Fail(command[0] + " " + *arguments.begin() + (child.exited ? " failed with exit status " : " ended by signal ") +
-                    std::to_string(child.status));
-    return true;
+        failure = "cannot run " + command[0] + ": " + ErrorText(child.startError);
+    else if (!child.exited || child.status != 0)
+        failure = "udevadm " + *arguments.begin() + (child.exited ? " failed with exit status " : " ended by signal ") +
+                  std::to_string(child.status);
+    else
+        return true;
+    return false;
+}
+
+void CDriverPackageInstaller::Say(const std::string& line)
+{
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
 }
 
 bool CDriverPackageInstaller::Fail(const std::string& message)

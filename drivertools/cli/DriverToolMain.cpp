@@ -1,6 +1,7 @@
 // korvel-drivertool: one subcommand per exported driver tool. Prints the
 // tool's log lines and exits with its result code.
-#include "drivertools/KorvelDriverTools.h"
+#include "drivertools/DriverResults.h"
+#include "drivertools/SystemDriverTools.h"
 #include "platform/setup/WideText.h"
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using namespace Dromund::DriverTools;
 using Dromund::Setup::ToWide;
 
 // A bare file name on the command line means a file here, not one in the
@@ -30,33 +32,43 @@ int main(int argc, char** argv)
                  "Exit codes: 0 success, 1 installed driver older or missing, 2 installed driver\n"
                  "current (rescan: failure), 4 reboot needed, 5 dummy, 6 failure."};
     app.require_subcommand(1);
+    std::string root;
+    app.add_option("--root", root, "act on the system below DIR instead of / (for tests)")->type_name("DIR");
     std::string argument;
-    std::function<int()> tool;
+    std::function<int(CDriverTools&)> tool;
 
-    auto versionCheck = [&](const char* name, const char* description, int32_t (*check)(const wchar_t*)) {
+    auto versionCheck = [&](const char* name, const char* description, const DriverGeneration& generation) {
         app.add_subcommand(name, description)
-            ->callback([&, check] { tool = [&, check] { return check(ToWide(argument).c_str()); }; })
+            ->callback([&] {
+                tool = [&](CDriverTools& tools) { return tools.VersionCheck(generation, ToWide(argument)); };
+            })
             ->add_option("DATE", argument, "the packaged driver's date, month/day/year")
             ->required();
     };
-    versionCheck("winusb-version-check", "Compare the installed WinUSB driver with DATE", KorvelWinUSBVersionCheck);
-    versionCheck("usb64-version-check", "Compare the installed 64-bit USB driver with DATE", KorvelUSB64VersionCheck);
-    versionCheck("cd-version-check", "Compare the installed composite-device driver with DATE", KorvelCDVersionCheck);
+    versionCheck("winusb-version-check", "Compare the installed WinUSB driver with DATE", WinUSBGeneration());
+    versionCheck("usb64-version-check", "Compare the installed 64-bit USB driver with DATE", USB64Generation());
+    versionCheck("cd-version-check", "Compare the installed composite-device driver with DATE",
+                 CompositeDeviceGeneration());
 
-    auto simple = [&](const char* name, const char* description, int32_t (*run)()) {
-        app.add_subcommand(name, description)->callback([&, run] { tool = run; });
+    auto removal = [&](const char* name, const char* description, const DriverGeneration& generation) {
+        app.add_subcommand(name, description)->callback([&] {
+            tool = [&](CDriverTools& tools) { return tools.RemoveGeneration(generation); };
+        });
     };
-    simple("remove-winusb", "Remove the WinUSB driver's devices and packages", RemoveKorvelWinUSB);
-    simple("remove-usb64", "Remove the 64-bit USB driver's devices and packages", RemoveKorvelUSB64);
-    simple("remove-cd", "Remove the composite-device driver's devices and packages", RemoveKorvelCD);
-    simple("rescan", "Ask the system to enumerate its USB devices again", RescanPlugAndPlayDevices);
-    simple("dummy", "Do nothing; exits with 5", Dummy);
-
+    removal("remove-winusb", "Remove the WinUSB driver's devices, packages and udev rules", WinUSBGeneration());
+    removal("remove-usb64", "Remove the 64-bit USB driver's devices and packages", USB64Generation());
+    removal("remove-cd", "Remove the composite-device driver's devices and packages", CompositeDeviceGeneration());
+    app.add_subcommand("rescan", "Ask the system to enumerate its USB devices again")->callback([&] {
+        tool = [](CDriverTools& tools) { return tools.RescanPlugAndPlayDevices(); };
+    });
+    app.add_subcommand("dummy", "Do nothing; exits with 5")->callback([&] {
+        tool = [](CDriverTools&) { return kDummyResult; };
+    });
     app.add_subcommand("install-driver", "Add the driver package INF and make present devices take it")
-        ->callback([&] { tool = [&] { return InstallDriver(InfArgument(argument).c_str()); }; })
+        ->callback([&] { tool = [&](CDriverTools& tools) { return tools.InstallDriver(InfArgument(argument)); }; })
         ->add_option("INF", argument, "path of the package's INF file")
         ->required();
 
     CLI11_PARSE(app, argc, argv);
-    return tool();
+    return RunOnSystem(Dromund::Setup::CSystemPlaces::ForThisProcess(root), tool);
 }

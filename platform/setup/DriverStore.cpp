@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -15,12 +15,15 @@ namespace Dromund::Setup {
 
 namespace {
 
-constexpr const char* kDefaultDirectory = "/var/lib/korvel/driver-store";
 constexpr const char* kOriginalNameSuffix = ".original-name";
 // Real INF files are kilobytes; anything this large is not one.
 constexpr size_t kMaxInfBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxOriginalNameBytes = 4096;
 constexpr int kMaxOemNumber = 99999;
+// Every user may read the store, only root may change it, whatever umask the
+// tool that adds a package runs with.
+constexpr mode_t kDirectoryMode = 0755;
+constexpr mode_t kFileMode = 0644;
 
 bool HasInfExtension(std::wstring_view name)
 {
@@ -44,12 +47,6 @@ fs::path OriginalNamePath(const fs::path& infPath)
 }  // namespace
 
 CDriverStore::CDriverStore(fs::path directory) : directory_(std::move(directory)) {}
-
-fs::path CDriverStore::DirectoryFromEnvironment()
-{
-    const char* configured = std::getenv("KORVEL_DRIVER_STORE");
-    return (configured && *configured) ? fs::path(configured) : fs::path(kDefaultDirectory);
-}
 
 bool CDriverStore::FullPathOf(const fs::path& path, fs::path& fullPath)
 {
@@ -75,7 +72,7 @@ int CDriverStore::ListInfFiles(std::vector<std::wstring>& names, bool& opened) c
     for (; entry != fs::directory_iterator(); entry.increment(error)) {
         std::error_code typeError;
         const std::wstring name = ToWide(entry->path().filename().string());
-        if (HasInfExtension(name) && entry->is_regular_file(typeError))
+        if (HasInfExtension(name) && entry->symlink_status(typeError).type() == fs::file_type::regular)
             names.push_back(name);
     }
     if (error)
@@ -96,8 +93,9 @@ int CDriverStore::OpenInf(std::wstring_view nameOrPath, COpenedInf& inf) const
     if (nameOrPath.empty())
         return ENOENT;
     inf.path = ResolveInfPath(nameOrPath);
+    const Links links = inf.path.parent_path() == directory_ ? Links::Refuse : Links::Follow;
     std::string bytes;
-    if (const int error = ReadFileBytes(inf.path, bytes, kMaxInfBytes))
+    if (const int error = ReadFileBytes(inf.path, bytes, kMaxInfBytes, links))
         return error;
     if (!CInfFile::Load(bytes, inf.file, inf.syntaxError))
         return EINVAL;
@@ -107,7 +105,7 @@ int CDriverStore::OpenInf(std::wstring_view nameOrPath, COpenedInf& inf) const
 int CDriverStore::QueryOriginalFileName(const fs::path& infPath, std::wstring& name) const
 {
     std::string bytes;
-    const int error = ReadFileBytes(OriginalNamePath(infPath), bytes, kMaxOriginalNameBytes);
+    const int error = ReadFileBytes(OriginalNamePath(infPath), bytes, kMaxOriginalNameBytes, Links::Refuse);
     if (error == ENOENT) {
         name = ToWide(infPath.filename().string());
         return 0;
@@ -133,7 +131,7 @@ int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& 
         const fs::path path = directory_ / ToPath(candidate);
         std::string candidateBytes;
         std::wstring candidateOriginal;
-        if (ReadFileBytes(path, candidateBytes, kMaxInfBytes) == 0 && candidateBytes == bytes &&
+        if (ReadFileBytes(path, candidateBytes, kMaxInfBytes, Links::Refuse) == 0 && candidateBytes == bytes &&
             QueryOriginalFileName(path, candidateOriginal) == 0 &&
             candidateOriginal == originalName) {
             name = candidate;
@@ -154,14 +152,14 @@ int CDriverStore::AddPackage(const fs::path& infPath, std::wstring& destinationN
         destinationPath = directory_ / ToPath(destinationName);
         return 0;
     }
-    std::error_code created;
-    fs::create_directories(directory_, created);
-    if (created)
-        return created.value();
+    if (const int error = MakeDirectories(directory_, kDirectoryMode))
+        return error;
+    if (::chmod(directory_.c_str(), kDirectoryMode) != 0)
+        return errno;
     for (int number = 0; number <= kMaxOemNumber; ++number) {
         const std::wstring name = L"oem" + std::to_wstring(number) + L".inf";
         const fs::path path = directory_ / ToPath(name);
-        const int error = WriteNewFile(path, bytes);
+        const int error = WriteNewFile(path, bytes, kFileMode);
         if (error == EEXIST)
             continue;
         if (error) {
@@ -171,7 +169,7 @@ int CDriverStore::AddPackage(const fs::path& infPath, std::wstring& destinationN
         // A leftover name file from a copy removed by hand would otherwise
         // block this number for good.
         ::unlink(OriginalNamePath(path).c_str());
-        if (const int nameError = WriteNewFile(OriginalNamePath(path), ToUtf8(originalName) + "\n")) {
+        if (const int nameError = WriteNewFile(OriginalNamePath(path), ToUtf8(originalName) + "\n", kFileMode)) {
             ::unlink(path.c_str());
             return nameError;
         }

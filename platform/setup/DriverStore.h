@@ -24,9 +24,6 @@ class CDriverStore {
 public:
     explicit CDriverStore(std::filesystem::path directory);
 
-    // $KORVEL_DRIVER_STORE when set, else /var/lib/korvel/driver-store.
-    static std::filesystem::path DirectoryFromEnvironment();
-
     const std::filesystem::path& Directory() const { return directory_; }
 
     // The absolute, normalised form of a path that names a file; false for

@@ -42,9 +42,9 @@ int WriteAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit)
+int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit, Links links)
 {
-    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0)));
     if (file.Get() < 0)
         return errno;
     struct stat status {};
@@ -69,12 +69,32 @@ int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t 
     }
 }
 
-int WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
+int WriteNewFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode)
 {
-    CFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    CFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (file.Get() < 0)
         return errno;
+    if (::fchmod(file.Get(), mode) != 0)
+        return errno;
     return WriteAll(file.Get(), bytes);
+}
+
+int MakeDirectories(const std::filesystem::path& path, mode_t mode)
+{
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : path) {
+        made /= part;
+        if (::mkdir(made.c_str(), mode) == 0) {
+            if (::chmod(made.c_str(), mode) != 0)
+                return errno;
+        } else if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return errno;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 int AppendToFile(const std::filesystem::path& path, std::string_view bytes)

@@ -91,17 +91,6 @@ CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm)
 {
 }
 
-fs::path CSysfsDeviceTree::RootFromEnvironment()
-{
-    const char* configured = std::getenv("KORVEL_SYSFS_ROOT");
-    return (configured && *configured) ? fs::path(configured) : fs::path("/sys");
-}
-
-fs::path CSysfsDeviceTree::FindUdevadm()
-{
-    return Platform::FindSystemProgram("udevadm");
-}
-
 fs::path CSysfsDeviceTree::DevicesDirectory() const
 {
     return root_ / "bus" / "usb" / "devices";

@@ -16,13 +16,6 @@ public:
     // has nothing to do, the kernel enumerates on its own.
     CSysfsDeviceTree(std::filesystem::path root, std::filesystem::path udevadm);
 
-    // $KORVEL_SYSFS_ROOT when set, else /sys.
-    static std::filesystem::path RootFromEnvironment();
-
-    // udevadm from the system's own directories (never from $PATH, as these
-    // tools run as root), or empty.
-    static std::filesystem::path FindUdevadm();
-
     int ListPresentDevices(std::vector<CPresentDevice>& devices) override;
     bool HasSetupClass(std::wstring_view name) override;
     CDeviceChange RemoveDevice(const CPresentDevice& device) override;

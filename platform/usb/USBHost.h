@@ -123,6 +123,15 @@ public:
     // The sink to tell, or null; once this returns with null, the old sink is
     // no longer called.
     virtual void SetDeviceNoticeSink(IDeviceNoticeSink* sink) = 0;
+
+    // The file whose permissions decide whether a path may be opened (on
+    // Linux its usbfs node), to name it to the user; empty when the host
+    // has none.
+    virtual std::string DeviceNode(const std::string& path) const
+    {
+        (void)path;
+        return {};
+    }
 };
 
 }  // namespace Platform::USB

@@ -91,10 +91,10 @@ uint32_t CRpyInfo::Write(CBitStreamO& out)
 {
     WriteHeader(out, kType, nullptr);
     out.WriteDWord(result);
-    // The count byte tells how many records follow, so it never claims more
-    // than are sent.
+    // The count byte carries the low 8 bits of the count as it stands; no
+    // more than eight records ever follow it.
+    out.WriteByte(count & 0xFF);
     const uint32_t sent = std::min(count, kMaxItems);
-    out.WriteByte(sent);
     for (uint32_t i = 0; i < sent; ++i) {
         out.WriteByte(items[i].first);
         out.WriteByte(items[i].second);
@@ -110,9 +110,10 @@ uint32_t CRpyInfo::Read(CBitStreamI& in)
     ReadHeader(in, &header);
     const uint32_t payloadEnd = PayloadEnd(in, header);
     result = in.ReadDWord();
-    const uint32_t announced = in.ReadByte();
-    RequireInPayload(in, payloadEnd, 3ull * announced);
-    count = std::min(announced, kMaxItems);
+    // Instruments announce more records than the eight they send; only a
+    // record that would run past the payload makes the reply unreadable.
+    count = std::min<uint32_t>(in.ReadByte(), kMaxItems);
+    RequireInPayload(in, payloadEnd, 3ull * count);
     for (uint32_t i = 0; i < count; ++i) {
         items[i].first = in.ReadByte();
         items[i].second = in.ReadByte();

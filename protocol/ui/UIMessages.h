@@ -59,8 +59,8 @@ public:
 };
 
 // Up to 8 records of three byte values that the UI client passes on unread.
-// A received count above 8 keeps the first 8 records; the rest must still be
-// in the frame.
+// A count byte above 8 is followed by 8 records and read as 8; more records
+// than that are neither sent nor read.
 class CRpyInfo : public Port::CMsgBase {
 public:
     static constexpr uint32_t kType = 5;

@@ -3,6 +3,7 @@
 #include "SimInstrument.h"
 #include "protocol/port/PortBase.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Sim {
@@ -10,8 +11,38 @@ namespace Sim {
 namespace UI = Kappel::Protocol::UI;
 
 namespace {
+
 constexpr uint32_t kRefused = 1;
-}
+
+// The display list as the firmware writes it: its count byte need not match
+// the records that follow (some instruments announce more than they send).
+class CDisplayList : public UI::CRpyInfo {
+public:
+    CDisplayList(Kappel::Port::CProtocolBase* protocol, uint32_t countByte, uint32_t recordsSent)
+        : CRpyInfo(protocol), countByte(countByte), recordsSent(recordsSent)
+    {
+    }
+
+    uint32_t Write(Kappel::CBitStreamO& out) override
+    {
+        WriteHeader(out, kType, nullptr);
+        out.WriteDWord(result);
+        out.WriteByte(countByte);
+        for (uint32_t i = 0; i < recordsSent; ++i) {
+            out.WriteByte(items[i].first);
+            out.WriteByte(items[i].second);
+            out.WriteByte(items[i].third);
+        }
+        WriteTrailer(out);
+        return out.GetPos() / 8;
+    }
+
+private:
+    uint32_t countByte;
+    uint32_t recordsSent;
+};
+
+}  // namespace
 
 CSimDisplay::CSimDisplay(Kappel::Port::CPortBase* port, CSimInstrument& instrument)
     : CUIBase(port), instrument(instrument)
@@ -26,11 +57,11 @@ CSimDisplay::~CSimDisplay()
 
 void CSimDisplay::OnQryInfo(const UI::CQryInfo&)
 {
-    UI::CRpyInfo reply(this);
-    reply.result = 0;
     const auto& records = instrument.Settings().uiRecords;
-    reply.count = static_cast<uint32_t>(records.size());
-    for (size_t i = 0; i < records.size() && i < reply.items.size(); ++i)
+    const auto sent = static_cast<uint32_t>(std::min<size_t>(records.size(), UI::CRpyInfo::kMaxItems));
+    CDisplayList reply(this, instrument.Settings().uiCount.value_or(sent), sent);
+    reply.result = 0;
+    for (uint32_t i = 0; i < sent; ++i)
         reply.items[i] = UI::CRpyInfo::CItem{records[i].first, records[i].second, records[i].third};
     instrument.Reply(reply);
 }

@@ -28,6 +28,15 @@ SimFlash::Result SimFlash::Erase(uint32_t memory, uint32_t sector)
     return Ok;
 }
 
+void SimFlash::LeaveInterruptedTransfer(uint32_t length)
+{
+    const size_t end = std::min<size_t>(length, contents.size());
+    for (size_t i = 0; i < end; ++i) {
+        contents[i] = static_cast<uint8_t>(i * 7 + 3);
+        programmed[i] = true;
+    }
+}
+
 SimFlash::Result SimFlash::BeginTransfer(uint32_t memory, uint32_t address, uint32_t length)
 {
     transferOpen = false;

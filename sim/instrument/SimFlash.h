@@ -33,6 +33,10 @@ public:
     Result WriteData(const uint8_t* data, uint32_t length);
     Result EndTransfer(uint16_t checksum);
 
+    // The first length bytes hold what a transfer wrote before it was cut
+    // off: programmed, so they must be erased before they are written again.
+    void LeaveInterruptedTransfer(uint32_t length);
+
     // The region's bytes as they stand; erased bytes read 0xFF.
     const std::vector<uint8_t>& Contents() const { return contents; }
     // Sector erases performed since construction.

@@ -46,11 +46,11 @@ void CSimImageTransfer::OnQryInfo(const IT::CQryInfo&)
         return;
     IT::CRpyInfo reply(this);
     const SimFlash& flash = instrument.Flash();
-    reply.lists[0].count = 1;
+    reply.lists[0].count = instrument.Settings().noFlash ? 0 : 1;
     auto& region = reply.lists[0].regions[0];
     region.baseAddress = flash.BaseAddress();
-    region.sectorCount = flash.SectorCount();
-    region.sectorSize = flash.SectorSize();
+    region.sectorCount = instrument.Settings().sectorCount.value_or(flash.SectorCount());
+    region.sectorSize = instrument.Settings().sectorSize.value_or(flash.SectorSize());
     instrument.Reply(reply);
 }
 

@@ -9,6 +9,23 @@
 
 namespace Sim {
 
+namespace {
+
+// The protocol id and type of a frame's header, after its length; a frame
+// too short to hold them reads zeros there.
+SimFrameKind KindOf(const std::vector<uint8_t>& frame)
+{
+    Kappel::CBitStreamI in(frame.data(), static_cast<int32_t>(frame.size() * 8));
+    in.SetPos(32);
+    SimFrameKind kind;
+    kind.protocol = in.ReadDWord();
+    in.ReadDWord();  // the protocol version
+    kind.type = in.ReadDWord();
+    return kind;
+}
+
+}  // namespace
+
 CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& identity)
     : settings(settings),
       identity(identity),
@@ -21,6 +38,11 @@ CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& i
     control = std::make_unique<CSimControl>(port.get(), *this);
     imageTransfer = std::make_unique<CSimImageTransfer>(port.get(), settings.itVersion, *this);
     uiDisplay = std::make_unique<CSimDisplay>(port.get(), *this);
+    if (settings.halfWritten) {
+        runningMode = ModeUpdate;
+        osInstalled = false;
+        flash.LeaveInterruptedTransfer(static_cast<uint32_t>(flash.Contents().size() / 2));
+    }
 }
 
 CSimInstrument::~CSimInstrument() = default;
@@ -51,7 +73,7 @@ void CSimInstrument::Unplug()
 SimProgramVersion CSimInstrument::ModeVersion(uint32_t mode) const
 {
     switch (mode) {
-    case ModeOS: return identity.os;
+    case ModeOS: return osInstalled ? identity.os : SimProgramVersion{false, 0, 0};
     case ModeTP: return identity.tp;
     case ModeUpdate: return identity.update;
     case ModeBoot: return identity.boot;
@@ -78,7 +100,8 @@ void CSimInstrument::ReceiveFromHost(const std::vector<uint8_t>& frame)
 {
     if (!attached)
         return;
-    const uint32_t number = ++requestsReceived;
+    requests.push_back(KindOf(frame));
+    const auto number = static_cast<uint32_t>(requests.size());
     if (number == settings.unplugAtRequest) {
         Unplug();
         return;
@@ -115,7 +138,8 @@ void CSimInstrument::Reply(Kappel::Port::CMsgBase& message, uint32_t delayMs)
 
 void CSimInstrument::QueueToHost(std::vector<uint8_t> frame, uint32_t delayMs)
 {
-    if (++repliesSent == settings.corruptReply && frame.size() >= 2)
+    replies.push_back(KindOf(frame));
+    if (replies.size() == settings.corruptReply && frame.size() >= 2)
         frame.back() ^= 0xFF;
     const uint32_t delay = delayMs + LinkTimeMs(frame.size());
     const uint32_t sentOn = connection;
@@ -152,10 +176,12 @@ void CSimInstrument::FinishReboot(uint32_t mode)
         runningMode = settings.stayInOs ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
         return;
     }
-    if (mode == ModeOS && runningMode == ModeUpdate && flash.LastTransferLength() > 0) {
-        // The update program installs what it received; a broken image keeps
-        // the instrument in update mode so that it can be sent again.
-        runningMode = InstallReceivedImage() ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
+    if (mode == ModeOS && runningMode == ModeUpdate) {
+        // The update program installs what it received; a broken image, or
+        // none after an interrupted update, keeps the instrument in update
+        // mode so that the OS can be sent again.
+        const bool osValid = flash.LastTransferLength() > 0 ? InstallReceivedImage() : osInstalled;
+        runningMode = osValid ? static_cast<uint32_t>(ModeOS) : static_cast<uint32_t>(ModeUpdate);
         return;
     }
     runningMode = mode;
@@ -167,6 +193,7 @@ bool CSimInstrument::InstallReceivedImage()
     flash.ForgetLastTransfer();
     if (!check.IsValid())
         return false;
+    osInstalled = true;
     identity.os = SimProgramVersion{true, check.version, check.build};
     if (settings.versionAfter)
         identity.os = SimProgramVersion{true, settings.versionAfter->first, settings.versionAfter->second};

@@ -21,6 +21,13 @@ class CSimImageTransfer;
 class CSimDisplay;
 class CSimInstrumentPort;
 
+// Protocol id and message type of one frame the instrument received or sent.
+struct SimFrameKind {
+    uint32_t protocol = 0;
+    uint32_t type = 0;
+    bool operator==(const SimFrameKind& other) const { return protocol == other.protocol && type == other.type; }
+};
+
 // What the instrument's own display was sent during the update.
 struct SimDisplayLog {
     bool taken = false;  // between an accepted begin and end
@@ -60,6 +67,9 @@ public:
     // What identification reads.
     const SimIdentity& Identity() const { return identity; }
     const SimSettings& Settings() const { return settings; }
+    // The buffer size identification reports (the instrument's own buffer,
+    // unless the settings make it report another).
+    uint32_t ReportedBufferSize() const { return settings.bufferSize.value_or(identity.bufferSize); }
     uint32_t RunningMode() const { return runningMode; }
     SimProgramVersion RunningVersion() const;
     SimProgramVersion ModeVersion(uint32_t mode) const;
@@ -67,7 +77,11 @@ public:
     // What the tests look at.
     const SimFlash& Flash() const { return flash; }
     const SimDisplayLog& Display() const { return display; }
-    uint32_t RequestsReceived() const { return requestsReceived; }
+    uint32_t RequestsReceived() const { return static_cast<uint32_t>(requests.size()); }
+    // Every request received and every reply sent, in order, also those a
+    // fault dropped, cut off or corrupted: what the settings' numbers count.
+    const std::vector<SimFrameKind>& Requests() const { return requests; }
+    const std::vector<SimFrameKind>& Replies() const { return replies; }
     uint32_t RebootCount() const { return reboots; }
 
     // For the protocol handlers: send message to the host after delayMs
@@ -98,8 +112,9 @@ private:
     bool rebooting = false;
     uint32_t connection = 0;  // counts attachments, so late replies to an old one are lost
     uint32_t runningMode = ModeOS;
-    uint32_t requestsReceived = 0;
-    uint32_t repliesSent = 0;
+    bool osInstalled = true;  // false after an interrupted update, until an image is installed
+    std::vector<SimFrameKind> requests;
+    std::vector<SimFrameKind> replies;
     uint32_t dataChunks = 0;
     uint32_t reboots = 0;
     uint32_t pendingDelayMs = 0;

@@ -66,8 +66,9 @@ struct Item {
     std::function<bool(SimSettings&, const std::string&)> apply;
 };
 
-std::function<bool(SimSettings&, const std::string&)> Number(uint32_t SimSettings::*field, uint32_t min,
-                                                              uint32_t max)
+// Field is a number or an optional one, set only when the item is given.
+template <typename Field>
+std::function<bool(SimSettings&, const std::string&)> Number(Field SimSettings::*field, uint32_t min, uint32_t max)
 {
     return [=](SimSettings& settings, const std::string& value) {
         uint32_t number = 0;
@@ -89,14 +90,7 @@ std::function<bool(SimSettings&, const std::string&)> Flag(bool SimSettings::*fi
 const std::map<std::string, Item>& Items()
 {
     static const std::map<std::string, Item> items = {
-        {"erase-nak", {true, "a sector number",
-                       [](SimSettings& s, const std::string& v) {
-                           uint32_t sector = 0;
-                           if (!ParseNumber(v, 0xFFFFFFFF, &sector))
-                               return false;
-                           s.eraseNakSector = sector;
-                           return true;
-                       }}},
+        {"erase-nak", {true, "a sector number", Number(&SimSettings::eraseNakSector, 0, 0xFFFFFFFF)}},
         {"xfr-begin-nak", {false, "", Flag(&SimSettings::xfrBeginNak)}},
         {"xfr-data-nak", {true, "a chunk number from 1", Number(&SimSettings::xfrDataNak, 1, 0xFFFFFFFF)}},
         {"xfr-end-nak", {false, "", Flag(&SimSettings::xfrEndNak)}},
@@ -115,6 +109,12 @@ const std::map<std::string, Item>& Items()
         {"ui-version", {true, "0 to 255", Number(&SimSettings::uiVersion, 0, 255)}},
         {"ui-records", {true, "up to 8 records F.S.T separated by ':', each value 0 to 255",
                         [](SimSettings& s, const std::string& v) { return ParseRecords(v, &s.uiRecords); }}},
+        {"ui-count", {true, "0 to 255", Number(&SimSettings::uiCount, 0, 255)}},
+        {"half-written", {false, "", Flag(&SimSettings::halfWritten)}},
+        {"no-flash", {false, "", Flag(&SimSettings::noFlash)}},
+        {"sector-size", {true, "a number of bytes", Number(&SimSettings::sectorSize, 0, 0xFFFFFFFF)}},
+        {"sector-count", {true, "a number of sectors", Number(&SimSettings::sectorCount, 0, 0xFFFFFFFF)}},
+        {"buffer-size", {true, "a number of bytes", Number(&SimSettings::bufferSize, 0, 0xFFFFFFFF)}},
         {"erase-ms", {true, "milliseconds", Number(&SimSettings::eraseMs, 0, 600000)}},
         {"write-kbps", {true, "kilobytes per second, 0 unlimited", Number(&SimSettings::writeKbps, 0, 0xFFFFFFFF)}},
         {"reboot-ms", {true, "milliseconds", Number(&SimSettings::rebootMs, 0, 600000)}},

@@ -41,6 +41,19 @@ struct SimSettings {
     uint32_t uiVersion = 1;  // ui-version=N: the version listed for protocol 6
     uint32_t itVersion = 4;  // it-version=N, 0 to 4
     std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
+    // ui-count=N: the count byte of the display list, whatever records follow
+    // it (by default the number of records).
+    std::optional<uint32_t> uiCount;
+    // half-written: starts in its update mode after an interrupted update,
+    // without an OS and with half its flash written.
+    bool halfWritten = false;
+    // What the instrument reports about itself, while its flash and buffers
+    // stay as they are: no-flash, sector-size=N, sector-count=N (memory
+    // information), buffer-size=N (identification).
+    bool noFlash = false;  // no-flash: its memory information lists no region
+    std::optional<uint32_t> sectorSize;
+    std::optional<uint32_t> sectorCount;
+    std::optional<uint32_t> bufferSize;
 
     // Timing; 0 means instant (or an unlimited rate).
     uint32_t eraseMs = 0;    // erase-ms=N, per sector

@@ -48,7 +48,7 @@ int32_t CLoopbackPort::SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::C
 
 uint32_t CLoopbackPort::GetMaxMessageSize() const
 {
-    return instrument.Identity().bufferSize;
+    return instrument.ReportedBufferSize();
 }
 
 std::string CLoopbackPort::GetPortErrorText(const Kappel::Port::CPortError& error) const
@@ -142,7 +142,7 @@ Dromund::USB::CUSBDeviceInfo CLoopbackPort::DescribeInstrument() const
     info.SetProductId(identity.productId);
     info.SetVendorValue4(running.version);
     info.SetVendorValue5(running.build);
-    info.SetBufferSize(identity.bufferSize);
+    info.SetBufferSize(instrument.ReportedBufferSize());
     info.SetInterfaceType(identity.product);
     info.SetManufacturer(identity.manufacturer);
     info.SetDescription(identity.product);

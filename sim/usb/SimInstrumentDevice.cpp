@@ -58,7 +58,7 @@ CSimInstrumentDevice::CSimInstrumentDevice(const CSimInstrument& instrument, Fra
         {4, Word(running.version)},
         {5, Word(running.build)},
         {6, std::vector<uint8_t>(who.manufacturer.begin(), who.manufacturer.end())},
-        {8, DoubleWord(who.bufferSize)},
+        {8, DoubleWord(instrument.ReportedBufferSize())},
         {9, Word(0)},  // the main interface
     };
 }

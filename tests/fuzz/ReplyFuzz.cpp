@@ -10,8 +10,8 @@
 //   rebooted into its OS and came back with the image's version and build;
 // - every state that waits for a reply has its reply timer running (the
 //   reboots and the reconnects wait for the instrument instead);
-// - a disconnect leaves the engine idle or waiting for the instrument to
-//   come back from a reboot.
+// - a disconnect ends the update (the engine is idle, or stopped so that
+//   the next plug starts afresh) unless it is part of a reboot.
 //
 // Script: two bytes of buffer size (big-endian), then steps of one opcode
 // byte each, taken modulo 8:
@@ -232,9 +232,9 @@ public:
             return;
         port.Disconnect();
         const int state = engine.GetState();
-        Require(state == CUpdateEngine::Idle || state == CUpdateEngine::AwaitUpdateModeReconnect ||
-                    state == CUpdateEngine::AwaitFinalReconnect,
-                "a disconnect leaves the engine idle or waiting for a reboot to end");
+        Require(state == CUpdateEngine::Idle || state == CUpdateEngine::Stopped ||
+                    state == CUpdateEngine::AwaitUpdateModeReconnect || state == CUpdateEngine::AwaitFinalReconnect,
+                "a disconnect ends the update, unless it is a reboot's");
     }
 
 private:

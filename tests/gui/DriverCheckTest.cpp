@@ -7,6 +7,10 @@
 #include "tests/support/WxEventLoop.h"
 
 #include <wx/button.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 #include <wx/msgdlg.h>
 
 namespace {
@@ -30,12 +34,14 @@ protected:
         return device && device->IsOpen();
     }
 
-    // The dialog waits until the instrument has told its versions, so the
+    // The question waits until the instrument has told its versions, so the
     // answer comes with the instrument connected.
     void AnswerOnceConnected(int answer)
     {
         dialogs.answers = {answer};
         dialogs.whileShown = [this] {
+            if (dialogs.shown.size() != 1)
+                return;  // the installer's report
             EXPECT_TRUE(WaitFor([this] { return Button()->IsEnabled(); })) << Status();
             requestsWhenAsked = Inspect([](const Sim::CSimInstrument& i) { return i.RequestsReceived(); });
             connectedWhenAsked = InstrumentOpen();
@@ -62,6 +68,7 @@ TEST_F(DriverCheck, OnlyAMissingOrOlderDriverBringsTheQuestion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
+        systemRoot = store.RootPath();
         dialogs.shown.clear();
         Open("");
         WaitFor([this] { return !dialogs.shown.empty(); }, kLongAfterTheCheckMs);
@@ -82,6 +89,7 @@ TEST_F(DriverCheck, OnlyAMissingOrOlderDriverBringsTheQuestion)
 TEST_F(DriverCheck, AnsweringNoKeepsEverythingAndTheInstrumentConnected)
 {
     TestSupport::DriverStoreFixture store(InstalledDriver::None, KORVEL_PACKAGED_INF);
+    systemRoot = store.RootPath();
     AnswerOnceConnected(wxID_NO);
     Open("");
     ASSERT_TRUE(WaitFor([this] { return !dialogs.shown.empty(); }));
@@ -103,35 +111,54 @@ TEST_F(DriverCheck, AnsweringNoKeepsEverythingAndTheInstrumentConnected)
     EXPECT_EQ(kCurrentOS, Status());
 }
 
-TEST_F(DriverCheck, AnsweringYesLetsGoOfTheInstrumentRunsTheInstallerAndStartsAgain)
+// The installer runs while the window goes on: the system's password prompt
+// must not freeze it. The launcher holds the run until the test has seen
+// the window alive.
+TEST_F(DriverCheck, AnsweringYesLetsGoOfTheInstrumentRunsTheInstallerWithoutFreezingAndReports)
 {
     TestSupport::DriverStoreFixture store(InstalledDriver::None, KORVEL_PACKAGED_INF);
     const TestSupport::TempDirectory& root = store.Root();
-    TestSupport::ScopedEnvironment sysfs{"KORVEL_SYSFS_ROOT", (root.Path() / "sys").string()};
-    TestSupport::ScopedEnvironment rules{"KORVEL_UDEV_RULES_DIR", (root.Path() / "rules.d").string()};
-    TestSupport::ScopedEnvironment udevadm{"KORVEL_UDEVADM", Platform::FindSystemProgram("true").string()};
+    systemRoot = store.RootPath();
+    std::filesystem::create_directories(root.Path() / "usr/bin");
+    std::filesystem::create_symlink(Platform::FindSystemProgram("true"), root.Path() / "usr/bin/udevadm");
     AnswerOnceConnected(wxID_YES);
     installerLauncher.runProgram = true;
+    std::atomic<bool> launched{false};
+    std::atomic<bool> release{false};
     bool instrumentWasOpen = true;
     bool objectsWereThere = true;
     installerLauncher.onLaunch = [&](const std::filesystem::path&) {
         instrumentWasOpen = InstrumentOpen();
         objectsWereThere = Frame()->GetFactory() || Frame()->GetPort() || Frame()->GetEngine();
+        launched = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!release && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
 
     Open("");
-    ASSERT_TRUE(WaitFor([this] { return !installerLauncher.calls.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return launched.load(); }));
     ASSERT_TRUE(connectedWhenAsked);
+    // The GUI thread runs its loop while the installer is out.
+    EXPECT_TRUE(Frame()->IsInstallingDriver());
+    EXPECT_EQ("Installing the USB access rule for the Tessaly...", Status());
+    EXPECT_FALSE(Button()->IsEnabled());
+    SaveScreenshot("installing-access-rule");
+    release = true;
+    ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; }));
+    EXPECT_EQ("The USB access rule for the Tessaly is installed: access to the instrument is granted.",
+              dialogs.shown[1].message);
     EXPECT_FALSE(instrumentWasOpen) << "the port was closed before the installer ran";
     EXPECT_FALSE(objectsWereThere) << "engine, port and factory were deleted";
 
     const TestSupport::RecordingLauncher::Call& call = installerLauncher.calls[0];
     EXPECT_EQ("Korvel USB Driver v4.04 Setup.exe", call.program.filename());
+    EXPECT_EQ((std::vector<std::string>{"--root", root.Path().string()}), call.arguments);
     EXPECT_TRUE(call.exit.exited);
-    EXPECT_EQ(0, call.exit.status);
+    EXPECT_EQ(0, call.exit.status) << call.exit.errors;
     EXPECT_FALSE(std::filesystem::exists(call.program.parent_path())) << "its private directory is gone";
-    EXPECT_EQ("korvelwinusb.inf\n", root.Read("store/oem0.inf.original-name"));
-    EXPECT_TRUE(std::filesystem::exists(root.Path() / "rules.d" / "70-korvel-tessaly.rules"));
+    EXPECT_EQ("korvelwinusb.inf\n", root.Read("var/lib/korvel/driver-store/oem0.inf.original-name"));
+    EXPECT_TRUE(std::filesystem::exists(root.Path() / "etc/udev/rules.d/70-korvel-tessaly.rules"));
 
     // New objects find the instrument again and ask for its versions again.
     ASSERT_NE(nullptr, Frame()->GetEngine());
@@ -142,7 +169,84 @@ TEST_F(DriverCheck, AnsweringYesLetsGoOfTheInstrumentRunsTheInstallerAndStartsAg
     EXPECT_TRUE(Frame()->GetPort()->IsOpen());
     EXPECT_TRUE(InstrumentOpen());
     EXPECT_EQ(kCurrentOS, Status());
+}
+
+TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
+{
+    using Run = Platform::ElevatedRun;
+    struct Case {
+        const char* name;
+        Run answer;
+        std::vector<std::string> said;
+    };
+    const std::string command = "sudo korvel-driver-installer --root ";
+    const Case cases[] = {
+        {"installer failed", {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/udev: Read-only file system\n"},
+         {"The USB access rule for the Tessaly could not be installed:\n\n"
+          "korvel-driver-installer: cannot write /etc/udev: Read-only file system"}},
+        {"no pkexec", {Run::Outcome::NoElevation, 0, ""},
+         {"This computer has no pkexec", "run this command in a terminal:\n\n" + command}},
+        {"no authentication agent",
+         {Run::Outcome::NotAuthorized, 127, "Error executing command as another user: No authentication agent found.\n"},
+         {"could not be obtained: Error executing command as another user: No authentication agent found.", command}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::DriverStoreFixture store(InstalledDriver::None, KORVEL_PACKAGED_INF);
+        systemRoot = store.RootPath();
+        installerLauncher.answer = c.answer;
+        dialogs.shown.clear();
+        dialogs.answers = {wxID_YES, wxID_OK};
+        Open("");
+        ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; }));
+        EXPECT_EQ(wxICON_EXCLAMATION, dialogs.shown[1].style & wxICON_MASK);
+        for (const std::string& said : c.said)
+            EXPECT_NE(std::string::npos, dialogs.shown[1].message.utf8_string().find(said))
+                << said << "\n" << dialogs.shown[1].message;
+        EXPECT_NE(nullptr, Frame()->GetEngine()) << "the window goes on as after start";
+        Frame()->Destroy();
+        ASSERT_TRUE(WaitUntilClosed());
+    }
+}
+
+// Closing the password prompt is the user's own answer: nothing to report.
+TEST_F(DriverCheck, AClosedPasswordPromptIsNotReported)
+{
+    TestSupport::DriverStoreFixture store(InstalledDriver::None, KORVEL_PACKAGED_INF);
+    systemRoot = store.RootPath();
+    installerLauncher.answer = {Platform::ElevatedRun::Outcome::Dismissed, 126, ""};
+    dialogs.answers = {wxID_YES};
+    Open("");
+    // Answered at once, the question starts the installer in the same handler.
+    ASSERT_TRUE(WaitFor([this] { return !dialogs.shown.empty() && !Frame()->IsInstallingDriver(); }));
+    EXPECT_EQ(1u, installerLauncher.calls.size());
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(1u, dialogs.shown.size());
+    EXPECT_NE(nullptr, Frame()->GetEngine());
+}
+
+// A refusal names the instrument and offers the installer right then; once
+// the rule is installed, a refusal asks for a replug instead.
+TEST_F(DriverCheck, APermissionRefusalNamesTheInstrumentAndOffersTheInstaller)
+{
+    constexpr const char* kRefusal =
+        "Unable to open device: Permission denied: /dev/bus/usb/001/007 (usb:1-2:7:0)";
+    dialogs.answers = {wxID_YES, wxID_OK, wxID_OK};
+    Open("");
+    ASSERT_TRUE(WaitFor([this] { return Button()->IsEnabled(); }));
+    Frame()->GetFactory()->OnPermissionDenied("usb:1-2:7:0", "/dev/bus/usb/001/007", {1, EACCES});
+    ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; })) << Status();
+    EXPECT_EQ(kQuestion, dialogs.shown[0].message);
+    EXPECT_EQ("The USB access rule for the Tessaly is installed: access to the instrument is granted.",
+              dialogs.shown[1].message);
+    ASSERT_EQ(1u, installerLauncher.calls.size());
+    EXPECT_EQ((std::vector<std::string>{"--root", systemRoot.string()}), installerLauncher.calls[0].arguments);
+
+    Frame()->GetFactory()->OnPermissionDenied("usb:1-2:7:0", "/dev/bus/usb/001/007", {1, EACCES});
+    ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 3; }));
+    EXPECT_EQ(kRefusal, Status());
+    EXPECT_NE(std::string::npos, dialogs.shown[2].message.find("Please unplug the Tessaly and plug it in again."));
+    EXPECT_EQ(1u, installerLauncher.calls.size()) << "not offered again";
 }
 
 }  // namespace

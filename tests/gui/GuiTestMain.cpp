@@ -2,6 +2,7 @@
 // with the toolkit started (a display is needed) but its loop not run; each
 // test opens the window through the application's OnInit and runs the loop
 // itself (tests/support/WxEventLoop.h).
+#include "WindowFixture.h"
 #include "app/ImageTransferApp.h"
 #include "tests/support/DriverStoreFixture.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     // The current driver is installed unless a test says otherwise, so the
     // window does not offer the driver installer.
     const TestSupport::DriverStoreFixture currentDriver(TestSupport::InstalledDriver::Current, KORVEL_PACKAGED_INF);
+    WindowTest::DefaultSystemRoot() = currentDriver.RootPath();
     const int result = RUN_ALL_TESTS();
     application->OnExit();
     wxEntryCleanup();

@@ -49,9 +49,9 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
 {
     Open("reboot-ms=300");
     EXPECT_EQ("Tessaly OS Update", Frame()->GetTitle());
-    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_FALSE(firstShown.buttonEnabled);
     EXPECT_EQ("Update", Button()->GetLabel());
-    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ(kConnectRequest, firstShown.status);
     EXPECT_EQ("v1.08", Label("ID_OS_STATIC_TEXT")->GetLabel());
     EXPECT_EQ("b245", Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
     EXPECT_EQ(0, Gauge()->GetValue());
@@ -105,6 +105,17 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(UpdateWindow, TheEnabledButtonTakesTheKeyboardFocusSoReturnOrSpacePressesIt)
+{
+    Open("reboot-ms=300");
+    ASSERT_TRUE(WaitForReady());
+    PressKey(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !Button()->IsEnabled(); })) << "Return did not start the update";
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    PressKey(WXK_SPACE);
+    EXPECT_TRUE(WaitUntilClosed()) << "Space did not press Done";
+}
+
 TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)
 {
     Open("reboot-ms=300,erase-ms=100");
@@ -153,6 +164,23 @@ TEST_F(UpdateWindow, AnInstrumentHeldByAnotherProgramGetsTheWarning)
     EXPECT_EQ(wxOK | wxICON_EXCLAMATION, warning.style & (wxOK | wxICON_EXCLAMATION));
     EXPECT_EQ(kConnectRequest, Status());
     EXPECT_FALSE(Button()->IsEnabled());
+}
+
+TEST_F(UpdateWindow, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
+{
+    Open("half-written,reboot-ms=300");
+    ASSERT_TRUE(WaitForReady()) << Status();
+    ClickButton();
+    Shown shown;
+    ASSERT_TRUE(WaitForButton("Done", &shown)) << Status();
+    EXPECT_EQ(shown.statuses.end(), std::find(shown.statuses.begin(), shown.statuses.end(),
+                                              "Rebooting to update mode..."))
+        << "it was in update mode already";
+    EXPECT_EQ(kSuccess, Status());
+    EXPECT_EQ(100, Gauge()->GetValue());
+    EXPECT_EQ(108u, Inspect([](const Sim::CSimInstrument& i) { return i.RunningVersion().version; }));
+    EXPECT_EQ(Sim::ModeOS, Inspect([](const Sim::CSimInstrument& i) { return i.RunningMode(); }));
+    EXPECT_EQ(1u, Inspect([](const Sim::CSimInstrument& i) { return i.RebootCount(); })) << "only into the OS";
 }
 
 TEST_F(UpdateWindow, TheStatusLineShowsTheLastTextWhoeverSentIt)

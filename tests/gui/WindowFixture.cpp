@@ -40,8 +40,10 @@ void WindowTest::Open(const std::string& faults)
     options.simulation = settings.settings;
     GetImageTransferApp().SetTransportOptions(options);
     GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
+    GetImageTransferApp().SetSystemRoot(systemRoot);
     ASSERT_TRUE(GetImageTransferApp().OnInit());
     ASSERT_NE(nullptr, Frame());
+    firstShown = {Button()->IsEnabled(), Status()};
     // Painted: the panel's red in the bottom right corner, which no control
     // covers, twice in a row.
     const wxPoint corner = wxPoint(Frame()->GetClientSize().GetWidth(), Frame()->GetClientSize().GetHeight()) -
@@ -51,6 +53,12 @@ void WindowTest::Open(const std::string& faults)
         redCaptures = PaintedColour(corner) == wxColour(0xb3, 0x15, 0x15) ? redCaptures + 1 : 0;
         return redCaptures >= 2;
     }));
+}
+
+std::filesystem::path& WindowTest::DefaultSystemRoot()
+{
+    static std::filesystem::path root;
+    return root;
 }
 
 wxButton* WindowTest::Button() const
@@ -95,7 +103,7 @@ void WindowTest::ClickButton()
     mouse.MouseClick();
 }
 
-std::string WindowTest::SaveScreenshot(const std::string& name) const
+wxBitmap WindowTest::Capture() const
 {
     // Labels changed since the last paint are drawn when the toolkit gets to
     // it; give it that chance.
@@ -104,13 +112,31 @@ std::string WindowTest::SaveScreenshot(const std::string& name) const
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
     const wxSize size = Frame()->GetClientSize();
     wxBitmap bitmap(size);
-    {
-        wxClientDC window(Frame());
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &window, 0, 0);
-    }
+    wxClientDC window(Frame());
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &window, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+void WindowTest::PressKey(int key)
+{
+    // Without a window manager the key goes to the window under the pointer.
+    wxUIActionSimulator keyboard;
+    const wxPoint corner = Frame()->ClientToScreen(wxPoint(10, 10));
+    keyboard.MouseMove(corner.x, corner.y);
+    keyboard.Char(key);
+}
+
+std::string WindowTest::SaveScreenshot(const std::string& name) const
+{
+    return SaveScreenshot(name, Capture());
+}
+
+std::string WindowTest::SaveScreenshot(const std::string& name, const wxBitmap& capture)
+{
     const std::string path = std::string(TESSALY_SCREENSHOT_DIR) + "/" + name + ".png";
-    EXPECT_TRUE(bitmap.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+    EXPECT_TRUE(capture.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
     return path;
 }
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +47,8 @@ protected:
 // The world of a window test: the program's application opens its window on
 // a simulated instrument with the given faults (over the realistic timing).
 // The driver installer is never started elevated: installerLauncher stands
-// in for the launcher.
+// in for the launcher. The window looks for the installed driver below
+// systemRoot: by default a root whose store holds the current driver.
 class WindowTest : public testing::Test {
 protected:
     void TearDown() override;
@@ -72,11 +75,32 @@ protected:
     bool WaitUntilClosed();
     // A real mouse click on the button, through the X server.
     void ClickButton();
-    // The window's client area as a PNG under the build directory; its path.
+    // A real key press through the X server, the pointer resting on the
+    // window away from the button.
+    void PressKey(int key);
+    // The window's client area as painted.
+    wxBitmap Capture() const;
+    // The window's client area (or a capture of it) as a PNG under the build
+    // directory; its path.
     std::string SaveScreenshot(const std::string& name) const;
+    static std::string SaveScreenshot(const std::string& name, const wxBitmap& capture);
     // The colour of a pixel of the window as it was painted.
     wxColour PaintedColour(const wxPoint& point) const;
 
+    // What the window showed when it first appeared, before the event loop
+    // ran (the simulated instrument may be plugged in while the window is
+    // being painted).
+    struct FirstShown {
+        bool buttonEnabled = false;
+        wxString status;
+    };
+    FirstShown firstShown;
+
     DialogAnswers dialogs;
     TestSupport::RecordingLauncher installerLauncher;
+    std::filesystem::path systemRoot = DefaultSystemRoot();
+
+public:
+    // The root every test starts with (set once by main()).
+    static std::filesystem::path& DefaultSystemRoot();
 };

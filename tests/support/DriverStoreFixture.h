@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ScopedEnvironment.h"
 #include "TempDirectory.h"
 
 #include "platform/setup/DriverStore.h"
+#include "platform/setup/SystemPlaces.h"
 
 #include <fstream>
 #include <iterator>
@@ -20,16 +20,16 @@ enum class InstalledDriver {
     Broken,   // the store cannot be read: the check fails (6)
 };
 
-// A driver store in a temporary directory, named by $KORVEL_DRIVER_STORE
-// while the object lives. packagedInf is the INF the build fills in
-// (drivers/package/korvelwinusb.inf).
+// A system root in a temporary directory with a driver store in its place
+// (Root() is what the programs' --root option takes). packagedInf is the INF
+// the build fills in (drivers/package/korvelwinusb.inf).
 class DriverStoreFixture {
 public:
     DriverStoreFixture(InstalledDriver installed, const std::string& packagedInf)
-        : store_(root_.Path() / "store"), environment_("KORVEL_DRIVER_STORE", store_.string())
+        : store_(Dromund::Setup::CSystemPlaces::UnderRoot(root_.Path()).driverStore)
     {
         if (installed == InstalledDriver::Broken) {
-            root_.Write("store", "a file where the store's directory belongs");
+            root_.Write(std::filesystem::relative(store_, root_.Path()), "a file where the store's directory belongs");
             return;
         }
         if (installed == InstalledDriver::None)
@@ -50,6 +50,7 @@ public:
 
     const std::filesystem::path& Store() const { return store_; }
     const TempDirectory& Root() const { return root_; }
+    const std::filesystem::path& RootPath() const { return root_.Path(); }
 
 private:
     static void ReplaceDate(std::string& inf, const std::string& from, const std::string& to)
@@ -62,7 +63,6 @@ private:
 
     TempDirectory root_;
     std::filesystem::path store_;
-    ScopedEnvironment environment_;
 };
 
 }  // namespace TestSupport

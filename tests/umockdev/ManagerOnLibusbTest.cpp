@@ -2,12 +2,15 @@
 #include "HostFixture.h"
 #include "WithoutFileOverride.h"
 
+#include "platform/power/LogindPowerNotices.h"
 #include "platform/power/NoPowerNotices.h"
 #include "sim/bus/SimBus.h"
 #include "usb/DeviceIdentification.h"
 #include "usb/SupportedDrivers.h"
 #include "usb/USBMan.h"
 
+#include "tests/support/MockLogind.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/unit/usb/SimInstruments.h"
 
@@ -39,6 +42,30 @@ protected:
     UsbTest::CFactoryLog factory;
     std::unique_ptr<CUSBMan> manager;
 };
+
+// The same manager told of the system's sleep by logind, which
+// python3-dbusmock plays on a private bus.
+class ManagerOnLibusbWithLogind : public ManagerOnLibusb {
+protected:
+    // The manager lets go of the power source before it goes.
+    ~ManagerOnLibusbWithLogind() override { manager.reset(); }
+
+    void StartManagerWithLogind()
+    {
+        StartHost();
+        manager = std::make_unique<CUSBMan>(&factory, 20, *host, logindPower);
+        ASSERT_TRUE(UmockdevTest::WaitUntil(
+            [&] { return logindPower.GetState() == Platform::CLogindPowerNotices::State::Listening; }, 5s));
+    }
+
+    TestSupport::MockLogind logind;
+    TestSupport::ScopedEnvironment systemBus{"DBUS_SYSTEM_BUS_ADDRESS", logind.Address()};
+    Platform::CLogindPowerNotices logindPower;
+};
+
+// A version query of the control protocol, which the instrument answers.
+const std::vector<uint8_t> kVersionQuery =
+    UsbTest::Bytes({0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0xD3});
 
 // Every field identification fills, as one line each.
 Lines Fields(const CUSBDeviceInfo& info)
@@ -186,6 +213,57 @@ TEST_F(ManagerOnLibusb, APermissionErrorIsRetriedThenReportedOnce)
     bus.DenyPermission(granted, false);
     ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; }));
     EXPECT_EQ("added 0", factory.Lines().back());
+}
+
+TEST_F(ManagerOnLibusb, AWriteTheDeviceDoesNotTakeFailsAfterFiveSecondsAndTheNextOneGoesOut)
+{
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    StartManager();
+    manager->Rescan();
+    UsbTest::CStreamLog stream;
+    manager->OpenPort(0, &stream);
+
+    device.node->HoldBulkOut(1);
+    manager->WriteAsync(0, kVersionQuery.data(), kVersionQuery.size(), 1);
+    auto start = std::chrono::steady_clock::now();
+    manager->WriteAsync(0, kVersionQuery.data(), kVersionQuery.size(), 2);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 4500ms) << "the second write waits for the first";
+    EXPECT_LT(waited, 7000ms) << "but not beyond the first one's limit";
+    ASSERT_FALSE(stream.Writes().empty());
+    EXPECT_EQ(USBResult({kResultWriteFailed, ETIMEDOUT}), stream.Writes()[0].result);
+    EXPECT_EQ(1u, stream.Writes()[0].userValue);
+
+    ASSERT_TRUE(WaitFor([&] { return stream.Writes().size() == 2 && !stream.Reads().empty(); }));
+    EXPECT_EQ(USBResult({kResultSuccess, 0}), stream.Writes()[1].result);
+    EXPECT_EQ(7, stream.Reads()[0].bytes.at(7)) << "the instrument answered the second query";
+    manager->ClosePort(0);
+}
+
+TEST_F(ManagerOnLibusbWithLogind, ASleepClosesTheInstrumentAndTheWakeUpFindsItAgain)
+{
+    StartManagerWithLogind();
+    CEmulatedInstrument instrument(bus, 2);
+    instrument.PlugIn();
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines() == Lines({"added 0"}); }));
+    UsbTest::CStreamLog stream;
+    manager->OpenPort(0, &stream);
+
+    logind.EmitPrepareForSleep(true);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; }));
+    EXPECT_EQ(Lines({"added 0", "removed 0"}), factory.Lines());
+    EXPECT_EQ(1, stream.ClosedCount());
+    EXPECT_FALSE(manager->HasDevice(0));
+
+    logind.EmitPrepareForSleep(false);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; }));
+    EXPECT_EQ("added 0", factory.Lines().back()) << "found again by the scans after the wake-up";
+    EXPECT_EQ(CUSBMan::kScanPostResume, manager->GetScanMode());
+    UsbTest::CStreamLog afterWakeUp;
+    manager->OpenPort(0, &afterWakeUp);
+    manager->WriteAsync(0, kVersionQuery.data(), kVersionQuery.size(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !afterWakeUp.Reads().empty(); })) << "and it answers";
+    manager->ClosePort(0);
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <gmock/gmock.h>
 
-// umockdev hands its objects between our threads and its GLib worker thread
-// through GLib, whose atomics ThreadSanitizer cannot see (the libraries are
-// not instrumented): it then reports the libraries' own string copies, mutex
-// teardown and frees as races. Only calls made from inside these two
-// libraries are ignored; our code, the ioctl handler included, is checked.
+// umockdev (and GDBus, for logind) hand their objects between our threads
+// and their GLib worker threads through GLib, whose atomics ThreadSanitizer
+// cannot see (the libraries are not instrumented): it then reports the
+// libraries' own string copies, mutex teardown and frees as races. Only calls
+// made from inside these libraries are ignored; our code, the ioctl handler
+// included, is checked.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libumockdev.so.0\n"
-           "called_from_lib:libglib-2.0.so.0\n";
+           "called_from_lib:libglib-2.0.so.0\n"
+           "called_from_lib:libgobject-2.0.so.0\n"
+           "called_from_lib:libgio-2.0.so.0\n";
 }
 
 int main(int argc, char** argv)

@@ -2,14 +2,17 @@
 // it shares this process's testbed, so its libusb finds the emulated
 // instrument answered from here.
 #include "EmulatedInstrument.h"
+#include "HostFixture.h"
 
 #include "tests/unit/app/RunningProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <unistd.h>
 
 using namespace UmockdevTest;
 
@@ -76,6 +79,41 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndGivesUpWhenNoInstrumentComes)
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
     EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
         << program.Output();
+}
+
+// The program started without the right to ignore file permissions, as a
+// user without the access rule would be.
+class RefusedProgram : public HostTest {
+protected:
+    std::vector<std::string> AsAUser() const
+    {
+        if (::geteuid() != 0)
+            return {};
+        return {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search"};
+    }
+};
+
+TEST_F(RefusedProgram, TheTerminalAndTheListNameTheInstrumentAndTheCommandThatGrantsAccess)
+{
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv to drop the rights";
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    bus.DenyPermission(device, true);
+    const std::string refusal =
+        "Unable to open device: Permission denied: " + device.devnode + " (" + device.InterfacePath() + ")\n";
+    const std::string command = "  sudo korvel-driver-installer --root /nonexistent/root\n";
+    {
+        const auto started = std::chrono::steady_clock::now();
+        RunningProgram program({"--cli", "--wait", "60", "--root", "/nonexistent/root"}, AsAUser());
+        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "not after --wait";
+        for (const std::string& said : {refusal, command, std::string("(sudo usermod -aG plugdev $USER)")})
+            EXPECT_NE(std::string::npos, program.Output().find(said)) << said << "\n" << program.Output();
+    }
+    RunningProgram list({"--list", "--root", "/nonexistent/root"}, AsAUser());
+    EXPECT_EQ(0, list.WaitForExit(kRunTimeoutMs)) << list.Output();
+    EXPECT_EQ(0u, list.Output().find(refusal)) << list.Output();
+    EXPECT_NE(std::string::npos, list.Output().find(command)) << list.Output();
 }
 
 }  // namespace

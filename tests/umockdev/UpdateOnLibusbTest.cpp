@@ -155,19 +155,26 @@ TEST_F(UpdateOnLibusb, AnInstrumentClaimedByAnotherProgramIsDeniedAfterOneRetry)
     factory->RemoveListener(&head);
 }
 
-TEST_F(UpdateOnLibusb, APermissionThatNeverComesIsReportedOnceToTheOwner)
+// Reported once, naming the device node and the path; access granted later
+// (udev applying a rule installed meanwhile) is noticed without a replug.
+TEST_F(UpdateOnLibusb, APermissionReportedOnceToTheOwnerIsNoticedWhenItComesLater)
 {
     Start();
     CWithoutFileOverride asAUser;
     CEmulatedBus::Plugged device = PlugEchoingInstrument(3);
     bus.DenyPermission(device, true);
     const auto plugged = std::chrono::steady_clock::now();
-    const std::string reported = "device error 255: Unable to open device: Permission denied";
-    ASSERT_TRUE(WaitForOwner(reported)) ;
+    const std::string reported = "permission denied: Unable to open device: Permission denied: " + device.devnode +
+                                 " (" + device.InterfacePath() + ")";
+    ASSERT_TRUE(WaitForOwner(reported));
     EXPECT_GE(std::chrono::steady_clock::now() - plugged, std::chrono::milliseconds(1900)) << "asked again first";
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(800));
     EXPECT_EQ(1u, owner.Count(reported));
     EXPECT_FALSE(port->IsOpen());
+
+    bus.DenyPermission(device, false);
+    EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return port->IsOpen(); }, kWaitLimit));
+    EXPECT_EQ(1u, owner.Count(reported));
 }
 
 }  // namespace

@@ -214,6 +214,16 @@ void CUsbfsNode::Submit(UMockdevIoctlClient* client)
     bool waitsForData = (urb.endpoint & USB_DIR_IN) && urb.type != USBDEVFS_URB_TYPE_CONTROL;
     bool bulkOut = urb.type == USBDEVFS_URB_TYPE_BULK && !(urb.endpoint & USB_DIR_IN);
 
+    if (bulkOut) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (bulkOutToHold > 0 && !unplugged) {
+            --bulkOutToHold;
+            clients[client].waiting.push_back(urb);
+            Finish(client, 0);
+            return;
+        }
+    }
+
     std::vector<uint8_t> frameOut;
     if (urb.type == USBDEVFS_URB_TYPE_CONTROL) {
         AnswerControl(urb, length);
@@ -321,7 +331,7 @@ void CUsbfsNode::Deliver(std::vector<uint8_t> data, uint8_t type)
 {
     for (auto& [client, state] : clients) {
         for (auto it = state.waiting.begin(); it != state.waiting.end(); ++it) {
-            if (it->type != type)
+            if (it->type != type || !(it->endpoint & USB_DIR_IN))
                 continue;
             size_t room = it->buffer ? static_cast<size_t>(it->buffer->data_len) : 0;
             size_t count = std::min(room, data.size());
@@ -349,6 +359,12 @@ void CUsbfsNode::QueueInterrupt(std::vector<uint8_t> data)
     std::lock_guard<std::mutex> guard(lock);
     if (!unplugged)
         Deliver(std::move(data), USBDEVFS_URB_TYPE_INTERRUPT);
+}
+
+void CUsbfsNode::HoldBulkOut(int count)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    bulkOutToHold = count;
 }
 
 void CUsbfsNode::Unplug()

@@ -40,6 +40,9 @@ public:
 
     void QueueBulkIn(std::vector<uint8_t> data);
     void QueueInterrupt(std::vector<uint8_t> data);
+    // The next `count` bulk OUT URBs are never taken: they wait until
+    // discarded, as for a device that stopped taking data.
+    void HoldBulkOut(int count);
     // Waiting URBs end with ENODEV; from now on every other ioctl fails so.
     void Unplug();
 
@@ -55,7 +58,7 @@ private:
         uint8_t endpoint = 0;
     };
     struct Client {
-        std::deque<Urb> waiting;  // IN URBs without data yet
+        std::deque<Urb> waiting;  // IN URBs without data yet, held OUT URBs
         std::deque<Urb> ready;
         std::vector<Urb> reaped;  // kept until the client has read them back
         std::set<uint32_t> claims;
@@ -90,6 +93,7 @@ private:
     std::deque<std::vector<uint8_t>> bulkIn;
     std::deque<std::vector<uint8_t>> interruptIn;
     std::vector<BulkOut> bulkOutLog;
+    int bulkOutToHold = 0;
     size_t reapsAnswered = 0;
 };
 

@@ -93,7 +93,7 @@ int CLibusbWinUSBHandle::WritePipe(uint8_t pipeId, const uint8_t* data, size_t l
 {
     if (pipeId & 0x80)
         return EINVAL;
-    return interface->Submit(pipeId, const_cast<uint8_t*>(data), length, transfer, 0);
+    return interface->Submit(pipeId, const_cast<uint8_t*>(data), length, transfer, kWriteTimeoutMs);
 }
 
 // The same asynchronous transfer, waited for: the zero-length packet policy
@@ -104,7 +104,7 @@ int CLibusbWinUSBHandle::WritePipeSync(uint8_t pipeId, const uint8_t* data, size
     if (pipeId & 0x80)
         return EINVAL;
     CTransfer transfer;
-    int error = interface->Submit(pipeId, const_cast<uint8_t*>(data), length, transfer, kSyncWriteTimeoutMs);
+    int error = interface->Submit(pipeId, const_cast<uint8_t*>(data), length, transfer, kWriteTimeoutMs);
     if (error != kPending)
         return error;
     transfer.GetResult(true, written, &error);

@@ -34,9 +34,10 @@ private:
 // endpoint descriptors, transfers finished on the libusb event thread.
 class CLibusbWinUSBHandle : public IWinUSBHandle {
 public:
-    // A synchronous write that has not finished in this time fails with
-    // ETIMEDOUT; the device stopped taking data.
-    static constexpr unsigned kSyncWriteTimeoutMs = 5000;
+    // A write, asynchronous or not, that has not finished in this time is
+    // cancelled and fails with ETIMEDOUT: the device stopped taking data,
+    // and nothing may wait for it for ever.
+    static constexpr unsigned kWriteTimeoutMs = 5000;
 
     explicit CLibusbWinUSBHandle(std::shared_ptr<CClaimedInterface> interface);
 

@@ -8,6 +8,7 @@
 #include <libusb.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace Platform::USB {
 
@@ -174,12 +175,25 @@ int CLibusbHost::Open(const std::string& text, OpenAccess, std::unique_ptr<IDevi
         if (!DevicePath(device, &path) || !path.SameDevice(wanted))
             continue;
         std::unique_ptr<CClaimedInterface> claimed;
-        if (int error = CClaimedInterface::Open(device, wanted.interfaceNumber, &claimed))
+        if (int error = CClaimedInterface::Open(device, wanted.interfaceNumber, &claimed)) {
+            if (IsPermissionDenied(error))
+                refusedNodes.Watch(DeviceNode(text));
             return error == ENODEV ? ENOENT : error;
+        }
         *file = std::make_unique<CLibusbDeviceFile>(std::move(claimed));
         return 0;
     }
     return ENOENT;
+}
+
+std::string CLibusbHost::DeviceNode(const std::string& text) const
+{
+    InterfacePath path;
+    if (!InterfacePath::Parse(text, &path))
+        return {};
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", path.bus, path.address);
+    return node;
 }
 
 }  // namespace Platform::USB

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NodeAttributeWatch.h"
 #include "platform/usb/USBHost.h"
 
 #include <atomic>
@@ -24,8 +25,9 @@ struct LibusbHostSettings {
 
 // The USB host on libusb-1.0. It lists the vendor-specific interfaces of
 // the maker's devices under the one interface class, tells the notice sink
-// of arrivals and departures from libusb's hotplug events, and runs one
-// event thread on which every transfer finishes. There are no legacy
+// of arrivals and departures from libusb's hotplug events and of permission
+// changes of a device node it was refused, and runs one event thread on
+// which every transfer finishes. There are no legacy
 // drivers on Linux: the other classes list nothing.
 // Thread-safe; the notice sink is called on the event thread.
 class CLibusbHost : public IUSBHost {
@@ -42,6 +44,8 @@ public:
     int ListInterfaces(const std::string& interfaceClass, std::vector<std::string>* paths) override;
     int Open(const std::string& path, OpenAccess access, std::unique_ptr<IDeviceFile>* file) override;
     void SetDeviceNoticeSink(IDeviceNoticeSink* sink) override;
+    // "/dev/bus/usb/001/007" for "usb:1-2:7:0".
+    std::string DeviceNode(const std::string& path) const override;
 
 private:
     CLibusbHost(const LibusbHostSettings& settings, libusb_context* context);
@@ -60,6 +64,12 @@ private:
     // progress; the sink only posts and never calls back into the host.
     std::mutex sinkLock;
     IDeviceNoticeSink* sink = nullptr;
+
+    // The nodes of refused devices: when their permissions change (udev
+    // applying a rule installed meanwhile), the sink hears of a device
+    // change and the manager asks again. Destroyed first, while the sink's
+    // lock still exists.
+    CNodeAttributeWatch refusedNodes{[this] { NotifyDeviceChange(); }};
 };
 
 }  // namespace Platform::USB

@@ -1,4 +1,5 @@
 #include "app/DriverCheck.h"
+#include "app/UserTexts.h"
 #include "platform/resources/Resource.h"
 #include "tests/support/DriverStoreFixture.h"
 #include "tests/support/RecordingLauncher.h"
@@ -10,11 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using TestSupport::InstalledDriver;
+using Outcome = DriverCheck::InstallerResult::Outcome;
 
 mode_t ModeOf(const fs::path& path)
 {
@@ -45,19 +48,36 @@ TEST(InstalledDriverIsOlder, OnlyWhenTheStoreHoldsAnOlderDriverOrNone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        EXPECT_EQ(c.older, DriverCheck::InstalledDriverIsOlder());
+        EXPECT_EQ(c.older, DriverCheck::InstalledDriverIsOlder(store.RootPath()));
     }
 }
 
-// The installer lands in $TMPDIR, so the test can see what is left there.
+// As root the environment names no store: whoever set it may not be the one
+// who has the rights. Without root it still may, for programs that call the
+// driver tools as a user.
+TEST(InstalledDriverIsOlder, RootTakesNoStoreFromTheEnvironment)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root ignores the environment";
+    if (fs::exists("/var/lib/korvel/driver-store"))
+        GTEST_SKIP() << "this system has a driver store of its own";
+    TestSupport::DriverStoreFixture current(InstalledDriver::Current, KORVEL_PACKAGED_INF);
+    TestSupport::ScopedEnvironment store{"KORVEL_DRIVER_STORE", current.Store().string()};
+    EXPECT_TRUE(DriverCheck::InstalledDriverIsOlder({})) << "the system's own, empty store was asked";
+    EXPECT_FALSE(DriverCheck::InstalledDriverIsOlder(current.RootPath())) << "an explicit root is taken";
+}
+
+// The carried installer lands in $TMPDIR, so the test can see what is left
+// there; the installed one is looked for below a root of the test's own.
 class RunInstaller : public ::testing::Test {
 protected:
+    TestSupport::TempDirectory root;
     TestSupport::TempDirectory temp;
     TestSupport::ScopedEnvironment tmpdir{"TMPDIR", temp.Path().string()};
     TestSupport::RecordingLauncher launcher;
 };
 
-TEST_F(RunInstaller, StartsItFromAPrivateDirectoryUnderItsNameAndRemovesItAfterwards)
+TEST_F(RunInstaller, StartsTheCarriedOneFromAPrivateDirectoryUnderItsNameAndRemovesItAfterwards)
 {
     const auto installer = Platform::FindResource("BIN", 105);
     ASSERT_TRUE(installer);
@@ -68,29 +88,95 @@ TEST_F(RunInstaller, StartsItFromAPrivateDirectoryUnderItsNameAndRemovesItAfterw
         EXPECT_EQ(bytes, ReadFile(program));
     };
 
-    EXPECT_EQ(DriverCheck::InstallerRun::Ended, DriverCheck::RunInstaller(launcher, "4.04"));
+    EXPECT_EQ(Outcome::Installed, DriverCheck::RunInstaller(launcher, "4.04", root.Path()).outcome);
 
     ASSERT_EQ(1u, launcher.calls.size());
     const fs::path program = launcher.calls[0].program;
     EXPECT_EQ("Korvel USB Driver v4.04 Setup.exe", program.filename());
     EXPECT_EQ(temp.Path(), program.parent_path().parent_path());
     EXPECT_EQ(program.parent_path(), launcher.calls[0].workingDirectory);
+    EXPECT_EQ((std::vector<std::string>{"--root", root.Path().string()}), launcher.calls[0].arguments);
     EXPECT_TRUE(fs::is_empty(temp.Path())) << "the private directory is gone";
 }
 
-TEST_F(RunInstaller, AStartThatFailsLeavesNothingBehind)
+TEST_F(RunInstaller, PrefersTheInstalledOneOwnedByRoot)
 {
-    launcher.startSucceeds = false;
-    EXPECT_EQ(DriverCheck::InstallerRun::NotStarted, DriverCheck::RunInstaller(launcher, "4.04"));
-    EXPECT_EQ(1u, launcher.calls.size());
-    EXPECT_TRUE(fs::is_empty(temp.Path()));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file owned by root";
+    const fs::path installed = root.Write("usr/sbin/korvel-driver-installer", "#!/bin/sh\nexit 0\n");
+    fs::permissions(installed, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(Outcome::Installed, DriverCheck::RunInstaller(launcher, "4.04", root.Path()).outcome);
+    ASSERT_EQ(1u, launcher.calls.size());
+    EXPECT_EQ(installed, launcher.calls[0].program);
+    EXPECT_TRUE(fs::is_empty(temp.Path())) << "no copy written";
+    EXPECT_EQ("sudo " + installed.string() + " --root " + root.Path().string(),
+              DriverCheck::InstallRuleCommand(root.Path()));
+
+    fs::permissions(installed, fs::perms::group_write, fs::perm_options::add);
+    EXPECT_TRUE(DriverCheck::FindInstalledInstaller(root.Path()).empty()) << "others could change what root runs";
+}
+
+TEST_F(RunInstaller, TellsHowTheRunEndedWithTheInstallersOwnWords)
+{
+    using Run = Platform::ElevatedRun;
+    struct Case {
+        const char* name;
+        Run answer;
+        Outcome outcome;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"installed", {Run::Outcome::Ended, 0, ""}, Outcome::Installed, ""},
+        {"failed", {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/x: Read-only file system\n"},
+         Outcome::Failed, "korvel-driver-installer: cannot write /etc/x: Read-only file system"},
+        {"failed silently", {Run::Outcome::Ended, 3, ""}, Outcome::Failed, "it ended with exit status 3"},
+        {"no pkexec", {Run::Outcome::NoElevation, 0, ""}, Outcome::NoElevation, ""},
+        {"no agent", {Run::Outcome::NotAuthorized, 127, "Error executing command as another user: No authentication agent found.\n"},
+         Outcome::NotAuthorized, "Error executing command as another user: No authentication agent found."},
+        {"prompt closed", {Run::Outcome::Dismissed, 126, ""}, Outcome::Dismissed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher.answer = c.answer;
+        const DriverCheck::InstallerResult result = DriverCheck::RunInstaller(launcher, "4.04", {});
+        EXPECT_EQ(c.outcome, result.outcome);
+        EXPECT_EQ(c.text, result.text);
+        EXPECT_TRUE(fs::is_empty(temp.Path()));
+    }
 }
 
 TEST_F(RunInstaller, NothingIsStartedWhenTheFileCannotBeWritten)
 {
     TestSupport::ScopedEnvironment missing{"TMPDIR", (temp.Path() / "no-such-directory").string()};
-    EXPECT_EQ(DriverCheck::InstallerRun::NotWritten, DriverCheck::RunInstaller(launcher, "4.04"));
+    const DriverCheck::InstallerResult result = DriverCheck::RunInstaller(launcher, "4.04", {});
+    EXPECT_EQ(Outcome::NotWritten, result.outcome);
+    EXPECT_NE(std::string::npos, result.text.find("No such file or directory")) << result.text;
     EXPECT_TRUE(launcher.calls.empty());
+}
+
+TEST(InstallerResultText, SaysWhatHappenedAndTheCommandWhenTheWindowCannotDoIt)
+{
+    const std::string command = "sudo /usr/sbin/korvel-driver-installer";
+    struct Case {
+        DriverCheck::InstallerResult result;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {{Outcome::Installed, ""},
+         {"The USB access rule for the Tessaly is installed: access to the instrument is granted."}},
+        {{Outcome::Failed, "korvel-driver-installer: cannot make /etc/udev/rules.d: Read-only file system"},
+         {"could not be installed", "korvel-driver-installer: cannot make /etc/udev/rules.d: Read-only file system"}},
+        {{Outcome::NoElevation, ""}, {"no pkexec", "run this command in a terminal:\n\n" + command}},
+        {{Outcome::NotAuthorized, "No authentication agent found."},
+         {"could not be obtained: No authentication agent found.", command}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = UserTexts::InstallerResultText(c.result, command).utf8_string();
+        for (const std::string& said : c.said)
+            EXPECT_NE(std::string::npos, text.find(said)) << said << "\n" << text;
+    }
+    EXPECT_TRUE(UserTexts::InstallerResultText({Outcome::Dismissed, ""}, command).empty())
+        << "closing the prompt needs no report";
 }
 
 }  // namespace

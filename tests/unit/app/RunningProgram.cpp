@@ -21,12 +21,14 @@ int RemainingMs(Clock::time_point deadline)
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::vector<std::string>& arguments)
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     std::vector<char*> argv;
+    for (const std::string& part : launcher)
+        argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(const_cast<char*>(TESSALY_PROGRAM));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));

@@ -7,7 +7,9 @@
 // read through one pipe, as a user's terminal (or a script) would see them.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::vector<std::string>& arguments);
+    // launcher: a program (and its arguments) that starts it, such as
+    // setpriv taking rights away; empty: started directly.
+    explicit RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher = {});
     ~RunningProgram();
 
     // Reads until text has appeared in the output or timeoutMs passed.

@@ -32,6 +32,15 @@ TEST(TerminalRun, ASimulatedUpdateEndsWithItsSuccessAndExitCode0)
         EXPECT_NE(std::string::npos, program.Output().find(step)) << step;
 }
 
+TEST(TerminalRun, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
+{
+    RunningProgram program({"--cli", "--simulate=half-written"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_EQ(kSuccess, LastLine(program.Output())) << program.Output();
+    EXPECT_NE(std::string::npos, program.Output().find("Connected, but unable to get OS version and build."));
+    EXPECT_EQ(std::string::npos, program.Output().find("Rebooting to update mode...")) << "already in update mode";
+}
+
 TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
 {
     struct Case {
@@ -46,6 +55,9 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
          "to be in use by another application."},
         {{"--cli", "--wait", "2"}, "ERROR: No Tessaly connected within 2 seconds."},
         {{"--cli", "--simulate=stay-in-os,reboot-ms=100"}, "ERROR: Synth is still not in update mode after reboot."},
+        {{"--cli", "--wait", "2", "--simulate=reboot-ms=600000"},
+         "Rebooting to update mode...\nYour Tessaly has not come back after restarting. Please unplug it and plug it "
+         "in again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -74,7 +86,7 @@ TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        RunningProgram program({"--cli", "--wait", "1"});
+        RunningProgram program({"--cli", "--wait", "1", "--root", store.RootPath().string()});
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
         EXPECT_EQ(c.hinted, program.Output().find(kHint) != std::string::npos) << program.Output();
         EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
@@ -92,6 +104,7 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblem)
         {{"--cli", "--bogus"}, "bogus"},
         {{"--cli", "--simulate=erase-nak=3,nonsense"}, "nonsense"},
         {{"--cli", "--wait", "never"}, "wait"},
+        {{"--cli", "--root="}, "root"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

@@ -3,12 +3,12 @@
 #include "drivertools/DriverTools.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/setup/SimulatedDeviceTree.h"
-#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,34 +16,48 @@
 namespace {
 
 namespace fs = std::filesystem;
-using TestSupport::ScopedEnvironment;
 
 constexpr const char* kRules = "70-korvel-tessaly.rules";
 constexpr const char* kRulesLine =
     "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"3a7e\", ATTR{idProduct}==\"0038\", "
-    "TAG+=\"uaccess\"";
+    "MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"";
+constexpr const char* kStore = "var/lib/korvel/driver-store";
+constexpr const char* kLocalRules = "etc/udev/rules.d";
+constexpr const char* kPackagedRules = "usr/lib/udev/rules.d";
+constexpr const char* kNotRunning = "udev is not running";
+constexpr const char* kNextStart = "the rules take effect when udev next starts.";
 
 struct InstallerRun {
     int exitCode = -1;
     std::string output;
 };
 
-// A root of its own, named by the environment while it lives: driver store,
-// sysfs without devices, udev rules directory, and a udevadm that notes its
-// arguments and exits with the status in the file udevadm-status (0 when
-// there is none).
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &status)) << path;
+    return status.st_mode & 07777;
+}
+
+// A system root of its own, given to the installer with --root: a udevadm
+// in its place that notes its arguments and exits with the status in the
+// file udevadm-status (0 when there is none).
 struct InstallerRoot {
     InstallerRoot()
     {
         const fs::path script = root.Write(
-            "udevadm", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/udevadm-calls\"\n"
-                       "exit $(cat \"$(dirname \"$0\")/udevadm-status\" 2>/dev/null || echo 0)\n");
+            "usr/bin/udevadm", "#!/bin/sh\nroot=\"$(dirname \"$0\")/../..\"\n"
+                               "echo \"$*\" >> \"$root/udevadm-calls\"\n"
+                               "exit $(cat \"$root/udevadm-status\" 2>/dev/null || echo 0)\n");
         fs::permissions(script, fs::perms::owner_all);
     }
 
-    InstallerRun Run() const
+    // Runs it with the environment naming other places, which root ignores,
+    // and with the umask given.
+    InstallerRun Run(const char* umask = "022") const
     {
-        const std::string command = std::string("'") + KORVEL_DRIVER_INSTALLER + "' 2>&1";
+        const std::string command = std::string("umask ") + umask + "; KORVEL_DRIVER_STORE=/nonexistent '" +
+                                    KORVEL_DRIVER_INSTALLER + "' --root '" + root.Path().string() + "' 2>&1";
         InstallerRun run;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -63,20 +77,24 @@ struct InstallerRoot {
             std::distance(fs::directory_iterator(root.Path() / directory), fs::directory_iterator()));
     }
 
+    bool Has(const fs::path& relative) const { return fs::exists(root.Path() / relative); }
+
     int VersionCheck(const std::wstring& packagedDate) const
     {
-        Dromund::Setup::CDriverStore store(root.Path() / "store");
+        Dromund::Setup::CDriverStore store(root.Path() / kStore);
         Dromund::Setup::CSimulatedDeviceTree devices;
         Dromund::DriverTools::CDriverLog log([](const std::string&) {});
         Dromund::DriverTools::CDriverTools tools(store, devices, log, [] { return false; });
         return tools.VersionCheck(Dromund::DriverTools::WinUSBGeneration(), packagedDate);
     }
 
+    std::string Rules() const
+    {
+        std::ifstream packaged(KORVEL_PACKAGED_RULES, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(packaged), std::istreambuf_iterator<char>()};
+    }
+
     TestSupport::TempDirectory root;
-    ScopedEnvironment store{"KORVEL_DRIVER_STORE", (root.Path() / "store").string()};
-    ScopedEnvironment sysfs{"KORVEL_SYSFS_ROOT", (root.Path() / "sys").string()};
-    ScopedEnvironment rules{"KORVEL_UDEV_RULES_DIR", (root.Path() / "rules.d").string()};
-    ScopedEnvironment udevadm{"KORVEL_UDEVADM", (root.Path() / "udevadm").string()};
 };
 
 class DriverInstaller : public ::testing::Test {
@@ -99,17 +117,15 @@ TEST_F(DriverInstaller, AddsThePackageInstallsTheRulesAndHasUdevApplyThem)
     const std::string inf{std::istreambuf_iterator<char>(packaged), std::istreambuf_iterator<char>()};
     ASSERT_NE(std::string::npos, inf.find("DriverVer   = 04/09/2024,4.4.0.0"));
     ASSERT_NE(std::string::npos, inf.find("USB\\VID_3A7E&PID_0038"));
-    EXPECT_EQ(inf, root.Read("store/oem0.inf"));
-    EXPECT_EQ("korvelwinusb.inf\n", root.Read("store/oem0.inf.original-name"));
+    EXPECT_EQ(inf, root.Read(fs::path(kStore) / "oem0.inf"));
+    EXPECT_EQ("korvelwinusb.inf\n", root.Read(fs::path(kStore) / "oem0.inf.original-name"));
     // The store's copy is the WinUSB generation the program checks for.
     EXPECT_EQ(Dromund::DriverTools::kInstalledCurrent, world.VersionCheck(L"04/09/2024"));
     EXPECT_EQ(Dromund::DriverTools::kInstalledOlder, world.VersionCheck(L"04/10/2024"));
 
-    const std::string rulesFile = root.Read(fs::path("rules.d") / kRules);
+    const std::string rulesFile = root.Read(fs::path(kLocalRules) / kRules);
+    EXPECT_EQ(world.Rules(), rulesFile);
     EXPECT_NE(std::string::npos, rulesFile.find(kRulesLine)) << rulesFile;
-    struct stat status {};
-    ASSERT_EQ(0, ::stat((root.Path() / "rules.d" / kRules).c_str(), &status));
-    EXPECT_EQ(0644u, status.st_mode & 07777);
 
     EXPECT_EQ("control --reload-rules\n"
               "trigger --action=add --subsystem-match=usb --attr-match=idVendor=3a7e --attr-match=idProduct=0038\n",
@@ -119,51 +135,118 @@ TEST_F(DriverInstaller, AddsThePackageInstallsTheRulesAndHasUdevApplyThem)
         EXPECT_NE(std::string::npos, run.output.find(said)) << said << "\n" << run.output;
 }
 
+TEST_F(DriverInstaller, GivesTheStoreAndTheRulesTheirModesWhateverTheUmask)
+{
+    const InstallerRoot world;
+    const InstallerRun run = world.Run("077");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    for (const char* directory : {"var/lib/korvel", kStore, "etc/udev", kLocalRules})
+        EXPECT_EQ(0755u, ModeOf(world.root.Path() / directory)) << directory;
+    for (const char* file : {"oem0.inf", "oem0.inf.original-name"})
+        EXPECT_EQ(0644u, ModeOf(world.root.Path() / kStore / file)) << file;
+    EXPECT_EQ(0644u, ModeOf(world.root.Path() / kLocalRules / kRules));
+}
+
 TEST_F(DriverInstaller, ASecondRunFindsThePackageInPlaceAndChangesNothing)
 {
     const InstallerRoot world;
     ASSERT_EQ(0, world.Run().exitCode);
-    const std::string rulesBefore = world.root.Read(fs::path("rules.d") / kRules);
+    const std::string rulesBefore = world.root.Read(fs::path(kLocalRules) / kRules);
     const InstallerRun again = world.Run();
     ASSERT_EQ(0, again.exitCode) << again.output;
     EXPECT_NE(std::string::npos, again.output.find("Added oem0.inf")) << again.output;
-    EXPECT_EQ(2u, world.EntriesIn("store")) << "oem0.inf and its original name, nothing more";
-    EXPECT_EQ(1u, world.EntriesIn("rules.d")) << "no temporary file left behind";
-    EXPECT_EQ(rulesBefore, world.root.Read(fs::path("rules.d") / kRules));
+    EXPECT_EQ(2u, world.EntriesIn(kStore)) << "oem0.inf and its original name, nothing more";
+    EXPECT_EQ(1u, world.EntriesIn(kLocalRules)) << "no temporary file left behind";
+    EXPECT_EQ(rulesBefore, world.root.Read(fs::path(kLocalRules) / kRules));
 }
 
 TEST_F(DriverInstaller, ReplacesALinkInPlaceOfTheRulesFileWithoutFollowingIt)
 {
     const InstallerRoot world;
     const fs::path elsewhere = world.root.Write("elsewhere", "not rules");
-    fs::create_directories(world.root.Path() / "rules.d");
-    fs::create_symlink(elsewhere, world.root.Path() / "rules.d" / kRules);
+    fs::create_directories(world.root.Path() / kLocalRules);
+    fs::create_symlink(elsewhere, world.root.Path() / kLocalRules / kRules);
     ASSERT_EQ(0, world.Run().exitCode);
     EXPECT_EQ("not rules", world.root.Read("elsewhere"));
-    EXPECT_FALSE(fs::is_symlink(world.root.Path() / "rules.d" / kRules));
+    EXPECT_FALSE(fs::is_symlink(world.root.Path() / kLocalRules / kRules));
+}
+
+// A copy in /etc would hide the package's rules for good.
+TEST_F(DriverInstaller, WritesNoCopyOfRulesThePackageInstalled)
+{
+    const InstallerRoot world;
+    world.root.Write(fs::path(kPackagedRules) / kRules, world.Rules());
+    world.root.Write(fs::path(kLocalRules) / kRules, world.Rules());
+    world.root.Write(fs::path(kLocalRules) / "69-mine.rules", "\n");
+    const InstallerRun run = world.Run();
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_FALSE(world.Has(fs::path(kLocalRules) / kRules)) << "an earlier run's copy is taken away";
+    EXPECT_TRUE(world.Has(fs::path(kLocalRules) / "69-mine.rules"));
+    EXPECT_TRUE(world.Has(fs::path(kStore) / "oem0.inf"));
+    EXPECT_NE(std::string::npos, run.output.find("are installed by the package")) << run.output;
+
+    // Rules the package has in another version are not the ones carried here.
+    world.root.Write(fs::path(kPackagedRules) / kRules, "# older rules\n");
+    ASSERT_EQ(0, world.Run().exitCode);
+    EXPECT_EQ(world.Rules(), world.root.Read(fs::path(kLocalRules) / kRules));
+}
+
+TEST_F(DriverInstaller, WithoutUdevRunningTheFilesStayAndItSucceeds)
+{
+    struct Case {
+        const char* name;
+        bool hasUdevadm;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"udevadm cannot reach udev", true, "udevadm control failed with exit status 1"},
+        {"no udevadm", false, "this system has no udevadm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstallerRoot world;
+        world.root.Write("udevadm-status", "1");
+        if (!c.hasUdevadm)
+            fs::remove(world.root.Path() / "usr/bin/udevadm");
+        const InstallerRun run = world.Run();
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        for (const char* said : {kNotRunning, c.said, kNextStart, "The Korvel USB Driver is installed."})
+            EXPECT_NE(std::string::npos, run.output.find(said)) << said << "\n" << run.output;
+        EXPECT_TRUE(world.Has(fs::path(kLocalRules) / kRules));
+        EXPECT_TRUE(world.Has(fs::path(kStore) / "oem0.inf"));
+    }
 }
 
 TEST_F(DriverInstaller, FailsWithExitCode1SayingWhy)
 {
     struct Case {
         const char* name;
-        const char* fileInTheWay;  // a file where the installer needs something else
-        const char* content;
+        const char* fileInTheWay;  // a file where the installer needs a directory
         const char* said;
     };
     const Case cases[] = {
-        {"store cannot be made", "store", "a file", "the driver package could not be added (result 6)"},
-        {"rules directory cannot be made", "rules.d", "a file", "cannot make"},
-        {"udev refuses", "udevadm-status", "1", "failed with exit status 1"},
+        {"store cannot be made", kStore, "the driver package could not be added (result 6)"},
+        {"rules directory cannot be made", kLocalRules, "cannot make"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const InstallerRoot world;
-        world.root.Write(c.fileInTheWay, c.content);
+        world.root.Write(c.fileInTheWay, "a file");
         const InstallerRun run = world.Run();
         EXPECT_EQ(1, run.exitCode) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("is installed")) << run.output;
+    }
+}
+
+TEST(DriverInstallerCommand, RefusesWhatItDoesNotKnow)
+{
+    for (const char* arguments : {"--root", "--root ''", "--bogus"}) {
+        SCOPED_TRACE(arguments);
+        const std::string command = std::string("'") + KORVEL_DRIVER_INSTALLER + "' " + arguments + " 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(2, WEXITSTATUS(status));
     }
 }
 

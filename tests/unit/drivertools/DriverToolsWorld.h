@@ -10,29 +10,32 @@
 #include <string>
 #include <vector>
 
-// A driver store in a temporary directory, simulated devices, the log lines
-// as written, and rights that a test can take away.
+// A system root in a temporary directory (a driver store and a udev rules
+// directory in their places, as the tools' --root option lays them out),
+// simulated devices, the log lines as written, and rights that a test can
+// take away.
 struct DriverToolsWorld {
     TestSupport::TempDirectory root;
-    Dromund::Setup::CDriverStore store{root.Path() / "store"};
+    Dromund::Setup::CDriverStore store{root.Path() / "var/lib/korvel/driver-store"};
     Dromund::Setup::CSimulatedDeviceTree devices;
     std::vector<std::string> lines;
     Dromund::DriverTools::CDriverLog log{[this](const std::string& line) { lines.push_back(line); }};
     bool elevated = true;
-    Dromund::DriverTools::CDriverTools tools{store, devices, log, [this] { return elevated; }};
+    Dromund::DriverTools::CDriverTools tools{store, devices, log, [this] { return elevated; },
+                                             root.Path() / "etc/udev/rules.d"};
 
     // An INF in the store as the store itself would have copied it in.
     void Install(const std::string& name, const std::string& originalName, const std::string& content)
     {
-        root.Write("store/" + name, content);
-        root.Write("store/" + name + ".original-name", originalName + "\n");
+        root.Write("var/lib/korvel/driver-store/" + name, content);
+        root.Write("var/lib/korvel/driver-store/" + name + ".original-name", originalName + "\n");
     }
 
-    bool InStore(const std::string& name) const { return std::filesystem::exists(root.Path() / "store" / name); }
+    bool InStore(const std::string& name) const { return std::filesystem::exists(root.Path() / "var/lib/korvel/driver-store" / name); }
 
     bool Logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 
-    std::string StorePath(const std::string& name) const { return (root.Path() / "store" / name).string(); }
+    std::string StorePath(const std::string& name) const { return (root.Path() / "var/lib/korvel/driver-store" / name).string(); }
 
     void AddDevice(const std::wstring& instanceId, std::vector<std::wstring> hardwareIds)
     {

@@ -82,7 +82,7 @@ TEST(DriverInstall, AddsThePackageAndWalksOncePerLine)
     EXPECT_EQ((std::vector<std::wstring>{L"remove " + kInstrument, L"remove " + kInstrument,
                                          L"change " + kInstrument, L"change " + kInstrument}),
               world.devices.Calls());
-    EXPECT_EQ("korvelwinusb.inf\n", world.root.Read("store/oem0.inf.original-name"));
+    EXPECT_EQ("korvelwinusb.inf\n", world.root.Read("var/lib/korvel/driver-store/oem0.inf.original-name"));
     EXPECT_TRUE(world.Logged("AddInfPath " + package + "\n"));
     EXPECT_TRUE(world.Logged("Added oem0.inf\n"));
     EXPECT_EQ(2, std::count(world.lines.begin(), world.lines.end(),
@@ -101,7 +101,7 @@ TEST(DriverInstall, AMissingInfChangesNothing)
     EXPECT_EQ((std::vector<std::string>{"Invalid handle value. Error 2\n", "Unable to get device IDs from INF file"}),
               world.lines);
     EXPECT_TRUE(world.devices.Calls().empty());
-    EXPECT_FALSE(std::filesystem::exists(world.root.Path() / "store"));
+    EXPECT_FALSE(std::filesystem::exists(world.root.Path() / "var/lib/korvel/driver-store"));
 }
 
 // Two devices answer to the same hardware ID: within one walk a result only
@@ -181,8 +181,8 @@ TEST(DriverRemoval, PackageRemovalStopsAtTheFirstFileThatCannotGo)
     world.Install("oem1.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024"));
     world.Install("oem2.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024"));
     // A directory where the original name belongs cannot be unlinked.
-    std::filesystem::remove(world.root.Path() / "store/oem1.inf.original-name");
-    world.root.Write("store/oem1.inf.original-name/x", "");
+    std::filesystem::remove(world.root.Path() / "var/lib/korvel/driver-store/oem1.inf.original-name");
+    world.root.Write("var/lib/korvel/driver-store/oem1.inf.original-name/x", "");
 
     EXPECT_EQ(kFailure, world.tools.RemoveDriverPackages(WinUSBGeneration().identifier));
     EXPECT_TRUE(world.Logged("Error: Failed to remove " + world.StorePath("oem1.inf") + ". Failcode 21\n"));

@@ -89,7 +89,7 @@ TEST(VersionCheck, AMalformedInstalledFileOrStoreFails)
               world.lines);
 
     DriverToolsWorld notADirectory;
-    notADirectory.root.Write("store", "");
+    notADirectory.root.Write("var/lib/korvel/driver-store", "");
     EXPECT_EQ(kFailure, notADirectory.tools.VersionCheck(WinUSBGeneration(), L"04/09/2024"));
     EXPECT_EQ((std::vector<std::string>{"Failed getting INF file list size\n",
                                          "Unable to get device IDs from INF file\n"}),
@@ -99,7 +99,7 @@ TEST(VersionCheck, AMalformedInstalledFileOrStoreFails)
 TEST(InfLineSearch, CollectsLastFieldsAndHonoursItsOptions)
 {
     DriverToolsWorld world;
-    world.root.Write("store/oem1.inf",
+    world.root.Write("var/lib/korvel/driver-store/oem1.inf",
                      "[A]\nInstall, USB\\VID_3A7E&PID_0038\nUSB\\VID_3A7E&PID_0040\n[B]\nx = 1,USB\\VID_3A7E&PID_0041\n");
     std::vector<std::wstring> found;
     InfLineSearch all(world.store, world.log, L"VID_3A7E", true, false, InfLineSearch::CollectHardwareId(found));

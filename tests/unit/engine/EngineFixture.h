@@ -77,13 +77,16 @@ protected:
     }
 
     // Builds the world; the instrument is plugged in unless told otherwise.
+    // Also after a TearDown, so that one test may build several worlds.
     void Start(const std::string& settingsText = "", bool plugIn = true, uint32_t startMode = 0)
     {
+        Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(kShortTimeoutMs);
         const Sim::SimSettingsResult parsed = Sim::ParseSimSettings(settingsText);
         ASSERT_TRUE(parsed.ok) << parsed.error;
         progress.Reset();
         instrument = std::make_unique<Sim::CSimInstrument>(parsed.settings);
-        instrument->StartIn(startMode);
+        if (startMode != Sim::ModeOS)
+            instrument->StartIn(startMode);
         port = std::make_unique<Sim::CLoopbackPort>(*instrument);
         engine = std::make_unique<CUpdateEngine>(&progress, port.get());
         ASSERT_TRUE(engine->ValidateImage(image.data(), static_cast<uint32_t>(image.size())));

@@ -146,25 +146,48 @@ TEST_F(UIClientTest, PortErrorsBreakItOnlyWhileAReplyIsAwaited)
     EXPECT_TRUE(finish.log.empty()) << "nobody is told";
 }
 
-// A reply that never comes counts as a refusal: the owner is told, so it
-// can go on without the display.
-TEST_F(UIClientTest, ATimeoutBreaksItAndTellsTheOwnerAsARefusal)
+// The transfer client ignores port errors once its transfer is closed, so
+// it must hear that the end it waits for will not come.
+TEST_F(UIClientTest, APortErrorWhileTheEndIsAwaitedIsReportedAsAFailedEnd)
+{
+    client.End();
+    port.NotifyError(Kappel::Port::CPortError{2, 0});
+    EXPECT_EQ(CUIProtocol::Broken, client.GetState());
+    EXPECT_EQ(std::vector<std::string>{"end error"}, finish.log);
+}
+
+TEST_F(UIClientTest, AReplyThatNeverComesBreaksItAndIsReportedAsAFailedOne)
+{
+    const struct {
+        const char* name;
+        int (CUIProtocol::*request)();
+        const char* reported;
+    } cases[] = {
+        {"display list", &CUIProtocol::QueryInfo, "info error 0"},
+        {"begin", &CUIProtocol::Begin, "begin error"},
+        {"end", &CUIProtocol::End, "end error"},
+    };
+    Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedFinish reported;
+        CUIProtocol waiting(&port, &reported);
+        ASSERT_EQ(CUIProtocol::kSent, (waiting.*c.request)());
+        ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return !reported.log.empty(); }, std::chrono::seconds(2)));
+        EXPECT_EQ(std::vector<std::string>{c.reported}, reported.log);
+        EXPECT_EQ(CUIProtocol::Broken, waiting.GetState());
+    }
+    Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
+}
+
+TEST_F(UIClientTest, ADisconnectStopsItsTimerAndTellsNobody)
 {
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(30);
-    struct Case {
-        std::function<int(CUIProtocol&)> request;
-        const char* told;
-    };
-    for (const Case& c : {Case{[](CUIProtocol& ui) { return ui.QueryInfo(); }, "info error 0"},
-                          Case{[](CUIProtocol& ui) { return ui.Begin(); }, "begin error"},
-                          Case{[](CUIProtocol& ui) { return ui.End(); }, "end error"}}) {
-        RecordedFinish told;
-        CUIProtocol ui{&port, &told};
-        ASSERT_EQ(CUIProtocol::kSent, c.request(ui));
-        EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return ui.GetState() == CUIProtocol::Broken; },
-                                                   std::chrono::seconds(2)));
-        EXPECT_EQ(std::vector<std::string>{c.told}, told.log);
-    }
+    client.QueryInfo();
+    port.NotifyDisconnect();
+    EXPECT_EQ(CUIProtocol::Broken, client.GetState());
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(finish.log.empty());
     Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
 }
 

@@ -18,12 +18,31 @@ class CEngineTestApp : public wxAppConsole, public IUpdateFinished {
 public:
     bool OnInit() override { return true; }
     void UpdateFinished() override { ++updatesFinished; }
+    void UpdateFailed() override { ++updatesFailed; }
+    void InstrumentNotBack() override { ++instrumentsNotBack; }
     int updatesFinished = 0;
+    int updatesFailed = 0;
+    int instrumentsNotBack = 0;
 };
+
+CEngineTestApp& TestApp()
+{
+    return *static_cast<CEngineTestApp*>(wxAppConsole::GetInstance());
+}
 
 int UpdatesFinished()
 {
-    return static_cast<CEngineTestApp*>(wxAppConsole::GetInstance())->updatesFinished;
+    return TestApp().updatesFinished;
+}
+
+int UpdatesFailed()
+{
+    return TestApp().updatesFailed;
+}
+
+int InstrumentsNotBack()
+{
+    return TestApp().instrumentsNotBack;
 }
 
 constexpr const char* kSuccess = "message: Update completed successfully.";
@@ -48,6 +67,7 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         progress = RecordedProgress();
         Start(settings);
         const int finishedBefore = UpdatesFinished();
+        const int failedBefore = UpdatesFailed();
         ASSERT_TRUE(StartUpdate());
         ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
         EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
@@ -56,6 +76,7 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         EXPECT_EQ(362u, instrument->RunningVersion().build);
         EXPECT_EQ(2u, instrument->RebootCount());
         EXPECT_EQ(finishedBefore + 1, UpdatesFinished());
+        EXPECT_EQ(failedBefore, UpdatesFailed());
         EXPECT_EQ(std::vector<int>({0, 7, 15, 22, 50, 30, 47, 64, 81, 98, 100}), progress.progress);
         TearDown();
     }
@@ -142,6 +163,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     const FailureCase& c = GetParam();
     Start(c.settings);
     const int finishedBefore = UpdatesFinished();
+    const int failedBefore = UpdatesFailed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(c.text)) << "last: " << progress.Last();
     ASSERT_TRUE(WaitForState(c.engineState)) << "state " << engine->GetState();
@@ -149,6 +171,7 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(progress.Saw(kSuccess));
     EXPECT_EQ(finishedBefore, UpdatesFinished());
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed()) << "the application hears of the failure once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "message: ERROR: Update seems to have failed. Tessaly has version 108, build 363",
                     CUpdateEngine::Stopped, false},
         FailureCase{"corrupted_reply", "crc=6", "message: CtrlProtocol::OnError 2 (Message CRC error)",
-                    CUpdateEngine::Stopped, false}),
+                    CUpdateEngine::Stopped, false},
+        FailureCase{"no_flash", "no-flash",
+                    "status: ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.",
+                    CUpdateEngine::Transferring, true},
+        FailureCase{"sectors_of_no_size", "sector-size=0",
+                    "status: ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.",
+                    CUpdateEngine::Transferring, true},
+        FailureCase{"countless_sectors_of_no_size", "sector-size=0,sector-count=4294967295",
+                    "status: ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.",
+                    CUpdateEngine::Transferring, true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(EngineTest, RefusedDisplayRequestsDoNotStopTheUpdate)
@@ -200,6 +232,7 @@ class EngineTimeout : public EngineTest, public testing::WithParamInterface<Time
 TEST_P(EngineTimeout, EndsWithTheTimeoutText)
 {
     const TimeoutCase& c = GetParam();
+    const int failedBefore = UpdatesFailed();
     if (c.duringChain) {
         Start(c.settings, false);
         instrument->PlugIn();
@@ -210,6 +243,7 @@ TEST_P(EngineTimeout, EndsWithTheTimeoutText)
     ASSERT_TRUE(WaitFor("message: ERROR: Timeout: No reply from synth")) << progress.Last();
     EXPECT_EQ(c.engineState, engine->GetState());
     EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,13 +297,36 @@ INSTANTIATE_TEST_SUITE_P(
                   TestSupport::EncodeMessage<Kappel::Protocol::UI::CAckBegin>(6, 1), kSuccess}),
     [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
 
-TEST_F(EngineTest, ALostDisplayReplyLetsTheUpdateGoOnWithoutTheDisplay)
+TEST_F(EngineTest, ADisplayThatNeverAnswersDoesNotHoldUpTheUpdate)
 {
-    // With the display: 9 is the display list query.
-    Start("drop=9");
+    // With the display, request 10 is the display's begin and 35 its end; a
+    // count byte of 12 with one record makes the display list unreadable.
+    const struct {
+        const char* settings;
+        int dropped;
+    } cases[] = {{"ui-count=12", 0}, {"drop=10", 10}, {"drop=35", 35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Start(c.settings);
+        ASSERT_TRUE(StartUpdate());
+        ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+        if (c.dropped != 0) {
+            const Sim::SimFrameKind dropped = instrument->Requests().at(static_cast<size_t>(c.dropped - 1));
+            EXPECT_EQ(6u, dropped.protocol);
+        }
+        EXPECT_EQ(image, FlashStart(image.size()));
+        EXPECT_FALSE(progress.Saw("message: ERROR: Timeout: No reply from synth"));
+        TearDown();
+    }
+}
+
+TEST_F(EngineTest, ADisplayListAnnouncingMoreThanEightRecordsIsUsed)
+{
+    Start("ui-records=1.1.0:1.1.0:1.1.0:1.1.0:1.1.0:1.1.0:1.1.0:0.2.0,ui-count=12");
     ASSERT_TRUE(StartUpdate());
-    EXPECT_TRUE(WaitFor(kSuccess)) << progress.Last();
-    EXPECT_FALSE(progress.Saw("message: ERROR: Timeout: No reply from synth"));
+    ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+    EXPECT_EQ(std::vector<std::string>({"Erasing...", "Receiving..."}), instrument->Display().texts)
+        << "the eighth record takes text";
 }
 
 struct DisconnectCase {
@@ -280,16 +337,33 @@ struct DisconnectCase {
 
 class EngineDisconnect : public EngineTest, public testing::WithParamInterface<DisconnectCase> {};
 
-TEST_P(EngineDisconnect, LostContactEndsTheUpdateAndTheNextPlugStartsAfresh)
+TEST_P(EngineDisconnect, LostContactStopsTheUpdate)
 {
     const DisconnectCase& c = GetParam();
     Start(c.settings);
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(c.text)) << progress.Last();
-    EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
+    EXPECT_TRUE(WaitForState(CUpdateEngine::Stopped));
     EXPECT_FALSE(progress.Saw(kSuccess));
 
-    // The instrument is gone: plugged in again, it runs the version chain.
+    // The reply timers armed before the loss fire into nothing: the loss
+    // stays the last thing said, and plugging the instrument in again runs
+    // the version chain.
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
+    EXPECT_EQ(c.text, progress.Last());
+    EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
+    instrument->PlugIn();
+    EXPECT_TRUE(WaitForIdleAndEnabled());
+    EXPECT_EQ("status: Your current OS is v1.07, build 340.", progress.Last());
+}
+
+TEST_F(EngineTest, AnInstrumentLostDuringTheVersionChainIsAskedAgainWhenItComesBack)
+{
+    Start("unplug=2", false);
+    instrument->PlugIn();
+    ASSERT_TRUE(WaitFor("message: ERROR: Lost contact with Tessaly."));
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
+    EXPECT_EQ("message: ERROR: Lost contact with Tessaly.", progress.Last()) << "no time-out after the loss";
     instrument->PlugIn();
     EXPECT_TRUE(WaitForIdleAndEnabled());
 }
@@ -316,6 +390,84 @@ TEST_F(EngineTest, ADisconnectWhileStoppedIsSilentAndTheNextConnectRunsTheChain)
     instrument->PlugIn();
     ASSERT_TRUE(WaitForIdleAndEnabled());
     EXPECT_EQ("status: Your current OS is v1.07, build 340.", progress.Last());
+}
+
+constexpr const char* kNotBack =
+    "status: Your Tessaly has not come back after restarting. Please unplug it and plug it in again.";
+
+TEST_F(EngineTest, AnInstrumentSlowToComeBackIsReportedAndTheUpdateStillFinishes)
+{
+    // Both reboots take longer than the engine waits before it speaks up.
+    Start("reboot-ms=600");
+    engine->SetReturnNoticeMs(kShortTimeoutMs);
+    const int notBackBefore = InstrumentsNotBack();
+    const int failedBefore = UpdatesFailed();
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+    EXPECT_EQ(notBackBefore + 2, InstrumentsNotBack());
+    EXPECT_EQ(failedBefore, UpdatesFailed()) << "a late instrument is no failure";
+    std::vector<std::string> said;
+    for (const std::string& line : progress.log) {
+        if (line == kNotBack || line == "message: Rebooting to update mode..." ||
+            line == "message: Waiting for reboot to complete...")
+            said.push_back(line);
+    }
+    EXPECT_EQ(std::vector<std::string>({"message: Rebooting to update mode...", kNotBack,
+                                        "message: Waiting for reboot to complete...", kNotBack}),
+              said);
+}
+
+TEST_F(EngineTest, AnInstrumentThatNeverComesBackIsReportedOnceAndWaitedFor)
+{
+    Start("reboot-ms=600000");
+    engine->SetReturnNoticeMs(kShortTimeoutMs);
+    const int notBackBefore = InstrumentsNotBack();
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kNotBack)) << progress.Last();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
+    EXPECT_EQ(kNotBack, progress.Last());
+    EXPECT_EQ(notBackBefore + 1, InstrumentsNotBack());
+    EXPECT_EQ(CUpdateEngine::AwaitUpdateModeReconnect, engine->GetState());
+    EXPECT_TRUE(engine->IsBusy());
+}
+
+TEST_F(EngineTest, AnInstrumentLeftHalfWrittenInUpdateModeIsUpdated)
+{
+    Start("half-written");
+    EXPECT_TRUE(progress.Saw("status: Connected, but unable to get OS version and build."));
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+    EXPECT_FALSE(progress.Saw("message: Rebooting to update mode..."));
+    EXPECT_EQ(image, FlashStart(image.size()));
+    EXPECT_EQ(1u, instrument->RebootCount());
+    EXPECT_EQ(108u, instrument->RunningVersion().version);
+}
+
+TEST_F(EngineTest, ABufferSizeAnUpdateCannotWorkWithStopsAtConnect)
+{
+    for (const char* size : {"0", "63", "1048577", "4294967295"}) {
+        SCOPED_TRACE(size);
+        Start(std::string("buffer-size=") + size, false);
+        const int failedBefore = UpdatesFailed();
+        instrument->PlugIn();
+        ASSERT_TRUE(WaitForState(CUpdateEngine::Stopped));
+        EXPECT_EQ(failedBefore + 1, UpdatesFailed());
+        EXPECT_EQ(std::string("message: ERROR: Tessaly reports a message buffer of ") + size +
+                      " bytes, but an update needs 64 to 1048576 bytes. Please contact Aurin Keyboards.",
+                  progress.Last());
+        EXPECT_EQ(0u, instrument->RequestsReceived());
+        EXPECT_FALSE(progress.enabled);
+        TearDown();
+    }
+}
+
+TEST_F(EngineTest, TheSmallestUsableBufferCarriesAWholeUpdate)
+{
+    image = MakeImage(108, 362, 3000);
+    Start("buffer-size=64");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
+    EXPECT_EQ(image, FlashStart(image.size()));
 }
 
 TEST_F(EngineTest, DisconnectWhileIdleAsksToConnect)

@@ -120,25 +120,42 @@ TEST(UIMessages, TextGoesOutWithAtMost33CharactersAndComesInWithAtMost32)
 
 TEST(UIMessages, InfoReplyKeepsAtMostEightRecords)
 {
+    // A count byte above 8 may come with exactly 8 records or with more; both
+    // are read as the first 8.
+    for (uint8_t sent : {8, 12}) {
+        SCOPED_TRACE(static_cast<int>(sent));
+        RecordingPort port;
+        UIRecorder ui(&port);
+        Bytes payload = {0, 0, 0, 0, 12};
+        for (uint8_t i = 0; i < sent; ++i)
+            payload.insert(payload.end(), {i, static_cast<uint8_t>(i + 100), static_cast<uint8_t>(i + 200)});
+        port.Deliver(MakeFrame(6, 1, 5, payload));
+        ASSERT_EQ(std::vector<std::string>{"OnRpyInfo"}, ui.calls);
+        const CRpyInfo& info = ui.Last<CRpyInfo>();
+        EXPECT_EQ(0u, info.result);
+        EXPECT_EQ(8u, info.count);
+        EXPECT_EQ(7u, info.items[7].first);
+        EXPECT_EQ(107u, info.items[7].second);
+        EXPECT_EQ(207u, info.items[7].third);
+    }
+}
+
+TEST(UIMessages, InfoReplyWithMoreThanEightSendsTheCountByteAndEightRecords)
+{
     RecordingPort port;
     UIRecorder ui(&port);
-    Bytes payload = {0, 0, 0, 0, 12};
-    for (uint8_t i = 0; i < 12; ++i)
-        payload.insert(payload.end(), {i, static_cast<uint8_t>(i + 100), static_cast<uint8_t>(i + 200)});
-    port.Deliver(MakeFrame(6, 1, 5, payload));
-    ASSERT_EQ(std::vector<std::string>{"OnRpyInfo"}, ui.calls);
-    const CRpyInfo& info = ui.Last<CRpyInfo>();
-    EXPECT_EQ(0u, info.result);
-    EXPECT_EQ(8u, info.count);
-    EXPECT_EQ(7u, info.items[7].first);
-    EXPECT_EQ(107u, info.items[7].second);
-    EXPECT_EQ(207u, info.items[7].third);
-
-    // Sent with more than eight, the count byte says how many records follow.
     CRpyInfo twelve(&ui);
     twelve.result = 0;
     twelve.count = 12;
-    EXPECT_EQ(8, WriteFrame(twelve)[16 + 4]);
+    for (uint32_t i = 0; i < CRpyInfo::kMaxItems; ++i)
+        twelve.items[i] = CRpyInfo::CItem{i, 1, 2};
+    const Bytes frame = WriteFrame(twelve);
+    EXPECT_EQ(16u + 4 + 1 + 8 * 3 + 2, frame.size());
+    EXPECT_EQ(12, frame[16 + 4]);
+
+    CRpyInfo wrapped(&ui);
+    wrapped.count = 0x10C;
+    EXPECT_EQ(0x0C, WriteFrame(wrapped)[16 + 4]) << "the low 8 bits of the count";
 }
 
 TEST(UIMessages, ResultsStartAsFailure)

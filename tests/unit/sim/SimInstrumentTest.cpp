@@ -322,6 +322,49 @@ TEST_F(SimInstrumentTest, DisplayTakesTextsAndProgress)
     EXPECT_EQ(std::vector<uint32_t>{1}, instrument->Display().progressSecond);
 }
 
+TEST_F(SimInstrumentTest, DisplayListCountByteCanAnnounceMoreRecordsThanFollow)
+{
+    Start("ui-records=0.2.0:1.1.1,ui-count=12");
+    Reboot(4);
+    const auto replies = Request(EncodeMessage<UI::CQryInfo>(kDisplay, 1));
+    ASSERT_EQ(1u, replies.size());
+    const std::vector<uint8_t>& frame = replies.front();
+    ASSERT_EQ(16u + 4 + 1 + 2 * 3 + 2, frame.size()) << "two records follow";
+    EXPECT_EQ(12, frame[16 + 4]);
+}
+
+TEST_F(SimInstrumentTest, ReportedSizesChangeWhatItTellsButNotItsFlash)
+{
+    Start("sector-size=0,sector-count=4294967295,buffer-size=4096");
+    EXPECT_EQ(4096u, instrument->ReportedBufferSize());
+    Reboot(4);
+    const auto info = Ask<IT::CRpyInfo, IT::CQryInfo>(kImageTransfer, kITVersion).value();
+    EXPECT_EQ(0xFFFFFFFFu, info.lists[0].regions[0].sectorCount);
+    EXPECT_EQ(0u, info.lists[0].regions[0].sectorSize);
+    EXPECT_EQ(32u * 65536, instrument->Flash().Contents().size());
+}
+
+TEST_F(SimInstrumentTest, HalfWrittenStartsInUpdateModeWithoutAnOSAndNeedsErasing)
+{
+    Start("half-written");
+    EXPECT_EQ(4u, RunningMode());
+    const auto os = Ask<Ctrl::CRpyVersionSpec, Ctrl::CQryVersionSpec>(kControl, 0, [](Ctrl::CQryVersionSpec& m) {
+                        m.mode = 0;
+                    }).value();
+    EXPECT_EQ(3u, os.result) << "no OS to tell about";
+    EXPECT_NE(0xFF, instrument->Flash().Contents()[1]) << "left over from the interrupted update";
+    EXPECT_EQ(0xFF, instrument->Flash().Contents().back());
+
+    Reboot(0);
+    EXPECT_EQ(4u, RunningMode()) << "without an OS it stays in update mode";
+    EXPECT_EQ(0u, Begin(0x00100000, 100));
+    EXPECT_NE(0u, Data(std::vector<uint8_t>(100, 1))) << "the left-overs must be erased first";
+    Transfer(Image(108, 362));
+    Reboot(0);
+    EXPECT_EQ(0u, RunningMode());
+    EXPECT_EQ(108u, instrument->RunningVersion().version);
+}
+
 TEST_F(SimInstrumentTest, DisplayRefusals)
 {
     Start("ui-begin-nak,ui-end-nak");
@@ -341,6 +384,13 @@ TEST_F(SimInstrumentTest, LinkFaultsCountRequestsAndRepliesFromOne)
     EXPECT_FALSE(DecodeMessage<Ctrl::CRpyVersion>(corrupted.front(), kControl, 0)) << "the second reply's CRC";
     EXPECT_EQ(1u, Request(query).size());
     EXPECT_EQ(4u, instrument->RequestsReceived());
+    Request(EncodeMessage<UI::CQryInfo>(kDisplay, 1));
+    const SimFrameKind version{kControl, Ctrl::CQryVersion::kType};
+    const SimFrameKind versionReply{kControl, Ctrl::CRpyVersion::kType};
+    EXPECT_EQ((std::vector<SimFrameKind>{version, version, version, version, {kDisplay, UI::CQryInfo::kType}}),
+              instrument->Requests()) << "the dropped one too";
+    EXPECT_EQ((std::vector<SimFrameKind>{versionReply, versionReply, versionReply, {kDisplay, UI::CRpyInfo::kType}}),
+              instrument->Replies()) << "the corrupted one too";
 }
 
 TEST_F(SimInstrumentTest, UnplugAtTheNthRequestAndPlugInAgain)

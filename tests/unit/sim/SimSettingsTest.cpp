@@ -12,7 +12,8 @@ TEST(SimSettings, EveryItemParses)
     const auto result = ParseSimSettings(
         "erase-nak=3,xfr-begin-nak,xfr-data-nak=2,xfr-end-nak,ui-begin-nak,ui-end-nak,drop=4,crc=5,"
         "unplug=6,stay-in-os,version-after=109.400,busy,no-ui,no-it,it-version=2,ui-version=3,ui-records=1.2.3:0.1.0,"
-        "erase-ms=7,write-kbps=8,reboot-ms=9,link-kbps=10");
+        "erase-ms=7,write-kbps=8,reboot-ms=9,link-kbps=10,ui-count=12,half-written,sector-size=0,"
+        "sector-count=4294967295,buffer-size=70000,no-flash");
     ASSERT_TRUE(result.ok) << result.error;
     const SimSettings& s = result.settings;
     EXPECT_EQ(3u, s.eraseNakSector.value());
@@ -32,6 +33,11 @@ TEST(SimSettings, EveryItemParses)
     EXPECT_EQ(8u, s.writeKbps);
     EXPECT_EQ(9u, s.rebootMs);
     EXPECT_EQ(10u, s.linkKbps);
+    EXPECT_EQ(12u, s.uiCount.value());
+    EXPECT_TRUE(s.halfWritten && s.noFlash);
+    EXPECT_EQ(0u, s.sectorSize.value());
+    EXPECT_EQ(0xFFFFFFFFu, s.sectorCount.value());
+    EXPECT_EQ(70000u, s.bufferSize.value());
 }
 
 TEST(SimSettings, EmptyTextKeepsTheBaseAndItemsOverrideIt)
@@ -61,6 +67,7 @@ TEST(SimSettings, ErrorsNameTheOffendingItem)
         {"ui-records=0.0.256", "bad value '0.0.256' for fault 'ui-records': expected up to 8 records F.S.T "
                                "separated by ':', each value 0 to 255"},
         {"drop=99999999999", "bad value '99999999999' for fault 'drop': expected a request number from 1"},
+        {"ui-count=256", "bad value '256' for fault 'ui-count': expected 0 to 255"},
         {"busy,,no-ui", "empty fault in 'busy,,no-ui'"},
         {"busy,", "empty fault in 'busy,'"},
     };

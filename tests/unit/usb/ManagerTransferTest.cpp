@@ -5,6 +5,7 @@
 #include "platform/usb/USBHost.h"
 
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 using namespace Dromund::USB;
@@ -135,6 +136,28 @@ TEST_F(OpenInstrument, WritesWaitForTheOutstandingOneAndShareOneSequenceCounter)
     manager->ClosePort(1);
 }
 
+// The simulated device's writes have no time limit of their own.
+TEST_F(OpenInstrument, AWriteThatNeverFinishesIsCancelledWhenTheNextOneHasWaitedSixSeconds)
+{
+    instrument.device->HoldWrites(true);
+    std::vector<uint8_t> frame = Bytes({5, 6, 7});
+    int32_t stuck = manager->WriteAsync(0, frame.data(), frame.size(), 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(USBResult({kResultWriteFailed, ETIMEDOUT}),
+              ThrownBy([&] { manager->WriteAsync(0, frame.data(), frame.size(), 2); }));
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 5900ms);
+    EXPECT_LT(waited, 8000ms);
+
+    ASSERT_TRUE(WaitFor([&] { return stream.Writes().size() == 1; })) << "the stuck write is reported";
+    EXPECT_EQ(USBResult({kResultWriteFailed, ECANCELED}), stream.Writes()[0].result);
+    EXPECT_EQ(stuck, stream.Writes()[0].sequence);
+    instrument.device->HoldWrites(false);
+    manager->WriteAsync(0, frame.data(), frame.size(), 3);
+    ASSERT_TRUE(WaitFor([&] { return stream.Writes().size() == 2; })) << "the pipe takes writes again";
+    EXPECT_EQ(kOk, stream.Writes()[1].result);
+}
+
 TEST_F(OpenInstrument, WriteSyncGivesUpWhileAnAsynchronousWriteIsOutstanding)
 {
     instrument.device->HoldWrites(true);
@@ -193,27 +216,63 @@ TEST_F(OpenInstrument, AFailedReadEndsTheReadLoopWithoutDelivery)
     EXPECT_FALSE(manager->HasDevice(0));
 }
 
+// The instrument's pipes with the first replaced by `replacement` (none: removed).
+Sim::SimDeviceIdentity WithInterruptPipe(std::optional<Platform::USB::PipeInfo> replacement)
+{
+    Sim::SimDeviceIdentity identity = InstrumentIdentity();
+    identity.pipes.erase(identity.pipes.begin());
+    if (replacement)
+        identity.pipes.insert(identity.pipes.begin(), *replacement);
+    return identity;
+}
+
 TEST_F(ManagerTest, OpeningFailures)
 {
-    Sim::SimDeviceIdentity noInterruptPipe = InstrumentIdentity();
-    noInterruptPipe.pipes.erase(noInterruptPipe.pipes.begin());
-    PluggedDevice incomplete = PlugWinUSB(bus, MakeInstrument(noInterruptPipe));
+    using Platform::USB::PipeType;
+    const struct {
+        const char* name;
+        Sim::SimDeviceIdentity identity;
+    } incompletePipes[] = {
+        {"no interrupt pipe", WithInterruptPipe(std::nullopt)},
+        {"an interrupt OUT pipe only", WithInterruptPipe(Platform::USB::PipeInfo{PipeType::Interrupt, 0x03, 16})},
+    };
+    for (const auto& device : incompletePipes) {
+        PluggedDevice incomplete = PlugWinUSB(bus, MakeInstrument(device.identity));
+        Scan();
+        CStreamLog stream;
+        EXPECT_EQ(kResultOpenFailed, ThrownBy([&] { manager->OpenPort(0, &stream); }).code) << device.name;
+        EXPECT_FALSE(manager->IsPortOpen(0)) << device.name;
+        EXPECT_FALSE(incomplete.device->IsOpen()) << device.name << ": the failed open released the device";
+        bus.Detach(incomplete.path);
+        Scan();
+    }
+
     PluggedDevice held = PlugWinUSB(bus);
     Scan();
     CStreamLog stream;
-
-    EXPECT_EQ(kResultOpenFailed, ThrownBy([&] { manager->OpenPort(0, &stream); }).code);
-    EXPECT_FALSE(manager->IsPortOpen(0));
-    EXPECT_FALSE(incomplete.device->IsOpen()) << "the failed open released the device";
-
     std::unique_ptr<Platform::USB::IDeviceFile> otherProgram;
     ASSERT_EQ(0, bus.Open(held.path, Platform::USB::OpenAccess::ReadWrite, &otherProgram));
-    EXPECT_EQ(USBResult({kResultDeviceBusy, 0}), ThrownBy([&] { manager->OpenPort(1, &stream); }));
-    EXPECT_TRUE(manager->GetDeviceInfo(1)->IsInUse());
-    EXPECT_EQ("device error 1: 2/" + std::to_string(EBUSY), factory.Lines().back());
+    EXPECT_EQ(USBResult({kResultDeviceBusy, 0}), ThrownBy([&] { manager->OpenPort(0, &stream); }));
+    EXPECT_TRUE(manager->GetDeviceInfo(0)->IsInUse());
+    EXPECT_EQ("device error 0: 2/" + std::to_string(EBUSY), factory.Lines().back());
 
     EXPECT_EQ(kResultOpenFailed, ThrownBy([&] { manager->OpenPort(5, &stream); }).code);
     EXPECT_EQ(kResultWriteFailed, ThrownBy([&] { manager->WriteSync(5, nullptr, 0); }).code);
+}
+
+TEST_F(ManagerTest, AnInterruptOutPipeIsNeverReadForInterruptData)
+{
+    Sim::SimDeviceIdentity identity = InstrumentIdentity();
+    identity.pipes.push_back({Platform::USB::PipeType::Interrupt, 0x03, 16});
+    PluggedDevice instrument = PlugWinUSB(bus, MakeInstrument(identity));
+    Scan();
+    CStreamLog stream;
+    manager->OpenPort(0, &stream);
+    instrument.device->QueueInterrupt(Bytes({0x90, 0x3C, 0x7F}));
+    ASSERT_TRUE(WaitFor([&] { return stream.Interrupts().size() == 1; })) << "read from the interrupt IN pipe";
+    EXPECT_EQ(Bytes({0x90, 0x3C, 0x7F}), stream.Interrupts()[0].bytes);
+    instrument.model->ReplyToEveryFrame(Bytes({0xAA}));
+    manager->ClosePort(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace Dromund::Setup;
 using TestSupport::TempDirectory;
@@ -96,6 +97,62 @@ TEST(DriverStore, AStoreThatIsNotADirectoryFailsToList)
     bool opened = true;
     EXPECT_EQ(ENOTDIR, store.ListInfFiles(names, opened));
     EXPECT_FALSE(opened);
+}
+
+}  // namespace
+
+namespace {
+
+mode_t ModeOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &status)) << path;
+    return status.st_mode & 07777;
+}
+
+// Sets the process's umask for as long as it lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous); }
+
+private:
+    mode_t previous;
+};
+
+TEST(DriverStore, EveryoneMayReadWhatItAddsWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t{0077}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        TempDirectory root;
+        CDriverStore store(root.Path() / "var/lib/korvel/driver-store");
+        const fs::path source = root.Write("package/korvelwinusb.inf", kInf);
+        std::wstring name;
+        fs::path path;
+        {
+            const ScopedUmask umask(mask);
+            ASSERT_EQ(0, store.AddPackage(source, name, path));
+        }
+        for (const char* directory : {"var", "var/lib", "var/lib/korvel", "var/lib/korvel/driver-store"})
+            EXPECT_EQ(0755u, ModeOf(root.Path() / directory)) << directory;
+        EXPECT_EQ(0644u, ModeOf(path));
+        EXPECT_EQ(0644u, ModeOf(path.string() + ".original-name"));
+    }
+}
+
+TEST(DriverStore, ALinkInTheStoreIsNeitherListedNorRead)
+{
+    StoreWorld world;
+    const fs::path secret = world.root.Write("secret.inf", kInf);
+    world.root.Write("store/oem0.inf", kInf);
+    fs::create_symlink(secret, world.root.Path() / "store/oem1.inf");
+    fs::create_symlink(secret, world.root.Path() / "store/oem0.inf.original-name");
+    EXPECT_EQ(std::vector<std::wstring>{L"oem0.inf"}, world.List());
+    COpenedInf inf;
+    EXPECT_EQ(ELOOP, world.store.OpenInf(L"oem1.inf", inf));
+    std::wstring original;
+    EXPECT_EQ(ELOOP, world.store.QueryOriginalFileName(world.root.Path() / "store/oem0.inf", original));
+    EXPECT_EQ(0, world.store.OpenInf(secret.wstring(), inf)) << "a path given as such is the caller's own";
 }
 
 }  // namespace

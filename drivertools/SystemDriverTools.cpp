@@ -1,0 +1,22 @@
+#include "SystemDriverTools.h"
+
+#include "DriverResults.h"
+#include "platform/setup/Elevation.h"
+#include "platform/setup/SysfsDeviceTree.h"
+
+namespace Dromund::DriverTools {
+
+int32_t RunOnSystem(const Setup::CSystemPlaces& places, const std::function<int(CDriverTools&)>& tool)
+{
+    try {
+        Setup::CDriverStore store(places.driverStore);
+        Setup::CSysfsDeviceTree devices(places.sysfs, places.udevadm);
+        CDriverLog log = CDriverLog::ToStandardOutput();
+        CDriverTools tools(store, devices, log, Setup::EffectiveUserIsRoot, places.localRules);
+        return tool(tools);
+    } catch (...) {
+        return kFailure;
+    }
+}
+
+}  // namespace Dromund::DriverTools

@@ -1,0 +1,58 @@
+#include "SystemPlaces.h"
+
+#include "Elevation.h"
+#include "platform/process/ChildProcess.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Dromund::Setup {
+
+namespace {
+
+constexpr const char* kDriverStore = "/var/lib/korvel/driver-store";
+constexpr const char* kSysfs = "/sys";
+constexpr const char* kLocalRules = "/etc/udev/rules.d";
+constexpr const char* kPackagedRules = "/usr/lib/udev/rules.d";
+
+fs::path Below(const fs::path& root, const char* absolute)
+{
+    return root / fs::path(absolute).relative_path();
+}
+
+void OverrideFromEnvironment(fs::path& place, const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0')
+        place = value;
+}
+
+}  // namespace
+
+CSystemPlaces CSystemPlaces::OfTheSystem()
+{
+    return {kDriverStore, kSysfs, kLocalRules, kPackagedRules, Platform::FindSystemProgram("udevadm")};
+}
+
+CSystemPlaces CSystemPlaces::UnderRoot(const fs::path& root)
+{
+    const fs::path udevadm = Below(root, "/usr/bin/udevadm");
+    return {Below(root, kDriverStore), Below(root, kSysfs), Below(root, kLocalRules), Below(root, kPackagedRules),
+            ::access(udevadm.c_str(), X_OK) == 0 ? udevadm : fs::path()};
+}
+
+CSystemPlaces CSystemPlaces::ForThisProcess(const fs::path& root)
+{
+    if (!root.empty())
+        return UnderRoot(root);
+    CSystemPlaces places = OfTheSystem();
+    if (!EffectiveUserIsRoot()) {
+        OverrideFromEnvironment(places.driverStore, "KORVEL_DRIVER_STORE");
+        OverrideFromEnvironment(places.sysfs, "KORVEL_SYSFS_ROOT");
+    }
+    return places;
+}
+
+}  // namespace Dromund::Setup

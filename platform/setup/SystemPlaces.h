@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Dromund::Setup {
+
+// Where the driver tools, the driver installer and the program find the
+// system's driver state. One set of places per process, chosen once at start.
+struct CSystemPlaces {
+    // The installed driver packages.
+    std::filesystem::path driverStore;
+    // The kernel's view of the devices (bus/usb/devices under it).
+    std::filesystem::path sysfs;
+    // Where the driver installer writes its udev rules.
+    std::filesystem::path localRules;
+    // Where the distribution package puts its udev rules; read only.
+    std::filesystem::path packagedRules;
+    // udevadm, or empty when the system has none.
+    std::filesystem::path udevadm;
+
+    // The system's own places; udevadm from the system's directories.
+    static CSystemPlaces OfTheSystem();
+
+    // The same places below root, for tests: udevadm is root/usr/bin/udevadm
+    // when that is an executable file, else none.
+    static CSystemPlaces UnderRoot(const std::filesystem::path& root);
+
+    // What this process uses: UnderRoot(root) for an explicit root (a
+    // command-line option, never the environment). Without one, the
+    // system's places; a process that is not root may move the store and
+    // sysfs with $KORVEL_DRIVER_STORE and $KORVEL_SYSFS_ROOT. A process
+    // running as root takes no path from its environment: whoever set it
+    // may not be the one who has the rights.
+    static CSystemPlaces ForThisProcess(const std::filesystem::path& root = {});
+};
+
+}  // namespace Dromund::Setup

@@ -1,0 +1,76 @@
+#include "WindowFixture.h"
+
+#include "tests/support/WxEventLoop.h"
+
+#include <wx/button.h>
+
+namespace {
+
+constexpr const char* kNextStep = "To try again, unplug your Tessaly and plug it in again.";
+
+class UpdateFailure : public WindowTest {
+protected:
+    // Opens the window on an instrument with these faults and presses Update
+    // once the instrument has told its versions.
+    void StartUpdate(const std::string& faults)
+    {
+        Open(faults);
+        ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
+        ClickButton();
+        ASSERT_TRUE(WaitFor([&] { return Frame()->GetSleepInhibitor().IsSleepBlocked(); }));
+    }
+
+    bool WaitForStatus(const wxString& status)
+    {
+        return WaitFor([&] { return Status() == status; });
+    }
+};
+
+TEST_F(UpdateFailure, AFailedTransferLetsTheSystemSleepSaysWhatToDoAndClosesWithoutAsking)
+{
+    StartUpdate("xfr-data-nak=2,reboot-ms=300");
+    ASSERT_TRUE(WaitForStatus(wxString("ERROR: Sending update failed.\n") + kNextStep)) << Status();
+    EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+    EXPECT_FALSE(Frame()->GetSleepInhibitor().HoldsLock());
+    EXPECT_FALSE(Button()->IsEnabled());
+    SaveScreenshot("transfer-failed");
+
+    // The engine waits on after its transfer failed, but nothing is in
+    // progress: no "Update is in progress" question.
+    Frame()->Close();
+    EXPECT_TRUE(WaitUntilClosed());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(UpdateFailure, AfterAStoppedUpdateTheErrorStaysUntilAReplugEnablesUpdateAgain)
+{
+    StartUpdate("version-after=107.340,reboot-ms=300");
+    const wxString failed =
+        wxString("ERROR: Update seems to have failed. Tessaly has version 107, build 340\n") + kNextStep;
+    ASSERT_TRUE(WaitForStatus(failed)) << Status();
+    EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+    SaveScreenshot("update-seems-failed");
+
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_EQ(failed, Status());
+
+    Instrument().Unplug();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(failed, Status()) << "the error stays while the instrument is away";
+    Instrument().PlugIn();
+    ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
+    EXPECT_EQ("Your current OS is v1.07, build 340.", Status());
+    EXPECT_EQ("Update", Button()->GetLabel());
+}
+
+TEST_F(UpdateFailure, AnUpdateTheEngineRefusesLetsTheSystemSleep)
+{
+    Open("busy");
+    Frame()->EnableUpdate(true);
+    ClickButton();
+    ASSERT_TRUE(WaitForStatus("ERROR: No Tessaly connected.")) << Status();
+    EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+}
+
+}  // namespace

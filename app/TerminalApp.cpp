@@ -1,5 +1,6 @@
 #include "TerminalApp.h"
 
+#include "ConsoleEventLoop.h"
 #include "DriverCheck.h"
 #include "UserTexts.h"
 #include "usb/USBEventTypes.h"
@@ -61,6 +62,11 @@ bool CTerminalApp::OnInit()
     display.Line(Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(options.waitSeconds * 1000);
     return true;
+}
+
+wxAppTraits* CTerminalApp::CreateTraits()
+{
+    return new CConsoleAppTraits;
 }
 
 int CTerminalApp::OnRun()

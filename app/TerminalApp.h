@@ -49,6 +49,9 @@ public:
     void UpdateFailed() override;
     void InstrumentNotBack() override;
 
+protected:
+    wxAppTraits* CreateTraits() override;
+
 private:
     static void OnInterruptSignal(int signal);
     void OnInterrupt();

@@ -4,20 +4,13 @@
 
 #include <cstring>
 
-namespace {
-
-// A person plugs the instrument in a little after the program has started.
-constexpr int kPlugInDelayMs = 300;
-
-}  // namespace
-
 CUSBBackend::CUSBBackend(const TransportOptions& options)
 {
     if (options.simulation) {
         bus = std::make_unique<Sim::CSimBus>();
         instrument = std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation);
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { instrument->PlugIn(); });
-        plugInTimer.StartOnce(kPlugInDelayMs);
+        plugInTimer.StartOnce(kSimulatedPlugInDelayMs);
         return;
     }
     const Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,

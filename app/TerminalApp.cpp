@@ -1,5 +1,6 @@
 #include "TerminalApp.h"
 
+#include "ConsoleEventLoop.h"
 #include "DriverCheck.h"
 #include "InstrumentList.h"
 #include "JsonEvents.h"
@@ -102,6 +103,11 @@ bool CTerminalApp::OnInit()
     Say(Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(options.waitSeconds * 1000);
     return true;
+}
+
+wxAppTraits* CTerminalApp::CreateTraits()
+{
+    return new CConsoleAppTraits;
 }
 
 int CTerminalApp::OnRun()

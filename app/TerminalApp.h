@@ -56,6 +56,9 @@ public:
     void UpdateFailed() override;
     void InstrumentNotBack() override;
 
+protected:
+    wxAppTraits* CreateTraits() override;
+
 private:
     static void OnSignal(int signal);
     void OnInterrupt(int signal);

@@ -7,9 +7,6 @@
 
 namespace {
 
-// A person plugs the instrument in a little after the program has started.
-constexpr int kPlugInDelayMs = 300;
-
 // Instruments of one model told apart by their serial numbers, counted from 1.
 Sim::SimIdentity SimulatedIdentity(uint32_t number)
 {
@@ -30,7 +27,7 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
             instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation,
                                                                            SimulatedIdentity(number)));
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
-        plugInTimer.StartOnce(kPlugInDelayMs);
+        plugInTimer.StartOnce(kSimulatedPlugInDelayMs);
         return;
     }
     const Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,

@@ -32,6 +32,10 @@ struct TransportOptions {
 // and destroy it after. GUI thread only.
 class CUSBBackend {
 public:
+    // A person plugs the simulated instrument in a little after the program
+    // has started.
+    static constexpr int kSimulatedPlugInDelayMs = 300;
+
     explicit CUSBBackend(const TransportOptions& options);
     ~CUSBBackend();
 

@@ -3,6 +3,13 @@
 // bulk and an interrupt read outstanding). Both should be close to zero: the
 // libusb event thread sleeps in poll() until a URB is ready.
 // The counter cpu_percent is the process's CPU time over the wall time.
+//
+// Then the whole program, both front ends, while it waits for an instrument
+// (libusb on an empty emulated bus) and for a reply (a simulated instrument
+// that never answers its first request): cpu_percent of one core and
+// wakeups_per_s, from the kernel's accounts of all its threads. The window
+// needs a display (run under tests/gui/run-on-virtual-display.sh); without
+// one its cases are skipped.
 
 #include "platform/power/NoPowerNotices.h"
 #include "platform/usb/libusb/LibusbHost.h"
@@ -21,8 +28,18 @@
 #include <wx/evtloop.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -114,8 +131,127 @@ void IdleWithAnInstrumentOpen(benchmark::State& state)
     world.manager->ClosePort(0);
 }
 
+// CPU time (ns) and voluntary context switches, that is wake-ups, of every
+// thread of a process.
+struct ThreadAccounts {
+    double cpuSeconds = 0;
+    double wakeups = 0;
+};
+
+ThreadAccounts ReadAccounts(pid_t pid)
+{
+    ThreadAccounts total;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* directory = opendir(tasks.c_str());
+    if (!directory)
+        return total;
+    while (dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        std::ifstream schedstat(task + "/schedstat");
+        double onCpuNs = 0;
+        if (schedstat >> onCpuNs)
+            total.cpuSeconds += onCpuNs / 1e9;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total.wakeups += std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(directory);
+    return total;
+}
+
+// The program, output discarded; the window only when there is a display.
+class CProgram {
+public:
+    CProgram(const std::vector<std::string>& arguments, bool window)
+    {
+        std::vector<char*> argv{const_cast<char*>(TESSALY_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            if (!window)
+                unsetenv("DISPLAY");
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~CProgram()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
+
+    bool IsRunning() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    pid_t Pid() const { return pid; }
+
+private:
+    pid_t pid = -1;
+};
+
+// Seconds of settling (start, first scan, the simulated instrument plugged
+// in and asked), then one second per iteration.
+void MeasureProgram(benchmark::State& state, const std::vector<std::string>& arguments, bool window)
+{
+    if (window && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no display for the window");
+        return;
+    }
+    UmockdevTest::CEmulatedBus bus;
+    CProgram program(arguments, window);
+    // On a busy machine the window may take seconds to settle.
+    std::this_thread::sleep_for(5s);
+    if (!program.IsRunning()) {
+        state.SkipWithError("the program ended");
+        return;
+    }
+    const ThreadAccounts before = ReadAccounts(program.Pid());
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::this_thread::sleep_for(1s);
+        state.SetIterationTime(1.0);
+    }
+    const ThreadAccounts after = ReadAccounts(program.Pid());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    state.counters["cpu_percent"] = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
+    state.counters["wakeups_per_s"] = (after.wakeups - before.wakeups) / wall;
+}
+
+void TerminalWaitingForAnInstrument(benchmark::State& state)
+{
+    MeasureProgram(state, {"--cli", "--wait", "600"}, false);
+}
+
+void TerminalWaitingForAReply(benchmark::State& state)
+{
+    MeasureProgram(state, {"--cli", "--simulate=drop=1"}, false);
+}
+
+void WindowWaitingForAnInstrument(benchmark::State& state)
+{
+    MeasureProgram(state, {}, true);
+}
+
+void WindowWaitingForAReply(benchmark::State& state)
+{
+    MeasureProgram(state, {"--simulate=drop=1"}, true);
+}
+
 BENCHMARK(IdleWaitingForAnInstrument)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleWithAnInstrumentOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(TerminalWaitingForAnInstrument)->Name("Program/terminal/waiting-for-instrument")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(TerminalWaitingForAReply)->Name("Program/terminal/waiting-for-reply")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowWaitingForAnInstrument)->Name("Program/window/waiting-for-instrument")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowWaitingForAReply)->Name("Program/window/waiting-for-reply")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

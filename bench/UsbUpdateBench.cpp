@@ -1,9 +1,10 @@
 // The whole update of the embedded OS image, once through the USB stack
 // (port, stream, factory, manager, simulated bus) and once over the loopback
 // port straight to the simulated instrument, both with an instrument that
-// takes no time. The ratio of the two rates is the cost of the USB layer;
-// the USB run also pays the manager's 250 ms rescan after each reboot, so
-// the transfer phase alone is reported beside the whole update.
+// takes no time. The ratio of the two rates is the cost of the USB layer.
+// Beside the whole update: the transfer phase (erases and data) and the
+// sending phase alone ("Sending update..." to "Restarting..."), and the
+// process's context switches per update, the hand-offs between threads.
 
 #include "engine/UpdateEngine.h"
 #include "sim/bus/SimBus.h"
@@ -18,6 +19,8 @@
 #include "tests/support/WxEventLoop.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -36,6 +39,8 @@ public:
     {
         if (text == "Freeing space for update...")
             transferStart = Clock::now();
+        else if (text == "Sending update...")
+            sendingStart = Clock::now();
         else if (text == "Restarting...")
             transferEnd = Clock::now();
         succeeded = succeeded || text == "Update completed successfully.";
@@ -48,6 +53,7 @@ public:
     bool succeeded = false;
     bool enabled = false;
     Clock::time_point transferStart;
+    Clock::time_point sendingStart;
     Clock::time_point transferEnd;
 };
 
@@ -98,6 +104,14 @@ private:
     }
 };
 
+// Of every thread of the process, voluntary and not.
+long ContextSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 void Require(bool done, const char* what)
 {
     if (!done)
@@ -111,6 +125,8 @@ void WholeUpdate(benchmark::State& state)
     const Platform::ResourceBytes image = Image();
     double updateSeconds = 0;
     double transferSeconds = 0;
+    double sendingSeconds = 0;
+    long contextSwitches = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>();
@@ -121,21 +137,27 @@ void WholeUpdate(benchmark::State& state)
                 "the version chain did not end");
         state.ResumeTiming();
 
+        const long switchesBefore = ContextSwitches();
         const Clock::time_point started = Clock::now();
         Require(engine.StartUpdate(image.data, static_cast<uint32_t>(image.size)), "the update did not start");
         Require(TestSupport::RunEventLoopUntil([&] { return world->progress.succeeded; }, kLimit),
                 "the update did not succeed");
 
         state.PauseTiming();
+        contextSwitches += ContextSwitches() - switchesBefore;
         updateSeconds += std::chrono::duration<double>(Clock::now() - started).count();
         const CQuietProgress& progress = world->progress;
         transferSeconds += std::chrono::duration<double>(progress.transferEnd - progress.transferStart).count();
+        sendingSeconds += std::chrono::duration<double>(progress.transferEnd - progress.sendingStart).count();
         world.reset();
         state.ResumeTiming();
     }
     const double megabytes = static_cast<double>(image.size) * static_cast<double>(state.iterations()) / 1e6;
     state.counters["update_MB/s"] = megabytes / updateSeconds;
     state.counters["transfer_MB/s"] = megabytes / transferSeconds;
+    state.counters["sending_MB/s"] = megabytes / sendingSeconds;
+    state.counters["context_switches"] =
+        static_cast<double>(contextSwitches) / static_cast<double>(state.iterations());
     state.counters["image_MB"] = static_cast<double>(image.size) / 1e6;
 }
 

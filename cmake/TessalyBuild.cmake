@@ -18,7 +18,8 @@ if(TESSALY_FUZZ)
     endif()
     # Every library is instrumented for coverage; only the fuzz targets link
     # libFuzzer's main.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+    # Undefined behaviour stops the run like any other finding.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -16,6 +16,20 @@ namespace IT = Kappel::Protocol::IT;
 using Dromund::Protocol::UI::CUIProtocol;
 using Dromund::Protocol::UI::DisplayItem;
 
+namespace {
+int pauseAfterEraseMs = CITProtocol::kPauseAfterEraseMs;
+}
+
+int CITProtocol::PauseAfterEraseMs()
+{
+    return pauseAfterEraseMs;
+}
+
+void CITProtocol::SetPauseAfterEraseMsForTests(int milliseconds)
+{
+    pauseAfterEraseMs = milliseconds;
+}
+
 CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress,
                          uint8_t* sendBuffer, uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion)
     : CITBase(port, itVersion),
@@ -196,7 +210,8 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
         return;
     }
     progress->SetProgress(50);
-    wxMilliSleep(kPauseAfterEraseMs);
+    if (PauseAfterEraseMs() > 0)
+        wxMilliSleep(PauseAfterEraseMs());
     if (uiShowsText) {
         state = ShowingReceiving;
         uiClient->Text("Receiving...");
@@ -351,10 +366,9 @@ void CITProtocol::AfterUIProgress()
     }
 }
 
-void CITProtocol::OnAckReset(const IT::CAckReset&)
-{
-    Disarm();
-}
+// The client never asks for a reset: the acknowledgement answers nothing it
+// waits for, so the timer of what it does wait for keeps running.
+void CITProtocol::OnAckReset(const IT::CAckReset&) {}
 
 void CITProtocol::OnDisconnect()
 {

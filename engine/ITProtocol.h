@@ -44,6 +44,11 @@ public:
     // The instrument needs a moment after its last erase before it takes data.
     static constexpr int kPauseAfterEraseMs = 50;
 
+    // The pause after the last erase: kPauseAfterEraseMs, unless a test that
+    // plays the instrument itself shortened it. The program never changes it.
+    static int PauseAfterEraseMs();
+    static void SetPauseAfterEraseMsForTests(int milliseconds);
+
     CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress,
                 uint8_t* sendBuffer, uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion);
     ~CITProtocol() override;

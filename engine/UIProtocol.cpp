@@ -88,8 +88,15 @@ int CUIProtocol::Text(const wxString& text)
 
 void CUIProtocol::OnError(const Kappel::Port::CPortError&)
 {
-    if (state != Ready)
-        state = Broken;
+    if (state == Ready)
+        return;
+    const bool endAwaited = state == AwaitEnd;
+    state = Broken;
+    // The transfer client fails on the same error in every other state, but
+    // ignores it once its transfer is closed: it would wait for this
+    // acknowledgement for ever.
+    if (endAwaited)
+        finish->AfterUIEnd(true);
 }
 
 void CUIProtocol::OnDisconnect()
@@ -116,9 +123,10 @@ void CUIProtocol::OnTimeout()
 
 void CUIProtocol::OnRpyInfo(const UIMsg::CRpyInfo& message)
 {
-    Disarm();
+    // A reply nobody waits for leaves the wait's timer running.
     if (state != AwaitInfo)
         return;
+    Disarm();
     if (message.result != 0) {
         finish->OnInfoRecevied(true, 0, items.data());
         return;
@@ -132,18 +140,20 @@ void CUIProtocol::OnRpyInfo(const UIMsg::CRpyInfo& message)
 
 void CUIProtocol::OnAckBegin(const UIMsg::CAckBegin& message)
 {
-    Disarm();
+    // A reply nobody waits for leaves the wait's timer running.
     if (state != AwaitBegin)
         return;
+    Disarm();
     state = Ready;
     finish->AfterUIBegin(message.result != 0);
 }
 
 void CUIProtocol::OnAckEnd(const UIMsg::CAckEnd& message)
 {
-    Disarm();
+    // A reply nobody waits for leaves the wait's timer running.
     if (state != AwaitEnd)
         return;
+    Disarm();
     state = message.result == 0 ? Ready : Broken;
     finish->AfterUIEnd(message.result != 0);
 }

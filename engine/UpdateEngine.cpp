@@ -260,7 +260,11 @@ void CUpdateEngine::OnInstrumentDisconnected()
 
 void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
 {
-    Disarm();
+    // Outside the version chain the reply is ignored, and so must be for the
+    // timer of whatever reply the engine waits for instead.
+    if (state == AwaitOSVersion || state == AwaitBootVersion || state == AwaitUpdateVersion ||
+        state == AwaitTPVersion)
+        Disarm();
     switch (state) {
     case AwaitOSVersion:
         OnModeVersion(ModeOS, message);

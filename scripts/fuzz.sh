@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang and libFuzzer and runs it.
-#   scripts/fuzz.sh TARGET SECONDS     e.g. scripts/fuzz.sh fuzz_frames 60
+#   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]   e.g. scripts/fuzz.sh fuzz_frames 60
 # The corpus grows in fuzz-corpus/TARGET, starting from the target's seeds in
 # tests/fuzz/seeds/NAME (TARGET without its fuzz_ prefix); findings land in
-# fuzz-findings/.
+# fuzz-findings/. Each target's inputs may grow to the size of what it stands
+# for: a whole frame, a whole OS image, a whole update.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ $# -ne 2 ]; then
-    echo "usage: scripts/fuzz.sh TARGET SECONDS" >&2
+if [ $# -lt 2 ]; then
+    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]" >&2
     exit 2
 fi
 target=$1
 seconds=$2
+shift 2
 dir=build-fuzz
 CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSALY_FUZZ=ON -DTESSALY_TESTS=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target "$target"
 mkdir -p "fuzz-corpus/$target" fuzz-findings
 binary=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
-seeds=tests/fuzz/seeds/${target#fuzz_}
-[ -d "$seeds" ] || seeds=
-"$binary" -max_total_time="$seconds" -artifact_prefix=fuzz-findings/ -print_final_stats=1 \
-    "fuzz-corpus/$target" $seeds
+seeds=(tests/fuzz/seeds/${target#fuzz_})
+[ -d "${seeds[0]}" ] || seeds=()
+case $target in
+    fuzz_frames) max_len=49152 ;;           # the largest bulk transfer the host reads
+    fuzz_osimage)
+        max_len=2097152                     # a whole OS image; the program's own one seeds it
+        cmake --build "$dir" --target tessaly_reference_image
+        seeds+=("$dir/osimage/reference") ;;
+    fuzz_inf) max_len=65536 ;;              # a whole driver package's INF file
+    fuzz_replies) max_len=65536 ;;          # a whole update, and a largest frame besides
+    fuzz_identification) max_len=4096 ;;    # every descriptor and answer of one device
+    *) max_len=4096 ;;
+esac
+"$binary" -max_len="$max_len" -max_total_time="$seconds" -artifact_prefix=fuzz-findings/ -print_final_stats=1 \
+    "$@" "fuzz-corpus/$target" "${seeds[@]}"

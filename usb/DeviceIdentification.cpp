@@ -1,11 +1,13 @@
 #include "DeviceIdentification.h"
 
+#include "DeviceSlot.h"
 #include "FactoryCallback.h"
 #include "IdentificationSteps.h"
 #include "SupportedDrivers.h"
 #include "USBDeviceInfo.h"
 
 #include "platform/usb/USBHost.h"
+#include "protocol/port/PortUSBBase.h"
 
 #include <algorithm>
 #include <array>
@@ -72,6 +74,16 @@ bool AskVendorValue(const ControlChannel& control, uint8_t requestType, uint8_t 
     for (size_t i = length; i-- > 0;)
         *value = (*value << 8) | answer[i];
     return true;
+}
+
+bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize)
+{
+    bool answered = AskVendorValue(control, kRequestTypeVendorToDevice, 8, 0, 4, bufferSize);
+    if (answered && *bufferSize >= Kappel::Port::CPortUSBBase::kMinFrameSize &&
+        *bufferSize <= DeviceSlot::kBufferSize)
+        return true;
+    *bufferSize = 0;
+    return false;
 }
 
 size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)[18])

@@ -18,6 +18,27 @@ void DeviceSlot::SetFile(std::unique_ptr<Platform::USB::IDeviceFile> newFile)
     file = std::move(newFile);
 }
 
+bool DeviceSlot::TakeWriteTurn(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> guard(writeTurnLock);
+    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending.exchange(true); });
+}
+
+bool DeviceSlot::AwaitNoWritePending(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> guard(writeTurnLock);
+    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending; });
+}
+
+void DeviceSlot::ClearWritePending()
+{
+    {
+        std::lock_guard<std::mutex> guard(writeTurnLock);
+        writePending = false;
+    }
+    writeTurnFreed.notify_all();
+}
+
 void DeviceSlot::ReleaseHandles()
 {
     if (readerThread.joinable()) {
@@ -53,7 +74,7 @@ void DeviceSlot::Reset()
     info.reset();
     callback = nullptr;
     readPending = false;
-    writePending = false;
+    ClearWritePending();
     closing = false;
     hasEventChannel = false;
     writeUserValue = 0;

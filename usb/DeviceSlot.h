@@ -9,6 +9,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,14 @@ struct DeviceSlot {
 
     bool IsWinUSB() const { return winusb != nullptr; }
 
+    // There is one asynchronous write per slot. A writer that finds one
+    // outstanding sleeps until whoever ends it clears writePending, and
+    // is woken then, not a polling interval later. Both are false when the
+    // outstanding write has not ended within the limit.
+    bool TakeWriteTurn(std::chrono::milliseconds limit);
+    bool AwaitNoWritePending(std::chrono::milliseconds limit);
+    void ClearWritePending();
+
     std::string path;
     uint8_t index;
     std::unique_ptr<Platform::USB::IDeviceFile> file;
@@ -65,6 +75,8 @@ struct DeviceSlot {
     Platform::CTransfer legacyWriteOverlapped;
     std::atomic<bool> readPending{false};
     std::atomic<bool> writePending{false};
+    std::mutex writeTurnLock;
+    std::condition_variable writeTurnFreed;
     std::atomic<bool> closing{false};
     bool hasEventChannel = false;
     const std::unique_ptr<uint8_t[]> readBuffer;

@@ -42,6 +42,11 @@ using ControlChannel = std::function<int(const Platform::USB::SetupPacket& setup
 bool AskVendorValue(const ControlChannel& control, uint8_t requestType, uint8_t request, uint16_t index,
                     uint16_t length, uint32_t* value);
 
+// Vendor request 8, the largest frame the device takes. An answer that
+// cannot carry the smallest frame, or asks for frames larger than the host
+// reads in one transfer, is malformed: false, and `bufferSize` is 0.
+bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize);
+
 // The device descriptor (18 bytes asked); the byte count that came back, or
 // 0 when the request failed.
 size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)[18]);

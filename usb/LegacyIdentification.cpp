@@ -126,7 +126,7 @@ bool AskEverything(CLegacyQueries& ask, IdentificationValues& values)
     if (functionRead)
         values.interfaceFunction = static_cast<int32_t>(value);
     step(functionRead);
-    step(AskVendorValue(ask.Control(), kRequestTypeVendorToDevice, 8, 0, 4, &values.bufferSize));
+    step(AskBufferSize(ask.Control(), &values.bufferSize));
     step(ask.String(kControlSerialNumberIndex, &values.serialNumber));
     for (uint8_t request : {4, 5, 2, 3, 1, 0}) {
         bool answered = AskVendorValue(ask.Control(), kRequestTypeVendorToDevice, request, 0, 2, &value);

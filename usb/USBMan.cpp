@@ -78,7 +78,8 @@ void CUSBMan::OnTimer(wxTimerEvent& event)
 // takes them on the GUI thread, in order.
 void CUSBMan::OnDeviceChange()
 {
-    window->Post(kDeviceChangeMessage, 0);
+    if (!deviceChangePosted.exchange(true))
+        window->Post(kDeviceChangeMessage, 0);
 }
 
 void CUSBMan::OnSystemSuspending()
@@ -95,7 +96,12 @@ void CUSBMan::OnWindowMessage(uint32_t message, uintptr_t parameter)
 {
     switch (message) {
     case kDeviceChangeMessage:
-        StartScanTimer();
+        // The host reports every arrival and departure by itself, so the
+        // change is looked at now; only a scan already pending (after start,
+        // a resume or a refused permission) is left to take it in.
+        deviceChangePosted = false;
+        if (!scanTimer.IsRunning())
+            Rescan();
         break;
     case kSuspendMessage: {
         scanTimer.Stop();

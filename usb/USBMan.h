@@ -14,6 +14,7 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -38,6 +39,8 @@ class CUSBMan : public wxEvtHandler,
 public:
     static constexpr size_t kBufferSize = DeviceSlot::kBufferSize;
     static constexpr uint32_t kRearmReadMessage = 1025;
+    // The first scan after start, and the scans that gather notices coming
+    // while one is pending.
     static constexpr int kScanDelayMs = 250;
     static constexpr int kResumeScanIntervalMs = 1000;
     static constexpr int kResumeWindowMs = 10000;
@@ -133,6 +136,9 @@ private:
     wxTimer scanTimer;
     wxTimer resumeTimer;
     ScanMode scanMode = kScanNormal;
+    // A device-change message is on its way to the GUI thread; notices that
+    // come meanwhile are answered by the scan it starts.
+    std::atomic<bool> deviceChangePosted{false};
     // Paths refused for lack of permission, with the time of the first refusal.
     std::map<std::string, std::chrono::steady_clock::time_point> permissionRetries;
     // Paths whose refusal the listener has been told of: asked again, quietly,

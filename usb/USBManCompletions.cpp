@@ -26,6 +26,13 @@ void CUSBMan::PipeReaderThread(DeviceSlot& slot)
             StartInterruptReads(slot);
             break;
         case kReadSignalled:
+            // A reply cannot come before its request went out: a write that
+            // ended too is told first, so that the request's OnSent comes
+            // before its reply and the next write finds the slot free.
+            if (slot.writeEvent->IsSet()) {
+                slot.writeEvent->Reset();
+                CompleteWrite(slot, slot.writeOverlapped);
+            }
             slot.readEvent->Reset();
             CompleteBulkRead(slot, slot.readOverlapped, false);
             break;
@@ -99,7 +106,7 @@ void CUSBMan::CompleteWrite(DeviceSlot& slot, Platform::CTransfer& transfer)
     IStreamCallback* callback = slot.callback;
     if (callback && !slot.closing)
         callback->OnWriteDone(result, bytes, slot.writeUserValue, slot.writeSequence);
-    slot.writePending = false;
+    slot.ClearWritePending();
 }
 
 void CUSBMan::IOCompletionThread()

@@ -25,8 +25,7 @@ constexpr uint8_t kReleaseMessage[] = {0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00,
 
 constexpr int kEventQueueDrainLimit = 1024;
 constexpr milliseconds kLegacyOpeningWindow{50};
-constexpr milliseconds kWritePendingPoll{1};
-constexpr int kWriteSyncPendingPolls = 100;
+constexpr milliseconds kWriteSyncPendingLimit{100};
 constexpr milliseconds kReleasePoll{5};
 constexpr int kReleasePolls = 100;
 constexpr milliseconds kLegacyWritePoll{10};
@@ -38,6 +37,7 @@ constexpr milliseconds kWriteLimit{5000};
 // limit of its own is cancelled by the waiting one.
 constexpr milliseconds kWriteCancelGrace{1000};
 constexpr milliseconds kFlushLimit{1000};
+constexpr milliseconds kFlushPoll{1};
 
 [[noreturn]] void Fail(int32_t code, int systemError)
 {
@@ -80,7 +80,7 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
     }
     slot.SetFile(std::move(file));
     slot.readPending = false;
-    slot.writePending = false;
+    slot.ClearWritePending();
     slot.opening = false;
 
     bool winUSB = knownInterfaces.GetGuid(knownInterfaces.IndexOf(slot.path)) == WinUSBInterfaceClass();
@@ -91,7 +91,7 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
             SetUpLegacyEventChannel(slot);
         slot.open = true;
         slot.closing = false;
-        slot.writePending = false;
+        slot.ClearWritePending();
         slot.readPending = false;
         StartReading(slot);
     } catch (const XUSBException&) {
@@ -198,13 +198,9 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     // The GUI thread waits here, never for longer than a write may take. A
     // write still outstanding then is cancelled, and its completion reports
     // it failed.
-    auto deadline = std::chrono::steady_clock::now() + kWriteLimit + kWriteCancelGrace;
-    while (slot.writePending.exchange(true)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            CancelWrite(slot);
-            Fail(kResultWriteFailed, ETIMEDOUT);
-        }
-        std::this_thread::sleep_for(kWritePendingPoll);
+    if (!slot.TakeWriteTurn(kWriteLimit + kWriteCancelGrace)) {
+        CancelWrite(slot);
+        Fail(kResultWriteFailed, ETIMEDOUT);
     }
 
     slot.writeUserValue = userValue;
@@ -222,7 +218,7 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     }
     if (Started(error))
         return sequence;
-    slot.writePending = false;
+    slot.ClearWritePending();
     Fail(kResultWriteFailed, error);
 }
 
@@ -231,9 +227,7 @@ size_t CUSBMan::WriteSync(uint8_t slotNumber, const uint8_t* data, size_t length
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
     if (!slot.file)
         Fail(kResultWriteFailed, EBADF);
-    for (int i = 0; i < kWriteSyncPendingPolls && slot.writePending; ++i)
-        std::this_thread::sleep_for(kWritePendingPoll);
-    if (slot.writePending)
+    if (!slot.AwaitNoWritePending(kWriteSyncPendingLimit))
         Fail(kResultWriteFailed, EBUSY);
     slot.writeUserValue = 0;
     if (!slot.IsWinUSB())
@@ -298,7 +292,7 @@ void CUSBMan::FinishClosing(DeviceSlot& slot)
     slot.open = false;
     slot.opening = false;
     slot.readPending = false;
-    slot.writePending = false;
+    slot.ClearWritePending();
 }
 
 void CUSBMan::FlushCompletions()
@@ -310,7 +304,7 @@ void CUSBMan::FlushCompletions()
     size_t bytes = 0;
     int error = 0;
     while (!flushMarker.GetResult(false, &bytes, &error) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kWritePendingPoll);
+        std::this_thread::sleep_for(kFlushPoll);
 }
 
 void CUSBMan::CancelPendingIo(uint8_t slotNumber)

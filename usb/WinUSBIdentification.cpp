@@ -44,7 +44,7 @@ bool AskVendorRequests(const ControlChannel& control, IdentificationValues& valu
         values.vendorValues[request] = static_cast<uint16_t>(value);
         return ok;
     };
-    if (!askValue(4) || !ask(8, 4, &values.bufferSize))
+    if (!askValue(4) || !AskBufferSize(control, &values.bufferSize))
         return false;
     for (uint8_t request : {5, 2, 3, 1, 0}) {
         if (!askValue(request))

@@ -1,35 +1,25 @@
 #include "Event.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
 namespace Platform {
 
-namespace {
-
-// One lock and one condition for every event of the process: a wait for any
-// of several events then needs no registration with each of them. The
-// program has a handful of waiting threads, so the shared wake-ups cost
-// nothing worth a finer scheme.
-struct SharedState {
-    std::mutex lock;
-    std::condition_variable changed;
+// One waiting thread: its own condition, so that setting an event wakes only
+// the threads that wait on that event.
+struct EventWaiter {
+    std::condition_variable wake;
 };
 
-SharedState& Shared()
-{
-    static SharedState state;
-    return state;
-}
+namespace {
 
-template <typename Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout, Ready ready)
+// One lock for every event of the process: a wait for any of several events
+// then sees them all at once without ordering locks.
+std::mutex& SharedLock()
 {
-    if (timeout == kWaitForever) {
-        Shared().changed.wait(lock, ready);
-        return true;
-    }
-    return Shared().changed.wait_for(lock, timeout, ready);
+    static std::mutex lock;
+    return lock;
 }
 
 }  // namespace
@@ -38,20 +28,21 @@ CEvent::CEvent(ResetMode mode, bool signalled) : mode(mode), signalled(signalled
 
 void CEvent::Set()
 {
-    std::lock_guard<std::mutex> guard(Shared().lock);
+    std::lock_guard<std::mutex> guard(SharedLock());
     signalled = true;
-    Shared().changed.notify_all();
+    for (EventWaiter* waiter : waiters)
+        waiter->wake.notify_one();
 }
 
 void CEvent::Reset()
 {
-    std::lock_guard<std::mutex> guard(Shared().lock);
+    std::lock_guard<std::mutex> guard(SharedLock());
     signalled = false;
 }
 
 bool CEvent::IsSet() const
 {
-    std::lock_guard<std::mutex> guard(Shared().lock);
+    std::lock_guard<std::mutex> guard(SharedLock());
     return signalled;
 }
 
@@ -71,9 +62,9 @@ bool CEvent::Wait(std::chrono::milliseconds timeout)
 
 int WaitForAny(const std::vector<CEvent*>& events, std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(Shared().lock);
+    std::unique_lock<std::mutex> lock(SharedLock());
     int found = kWaitTimedOut;
-    WaitUntil(lock, timeout, [&] {
+    auto ready = [&] {
         for (size_t i = 0; i < events.size(); ++i) {
             if (events[i]->TryConsume()) {
                 found = static_cast<int>(i);
@@ -81,7 +72,20 @@ int WaitForAny(const std::vector<CEvent*>& events, std::chrono::milliseconds tim
             }
         }
         return false;
-    });
+    };
+    if (ready() || timeout == std::chrono::milliseconds::zero())
+        return found;
+    EventWaiter waiter;
+    for (CEvent* event : events)
+        event->waiters.push_back(&waiter);
+    if (timeout == kWaitForever)
+        waiter.wake.wait(lock, ready);
+    else
+        waiter.wake.wait_for(lock, timeout, ready);
+    for (CEvent* event : events) {
+        auto& list = event->waiters;
+        list.erase(std::find(list.begin(), list.end(), &waiter));
+    }
     return found;
 }
 

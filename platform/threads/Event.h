@@ -5,6 +5,8 @@
 
 namespace Platform {
 
+struct EventWaiter;
+
 // An event object as the worker threads wait on it: signalled or not, reset
 // by hand (manual) or by the one wait that it releases (auto).
 // Thread-safe: any thread may set, reset or wait.
@@ -32,6 +34,9 @@ private:
 
     const ResetMode mode;
     bool signalled;
+    // The threads waiting on this event right now; setting it wakes them
+    // and nobody else.
+    std::vector<EventWaiter*> waiters;
 };
 
 constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();

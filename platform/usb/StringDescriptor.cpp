@@ -8,6 +8,11 @@ constexpr uint8_t kStringDescriptorType = 3;
 constexpr size_t kMaximumDescriptorLength = 254;  // even, fits its length byte
 constexpr char32_t kReplacement = 0xFFFD;
 
+bool IsControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
@@ -25,6 +30,13 @@ void AppendUtf8(std::string& out, char32_t c)
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// A device's text is shown to the user and printed on terminals: control
+// characters (an escape sequence, a line break) become U+FFFD.
+void AppendText(std::string& out, char32_t c)
+{
+    AppendUtf8(out, IsControl(c) ? kReplacement : c);
 }
 
 // Decodes one character at `i` and moves past it; malformed input gives
@@ -92,7 +104,7 @@ std::string DecodeUtf16Le(const uint8_t* bytes, size_t length)
     std::string text;
     size_t units = length / 2;
     auto unitAt = [&](size_t k) { return static_cast<char16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8); };
-    for (size_t k = 0; k < units; ++k) {
+    for (size_t k = 0; k < units && unitAt(k) != 0; ++k) {
         char16_t unit = unitAt(k);
         if (unit >= 0xD800 && unit < 0xDC00 && k + 1 < units && unitAt(k + 1) >= 0xDC00 && unitAt(k + 1) < 0xE000) {
             AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(k + 1) - 0xDC00));
@@ -100,7 +112,7 @@ std::string DecodeUtf16Le(const uint8_t* bytes, size_t length)
         } else if (unit >= 0xD800 && unit < 0xE000) {
             AppendUtf8(text, kReplacement);
         } else {
-            AppendUtf8(text, unit);
+            AppendText(text, unit);
         }
     }
     return text;
@@ -109,8 +121,8 @@ std::string DecodeUtf16Le(const uint8_t* bytes, size_t length)
 std::string DecodeLatin1(const uint8_t* bytes, size_t length)
 {
     std::string text;
-    for (size_t i = 0; i < length; ++i)
-        AppendUtf8(text, bytes[i]);
+    for (size_t i = 0; i < length && bytes[i] != 0; ++i)
+        AppendText(text, bytes[i]);
     return text;
 }
 

@@ -11,11 +11,13 @@ namespace Platform::USB {
 // Texts longer than a descriptor can hold (126 characters) are cut.
 std::vector<uint8_t> EncodeStringDescriptor(const std::string& text);
 
-// UTF-16LE code units to UTF-8; an odd last byte is ignored and unpaired
-// surrogates become U+FFFD.
+// A device's texts as UTF-8. Both end at the first NUL, as devices pad
+// their texts with it; other control characters become U+FFFD.
+// UTF-16LE code units: an odd last byte is ignored and unpaired surrogates
+// become U+FFFD.
 std::string DecodeUtf16Le(const uint8_t* bytes, size_t length);
 
-// Single-byte text (ISO 8859-1, the legacy drivers' code page) to UTF-8.
+// Single-byte text (ISO 8859-1, the legacy drivers' code page).
 std::string DecodeLatin1(const uint8_t* bytes, size_t length);
 
 }  // namespace Platform::USB

@@ -1,5 +1,8 @@
 #include "BitStream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Kappel {
 
 namespace {
@@ -141,6 +144,23 @@ void CBitStreamO::WriteDWord(uint32_t value)
 {
     WriteWord(value >> 16);
     WriteWord(value);
+}
+
+void CBitStreamO::WriteBytes(const uint8_t* data, uint32_t length)
+{
+    if (posBits % 8 != 0) {
+        for (uint32_t i = 0; i < length; ++i)
+            WriteByte(data[i]);
+        return;
+    }
+    const uint32_t index = posBits / 8;
+    const uint32_t size = SizeInBytes(sizeBits);
+    const uint32_t fitting = index < size ? std::min(length, size - index) : 0;
+    if (fitting > 0)
+        std::memcpy(buffer + index, data, fitting);
+    if (fitting < length)
+        overrun = true;
+    posBits += length * 8;
 }
 
 void CBitStreamO::WriteBitsAt(uint32_t pos, uint32_t value, uint32_t count)

@@ -57,6 +57,10 @@ public:
     void WriteWord(uint32_t value);
     void WriteDWord(uint32_t value);
     void WriteBitsAt(uint32_t pos, uint32_t value, uint32_t count);
+    // The same bytes as WriteByte for each, copied whole while the cursor
+    // stands on a byte boundary; what does not fit is dropped and marks an
+    // overrun.
+    void WriteBytes(const uint8_t* data, uint32_t length);
 
     bool IsOverrun() const { return overrun; }
     void MarkOverrun() { overrun = true; }

@@ -109,8 +109,7 @@ void WriteCodedDWord(bool sevenBit, CBitStreamO& out, uint32_t value)
 void WriteCodedBlock(bool sevenBit, CBitStreamO& out, const uint8_t* data, uint32_t length)
 {
     if (!sevenBit) {
-        for (uint32_t i = 0; i < length; ++i)
-            out.WriteByte(data[i]);
+        out.WriteBytes(data, length);
         return;
     }
     WriteSevenBitField(out, [data, length](CMIDIStreamO& view) {

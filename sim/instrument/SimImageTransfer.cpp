@@ -64,7 +64,7 @@ void CSimImageTransfer::OnReqErase(const IT::CReqErase& message)
         reply.result = kRefused;
     else
         reply.result = instrument.MutableFlash().Erase(message.memory, message.sector);
-    instrument.Reply(reply, instrument.Settings().eraseMs);
+    instrument.Reply(reply, std::chrono::milliseconds(instrument.Settings().eraseMs));
 }
 
 void CSimImageTransfer::OnReqXfrBegin(const IT::CReqXfrBegin& message)
@@ -88,7 +88,7 @@ void CSimImageTransfer::OnReqXfrData(const IT::CReqXfrData& message)
         reply.result = kRefused;
     else
         reply.result = instrument.MutableFlash().WriteData(message.data, message.length);
-    instrument.Reply(reply, instrument.WriteTimeMs(message.length));
+    instrument.Reply(reply, instrument.WriteTime(message.length));
 }
 
 void CSimImageTransfer::OnReqXfrEnd(const IT::CReqXfrEnd& message)

@@ -35,7 +35,7 @@ CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& i
     if (settings.osVersion)
         this->identity.os = SimProgramVersion{true, settings.osVersion->first, settings.osVersion->second};
     port = std::make_unique<CSimInstrumentPort>(identity.bufferSize, [this](std::vector<uint8_t> frame) {
-        QueueToHost(std::move(frame), pendingDelayMs);
+        QueueToHost(std::move(frame), pendingDelay);
     });
     control = std::make_unique<CSimControl>(port.get(), *this);
     imageTransfer = std::make_unique<CSimImageTransfer>(port.get(), settings.itVersion, *this);
@@ -88,14 +88,25 @@ SimProgramVersion CSimInstrument::RunningVersion() const
     return ModeVersion(runningMode);
 }
 
-uint32_t CSimInstrument::LinkTimeMs(size_t bytes) const
+namespace {
+
+// The time bytes take at a rate in KiB/s (0: no time), to the microsecond:
+// whole milliseconds would lose up to one per transfer.
+std::chrono::microseconds TimeAtRate(uint64_t bytes, uint32_t kibPerSecond)
 {
-    return settings.linkKbps == 0 ? 0 : static_cast<uint32_t>(bytes * 1000 / (settings.linkKbps * 1024ull));
+    return std::chrono::microseconds(kibPerSecond == 0 ? 0 : bytes * 1000000 / (kibPerSecond * 1024ull));
 }
 
-uint32_t CSimInstrument::WriteTimeMs(uint32_t length) const
+}  // namespace
+
+std::chrono::microseconds CSimInstrument::LinkTime(size_t bytes) const
 {
-    return settings.writeKbps == 0 ? 0 : static_cast<uint32_t>(length * 1000ull / (settings.writeKbps * 1024ull));
+    return TimeAtRate(bytes, settings.linkKbps);
+}
+
+std::chrono::microseconds CSimInstrument::WriteTime(uint32_t length) const
+{
+    return TimeAtRate(length, settings.writeKbps);
 }
 
 void CSimInstrument::ReceiveFromHost(const std::vector<uint8_t>& frame)
@@ -110,8 +121,8 @@ void CSimInstrument::ReceiveFromHost(const std::vector<uint8_t>& frame)
     }
     if (number == settings.dropRequest)
         return;
-    const uint32_t linkTime = LinkTimeMs(frame.size());
-    if (linkTime == 0) {
+    const std::chrono::microseconds linkTime = LinkTime(frame.size());
+    if (linkTime.count() == 0) {
         Handle(frame);
         return;
     }
@@ -129,23 +140,23 @@ void CSimInstrument::Handle(const std::vector<uint8_t>& frame)
     port->Receive(in);
 }
 
-void CSimInstrument::Reply(Kappel::Port::CMsgBase& message, uint32_t delayMs)
+void CSimInstrument::Reply(Kappel::Port::CMsgBase& message, std::chrono::microseconds delay)
 {
     Kappel::CBitStreamO out(sendBuffer.data(), static_cast<int32_t>(sendBuffer.size() * 8));
     message.Write(out);
-    pendingDelayMs = delayMs;
+    pendingDelay = delay;
     port->Send(nullptr, out);
-    pendingDelayMs = 0;
+    pendingDelay = {};
 }
 
-void CSimInstrument::QueueToHost(std::vector<uint8_t> frame, uint32_t delayMs)
+void CSimInstrument::QueueToHost(std::vector<uint8_t> frame, std::chrono::microseconds delay)
 {
     replies.push_back(KindOf(frame));
     if (replies.size() == settings.corruptReply && frame.size() >= 2)
         frame.back() ^= 0xFF;
-    const uint32_t delay = delayMs + LinkTimeMs(frame.size());
     const uint32_t sentOn = connection;
-    link->After(delay, [this, sentOn, frame = std::move(frame)]() mutable {
+    const std::chrono::microseconds due = delay + LinkTime(frame.size());
+    link->After(due, [this, sentOn, frame = std::move(frame)]() mutable {
         // A reply still on its way when the instrument went away is lost.
         if (attached && connection == sentOn)
             link->SendToHost(std::move(frame));
@@ -160,7 +171,7 @@ void CSimInstrument::Reboot(uint32_t mode)
     rebooting = true;
     attached = false;
     link->Detach();
-    link->After(settings.rebootMs, [this, mode] {
+    link->After(std::chrono::milliseconds(settings.rebootMs), [this, mode] {
         if (!rebooting)
             return;  // unplugged while rebooting
         rebooting = false;

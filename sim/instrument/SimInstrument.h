@@ -5,6 +5,7 @@
 #include "SimLink.h"
 #include "SimSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,24 +85,24 @@ public:
     const std::vector<SimFrameKind>& Replies() const { return replies; }
     uint32_t RebootCount() const { return reboots; }
 
-    // For the protocol handlers: send message to the host after delayMs
-    // (plus the link's transfer time).
-    void Reply(Kappel::Port::CMsgBase& message, uint32_t delayMs = 0);
+    // For the protocol handlers: send message to the host after delay (plus
+    // the link's transfer time).
+    void Reply(Kappel::Port::CMsgBase& message, std::chrono::microseconds delay = {});
     void Reboot(uint32_t mode);
     SimFlash& MutableFlash() { return flash; }
     SimDisplayLog& MutableDisplay() { return display; }
     uint32_t NextDataChunk() { return ++dataChunks; }
-    // Milliseconds the flash needs to program length bytes.
-    uint32_t WriteTimeMs(uint32_t length) const;
+    // How long the flash needs to program length bytes.
+    std::chrono::microseconds WriteTime(uint32_t length) const;
 
 private:
     void Handle(const std::vector<uint8_t>& frame);
-    void QueueToHost(std::vector<uint8_t> frame, uint32_t delayMs);
+    void QueueToHost(std::vector<uint8_t> frame, std::chrono::microseconds delay);
     void FinishReboot(uint32_t mode);
     // Reads the container the flash received; true when it carries a valid
     // OS, whose version and build then become the installed OS.
     bool InstallReceivedImage();
-    uint32_t LinkTimeMs(size_t bytes) const;
+    std::chrono::microseconds LinkTime(size_t bytes) const;
 
     SimSettings settings;
     SimIdentity identity;
@@ -117,7 +118,7 @@ private:
     std::vector<SimFrameKind> replies;
     uint32_t dataChunks = 0;
     uint32_t reboots = 0;
-    uint32_t pendingDelayMs = 0;
+    std::chrono::microseconds pendingDelay{0};
     std::vector<uint8_t> sendBuffer;
     std::unique_ptr<CSimInstrumentPort> port;
     std::unique_ptr<CSimControl> control;

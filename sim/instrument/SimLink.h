@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,9 +19,9 @@ public:
     virtual void Detach() = 0;
     // ... and appears again, as a new device, running its current program.
     virtual void Attach() = 0;
-    // Runs action after that many milliseconds (0: as soon as the caller
-    // returns), in the order scheduled for equal times.
-    virtual void After(uint32_t milliseconds, std::function<void()> action) = 0;
+    // Runs action after that long (0: as soon as the caller returns), in
+    // the order scheduled for equal times.
+    virtual void After(std::chrono::microseconds delay, std::function<void()> action) = 0;
     virtual ~ISimLink() = default;
 };
 

@@ -96,13 +96,13 @@ void CLoopbackPort::Attach()
     });
 }
 
-void CLoopbackPort::After(uint32_t milliseconds, std::function<void()> action)
+void CLoopbackPort::After(std::chrono::microseconds delay, std::function<void()> action)
 {
-    if (milliseconds == 0) {
+    if (delay.count() == 0) {
         CallAfter(std::move(action));
         return;
     }
-    delayed.emplace(std::make_pair(Clock::now() + std::chrono::milliseconds(milliseconds), scheduled++),
+    delayed.emplace(std::make_pair(Clock::now() + delay, scheduled++),
                     std::move(action));
     ArmTimer();
 }
@@ -113,8 +113,8 @@ void CLoopbackPort::ArmTimer()
         timer.Stop();
         return;
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(delayed.begin()->first.first -
-                                                                            Clock::now());
+    // The timer counts whole milliseconds: rounded up, it never fires early.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(delayed.begin()->first.first - Clock::now());
     timer.StartOnce(std::max<int>(1, static_cast<int>(wait.count())));
 }
 

@@ -41,7 +41,7 @@ public:
     void SendToHost(std::vector<uint8_t> frame) override;
     void Detach() override;
     void Attach() override;
-    void After(uint32_t milliseconds, std::function<void()> action) override;
+    void After(std::chrono::microseconds delay, std::function<void()> action) override;
 
     uint32_t FramesSent() const { return framesSent; }
     uint32_t Connects() const { return connects; }

@@ -12,12 +12,12 @@ CSimInstrumentThread::~CSimInstrumentThread()
     Stop();
 }
 
-bool CSimInstrumentThread::Post(uint32_t delayMs, std::function<void()> task)
+bool CSimInstrumentThread::Post(std::chrono::microseconds delay, std::function<void()> task)
 {
     std::lock_guard<std::mutex> guard(lock);
     if (stopping)
         return false;
-    tasks.emplace(std::make_pair(Clock::now() + std::chrono::milliseconds(delayMs), posted++), std::move(task));
+    tasks.emplace(std::make_pair(Clock::now() + delay, posted++), std::move(task));
     wake.notify_one();
     return true;
 }
@@ -32,7 +32,7 @@ void CSimInstrumentThread::Call(const std::function<void()>& task)
     // ends the wait as well.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    if (!Post(0, [&task, done] {
+    if (!Post({}, [&task, done] {
             task();
             done->set_value();
         }))

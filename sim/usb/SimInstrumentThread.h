@@ -22,7 +22,7 @@ public:
     CSimInstrumentThread& operator=(const CSimInstrumentThread&) = delete;
 
     // False once stopped: the task is dropped.
-    bool Post(uint32_t delayMs, std::function<void()> task);
+    bool Post(std::chrono::microseconds delay, std::function<void()> task);
     // Runs the task on the thread (at once when called there) and waits for
     // it; does nothing once stopped.
     void Call(const std::function<void()>& task);

@@ -70,7 +70,7 @@ void CSimUSBInstrument::Attach()
     std::weak_ptr<CSimInstrumentThread> owner = thread;
     auto sink = [this, owner, current](std::vector<uint8_t> frame) {
         if (auto running = owner.lock())
-            running->Post(0, [this, current, frame = std::move(frame)] { ReceiveFrame(current, frame); });
+            running->Post({}, [this, current, frame = std::move(frame)] { ReceiveFrame(current, frame); });
     };
     device = std::make_shared<CSimDevice>(std::make_shared<CSimInstrumentDevice>(instrument, sink),
                                           SimDriverFamily::WinUSB);
@@ -79,9 +79,9 @@ void CSimUSBInstrument::Attach()
     path = bus.Attach(Dromund::USB::WinUSBInterfaceClass().ToString(), device);
 }
 
-void CSimUSBInstrument::After(uint32_t milliseconds, std::function<void()> action)
+void CSimUSBInstrument::After(std::chrono::microseconds delay, std::function<void()> action)
 {
-    thread->Post(milliseconds, std::move(action));
+    thread->Post(delay, std::move(action));
 }
 
 void CSimUSBInstrument::ReceiveFrame(uint32_t sentTo, const std::vector<uint8_t>& frame)

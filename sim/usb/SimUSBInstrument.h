@@ -41,7 +41,7 @@ private:
     void SendToHost(std::vector<uint8_t> frame) override;
     void Detach() override;
     void Attach() override;
-    void After(uint32_t milliseconds, std::function<void()> action) override;
+    void After(std::chrono::microseconds delay, std::function<void()> action) override;
 
     // A frame written to an earlier attachment is lost, as on a real bus.
     void ReceiveFrame(uint32_t sentTo, const std::vector<uint8_t>& frame);

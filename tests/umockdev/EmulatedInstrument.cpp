@@ -20,7 +20,7 @@ CEmulatedInstrument::~CEmulatedInstrument()
 
 void CEmulatedInstrument::PlugIn()
 {
-    thread->Post(0, [this] { instrument.PlugIn(); });
+    thread->Post({}, [this] { instrument.PlugIn(); });
 }
 
 void CEmulatedInstrument::Unplug()
@@ -63,7 +63,7 @@ void CEmulatedInstrument::Attach()
     auto model = std::make_shared<Sim::CSimInstrumentDevice>(instrument, nullptr);
     auto function = std::make_shared<CModelFunction>(model, [this, owner, attachedAs](std::vector<uint8_t> frame) {
         if (auto running = owner.lock())
-            running->Post(0, [this, attachedAs, frame = std::move(frame)] { ReceiveFrame(attachedAs, frame); });
+            running->Post({}, [this, attachedAs, frame = std::move(frame)] { ReceiveFrame(attachedAs, frame); });
     });
     CEmulatedBus::Plugged plugged = bus.Plug(port, DescriptorsOf(model->Identity()), function);
     std::lock_guard<std::mutex> guard(deviceLock);
@@ -77,9 +77,9 @@ void CEmulatedInstrument::ReceiveFrame(uint32_t sentTo, const std::vector<uint8_
         instrument.ReceiveFromHost(frame);
 }
 
-void CEmulatedInstrument::After(uint32_t milliseconds, std::function<void()> action)
+void CEmulatedInstrument::After(std::chrono::microseconds delay, std::function<void()> action)
 {
-    thread->Post(milliseconds, std::move(action));
+    thread->Post(delay, std::move(action));
 }
 
 }  // namespace UmockdevTest

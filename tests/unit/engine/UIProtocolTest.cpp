@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Dromund::Protocol::UI::CUIProtocol;
 using Dromund::Protocol::UI::DisplayItem;
 using TestSupport::DecodeMessage;
@@ -142,6 +144,16 @@ TEST_F(UIClientTest, PortErrorsBreakItOnlyWhileAReplyIsAwaited)
     port.NotifyError(Kappel::Port::CPortError{19, 0});
     EXPECT_EQ(CUIProtocol::Broken, client.GetState());
     EXPECT_TRUE(finish.log.empty()) << "nobody is told";
+}
+
+// The transfer client ignores port errors once its transfer is closed, so
+// it must hear that the end it waits for will not come.
+TEST_F(UIClientTest, APortErrorWhileTheEndIsAwaitedIsReportedAsAFailedEnd)
+{
+    client.End();
+    port.NotifyError(Kappel::Port::CPortError{2, 0});
+    EXPECT_EQ(CUIProtocol::Broken, client.GetState());
+    EXPECT_EQ(std::vector<std::string>{"end error"}, finish.log);
 }
 
 TEST_F(UIClientTest, AReplyThatNeverComesBreaksItAndIsReportedAsAFailedOne)

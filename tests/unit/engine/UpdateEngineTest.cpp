@@ -5,6 +5,7 @@
 #include "platform/resources/Resource.h"
 #include "protocol/ctrl/CtrlMessages.h"
 #include "protocol/it/AckBase.h"
+#include "protocol/ui/UIMessages.h"
 #include "tests/support/MessageCodec.h"
 
 #include <wx/app.h>
@@ -288,6 +289,41 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeoutCase{"data", "no-ui,drop=16", false, CUpdateEngine::Transferring, true},
                     TimeoutCase{"transfer_end", "no-ui,drop=20", false, CUpdateEngine::Transferring, true}),
     [](const testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
+
+struct StrayCase {
+    const char* name;
+    const char* settings;  // drops the request whose reply is awaited
+    const char* waiting;   // what the user reads once it is awaited
+    std::vector<uint8_t> stray;
+    const char* end;
+};
+
+class EngineStrayReply : public EngineTest, public testing::WithParamInterface<StrayCase> {};
+
+// A reply in a state that ignores it must not stop the timer of the reply
+// the state waits for: the update would wait for ever.
+TEST_P(EngineStrayReply, LeavesTheTimerOfTheAwaitedReplyRunning)
+{
+    const StrayCase& c = GetParam();
+    Start(c.settings);
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor(c.waiting)) << progress.Last();
+    port->SendToHost(c.stray);
+    EXPECT_TRUE(WaitFor(c.end)) << progress.Last();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, EngineStrayReply,
+    testing::Values(
+        StrayCase{"version_spec_while_awaiting_the_version", "no-ui,drop=5", "enable: 1",
+                  TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyVersionSpec>(7, 0),
+                  "message: ERROR: Timeout: No reply from synth"},
+        StrayCase{"reset_ack_while_erasing", "no-ui,drop=11", "message: Freeing space for update...",
+                  TestSupport::EncodeMessage<Kappel::Protocol::IT::CAckReset>(2, 4),
+                  "message: ERROR: Timeout: No reply from synth"},
+        StrayCase{"begin_ack_while_awaiting_the_display_list", "drop=9", "message: Rebooting to update mode...",
+                  TestSupport::EncodeMessage<Kappel::Protocol::UI::CAckBegin>(6, 1), kSuccess}),
+    [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
 
 TEST_F(EngineTest, ADisplayThatNeverAnswersDoesNotHoldUpTheUpdate)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace Platform;
@@ -47,6 +48,34 @@ TEST(Event, WaitForAnyWakesWhenAnotherThreadSets)
     });
     EXPECT_EQ(1, WaitForAny({&stop, &work}, kWaitForever));
     setter.join();
+}
+
+// Each set releases the waits it is meant for and no other: an auto-reset
+// event one of its two waiters, an event nobody else waits on only its own.
+TEST(Event, SettingReleasesOnlyTheWaitsOnThatEvent)
+{
+    CEvent shared(CEvent::ResetMode::Auto);
+    CEvent other(CEvent::ResetMode::Manual);
+    std::atomic<int> released{0};
+    std::atomic<int> otherReleased{0};
+    std::thread first([&] { released += shared.Wait(kWaitForever) ? 1 : 0; });
+    std::thread second([&] { released += shared.Wait(kWaitForever) ? 1 : 0; });
+    std::thread third([&] { otherReleased += WaitForAny({&other}, kWaitForever) == 0 ? 1 : 0; });
+    std::this_thread::sleep_for(milliseconds(20));
+
+    shared.Set();
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(1, released.load());
+    EXPECT_EQ(0, otherReleased.load());
+    EXPECT_FALSE(shared.IsSet()) << "the one wait took the signal";
+
+    shared.Set();
+    other.Set();
+    first.join();
+    second.join();
+    third.join();
+    EXPECT_EQ(2, released.load());
+    EXPECT_EQ(1, otherReleased.load());
 }
 
 TEST(CompletionQueue, PacketsComeOutInPostingOrder)

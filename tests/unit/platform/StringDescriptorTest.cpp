@@ -33,6 +33,16 @@ TEST(StringDescriptor, MalformedInputBecomesReplacementCharacters)
     EXPECT_EQ("K\xC3\xB6r", DecodeLatin1(latin1, sizeof latin1));
 }
 
+TEST(StringDescriptor, DeviceTextsEndAtANulAndShowNoControlCharacters)
+{
+    const uint8_t padded[] = {'K', 0, 'v', 0, 0, 0, 'x', 0};
+    EXPECT_EQ("Kv", DecodeUtf16Le(padded, sizeof padded));
+    const uint8_t controls[] = {'a', 0, '\n', 0, 0x9B, 0x00, 0x7F, 0x00, 'b', 0};
+    EXPECT_EQ("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b", DecodeUtf16Le(controls, sizeof controls));
+    const uint8_t latin1[] = {'R', 0x1B, 0xA0, 0, 'x'};
+    EXPECT_EQ("R\xEF\xBF\xBD\xC2\xA0", DecodeLatin1(latin1, sizeof latin1));
+}
+
 TEST(SetupPacket, WireFormIsLittleEndian)
 {
     SetupPacket packet{0xC1, 9, 0x0102, 0x0304, 0x00FF};

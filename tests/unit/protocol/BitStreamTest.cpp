@@ -153,4 +153,34 @@ TEST(BitStream, WritesPastTheEndAreDroppedAndMarked)
     EXPECT_EQ((std::vector<uint8_t>{0x11, 0xAA, 0x33}), storage);
 }
 
+// A block written whole must leave exactly what writing it byte by byte
+// leaves: the same bytes, cursor and overrun, at any start and at the end.
+TEST(BitStream, WriteBytesMatchesWritingEachByte)
+{
+    const std::vector<uint8_t> block = {0x81, 0x42, 0xC3, 0x24, 0xA5};
+    const struct {
+        const char* name;
+        uint32_t start;
+        uint32_t length;
+    } cases[] = {
+        {"aligned, inside", 8, 5},      {"aligned, up to the end", 24, 5}, {"aligned, past the end", 40, 5},
+        {"aligned, behind the end", 72, 3}, {"unaligned, inside", 11, 5},   {"unaligned, past the end", 45, 5},
+        {"empty", 16, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> whole(10, 0x5A);
+        std::vector<uint8_t> each(10, 0x5A);
+        CBitStreamO wholeOut(whole.data(), 8 * 8);  // the streams own eight of the ten bytes
+        CBitStreamO eachOut(each.data(), 8 * 8);
+        wholeOut.SetPos(c.start);
+        eachOut.SetPos(c.start);
+        wholeOut.WriteBytes(block.data(), c.length);
+        for (uint32_t i = 0; i < c.length; ++i)
+            eachOut.WriteByte(block[i]);
+        EXPECT_EQ(each, whole) << c.name;
+        EXPECT_EQ(eachOut.GetPos(), wholeOut.GetPos()) << c.name;
+        EXPECT_EQ(eachOut.IsOverrun(), wholeOut.IsOverrun()) << c.name;
+    }
+}
+
 }  // namespace

@@ -44,6 +44,32 @@ TEST(Crc16, CheckValueAndEmptyInput)
     EXPECT_EQ(0xFFFF, CalcCrc16(nullptr, 0));
 }
 
+// The definition, one bit at a time, against the table-driven CRC at every
+// length around its eight-byte steps and at every alignment of the data.
+TEST(Crc16, AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignment)
+{
+    auto bitwise = [](const uint8_t* data, size_t length) {
+        uint16_t crc = 0xFFFF;
+        for (size_t i = 0; i < length; ++i) {
+            crc ^= static_cast<uint16_t>(data[i] << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        return crc;
+    };
+    std::vector<uint8_t> data(200);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : data) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t length = 0; length + offset <= 40; ++length)
+            EXPECT_EQ(bitwise(&data[offset], length), CalcCrc16(&data[offset], length)) << offset << "+" << length;
+    }
+    EXPECT_EQ(bitwise(data.data(), data.size()), CalcCrc16(data.data(), data.size()));
+}
+
 TEST(Frame, EmptyControlQueryIsTheKnownEighteenBytes)
 {
     RecordingPort port;

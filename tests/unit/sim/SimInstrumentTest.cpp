@@ -33,9 +33,9 @@ public:
     void SendToHost(std::vector<uint8_t> frame) override { toHost.push_back(std::move(frame)); }
     void Detach() override { events.push_back("detach"); }
     void Attach() override { events.push_back("attach"); }
-    void After(uint32_t milliseconds, std::function<void()> action) override
+    void After(std::chrono::microseconds delay, std::function<void()> action) override
     {
-        delays.push_back(milliseconds);
+        delays.push_back(delay.count());
         pending.push_back(std::move(action));
     }
     void RunPending()
@@ -50,7 +50,7 @@ public:
 
     std::vector<std::vector<uint8_t>> toHost;
     std::vector<std::string> events;
-    std::vector<uint32_t> delays;
+    std::vector<int64_t> delays;  // microseconds
 
 private:
     std::vector<std::function<void()>> pending;
@@ -207,7 +207,7 @@ TEST_F(SimInstrumentTest, RebootsIntoUpdateModeAfterTheDelay)
     Start("reboot-ms=1500");
     Reboot(4);
     EXPECT_EQ((std::vector<std::string>{"attach", "detach", "attach"}), link.events);
-    EXPECT_EQ(1500u, link.delays.back());
+    EXPECT_EQ(1500000, link.delays.back());
     EXPECT_EQ(4u, RunningMode());
     EXPECT_EQ(1u, instrument->RebootCount());
 }
@@ -418,19 +418,20 @@ TEST_F(SimInstrumentTest, UnplugAtTheNthRequestAndPlugInAgain)
     EXPECT_EQ(1u, Request(query).size());
 }
 
-TEST_F(SimInstrumentTest, TimingSettingsDelayReplies)
+TEST_F(SimInstrumentTest, TimingSettingsDelayRepliesToTheMicrosecond)
 {
     Start("erase-ms=30,write-kbps=100,link-kbps=1000");
     Reboot(4);
     link.delays.clear();
     Erase(0);
-    EXPECT_EQ((std::vector<uint32_t>{30}), link.delays) << "26-byte frames take no whole millisecond";
+    // At 1000 KiB/s the 26-byte request takes 25 us, the 20-byte reply 19.
+    EXPECT_EQ((std::vector<int64_t>{25, 30000 + 19}), link.delays);
     Begin(0x00100000, 20480);
     link.delays.clear();
     Data(std::vector<uint8_t>(20480, 0));
-    // 20 KiB over the link (20 ms) before it is handled, then written at
-    // 100 KiB/s (200 ms).
-    EXPECT_EQ((std::vector<uint32_t>{20, 200}), link.delays);
+    // The 20,502-byte frame crosses the link before it is handled; its
+    // 20 KiB are written at 100 KiB/s (200 ms), then the reply crosses back.
+    EXPECT_EQ((std::vector<int64_t>{20021, 200000 + 19}), link.delays);
 }
 
 }  // namespace

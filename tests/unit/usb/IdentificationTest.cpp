@@ -108,6 +108,39 @@ TEST_F(Identification, WinUSBMalformedStringDescriptorGivesAnEmptyText)
     EXPECT_EQ("", info.GetSerialNumber());
 }
 
+// The host reads one frame per bulk transfer into 49,152 bytes, and the
+// smallest frame is 18: a device that claims a buffer outside that range
+// cannot be talked to and is not announced.
+TEST_F(Identification, ABufferSizeNoFrameFitsIsAFailedIdentification)
+{
+    struct Case {
+        uint32_t answered;
+        int result;
+        uint32_t kept;
+    };
+    for (const Case& c : {Case{0, kIdentificationIncomplete, 0}, Case{17, kIdentificationIncomplete, 0},
+                          Case{18, kIdentified, 18}, Case{0xC000, kIdentified, 0xC000},
+                          Case{0xC001, kIdentificationIncomplete, 0},
+                          Case{0x7FFFFFFF, kIdentificationIncomplete, 0}}) {
+        auto model = MakeInstrument();
+        model->SetVendorAnswer(8, Bytes({static_cast<int>(c.answered & 0xFF), static_cast<int>(c.answered >> 8 & 0xFF),
+                                         static_cast<int>(c.answered >> 16 & 0xFF), static_cast<int>(c.answered >> 24)}));
+        PluggedDevice device = PlugWinUSB(bus, model);
+        EXPECT_EQ(c.result, IdentifyWinUSB(device)) << c.answered;
+        EXPECT_EQ(c.kept, info.GetBufferSize()) << c.answered;
+    }
+}
+
+TEST_F(Identification, DeviceTextsEndAtANulAndLoseTheirControlCharacters)
+{
+    auto model = MakeInstrument();
+    model->OverrideAnswer(kRequestTypeStandardToDevice, 6, 0x0302,
+                          Bytes({16, 3, 'A', 0, 0x1B, 0, '[', 0, '2', 0, 'J', 0, 0, 0, 'X', 0}));
+    PluggedDevice device = PlugWinUSB(bus, model);
+    EXPECT_EQ(kIdentified, IdentifyWinUSB(device));
+    EXPECT_EQ("A\xEF\xBF\xBD[2J", info.GetDescription());
+}
+
 TEST_F(Identification, WinUSBDeviceDescriptorFailureLeavesTheTableDefaults)
 {
     auto model = MakeInstrument();

@@ -48,21 +48,33 @@ TEST_F(ManagerTest, A21stDeviceIsKnownButGetsNoSlot)
     EXPECT_EQ(20u, factory.Lines().size());
 }
 
-TEST_F(ManagerTest, NoticesInABurstGiveOneScanAfterTheLast)
+TEST_F(ManagerTest, ANoticeIsScannedAtOnceAndNoticesMeanwhileShareItsScan)
 {
     size_t listingsBefore = bus.ListingCount();
-    auto start = std::chrono::steady_clock::now();
+    auto plugged = std::chrono::steady_clock::now();
     PlugWinUSB(bus);
-    TestSupport::RunEventLoopFor(100ms);
     PlugWinUSB(bus);
-    auto second = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; }));
-    auto scanned = std::chrono::steady_clock::now();
-
-    EXPECT_EQ(SupportedDrivers().size(), bus.ListingCount() - listingsBefore) << "exactly one scan";
-    EXPECT_GE(scanned - second, 240ms);
-    EXPECT_GE(scanned - start, 340ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - plugged, 200ms) << "no scan delay";
+    EXPECT_EQ(SupportedDrivers().size(), bus.ListingCount() - listingsBefore) << "one scan for both notices";
     EXPECT_EQ(Lines({"added 0", "added 1"}), factory.Lines());
+
+    PluggedDevice third = PlugWinUSB(bus);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; }));
+    bus.Detach(third.path);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 4; }));
+    EXPECT_EQ(Lines({"added 0", "added 1", "added 2", "removed 2"}), factory.Lines());
+}
+
+TEST_F(ManagerTest, ANoticeWhileADelayedScanIsPendingIsLeftToIt)
+{
+    manager->StartScanTimer();
+    size_t listingsBefore = bus.ListingCount();
+    auto plugged = std::chrono::steady_clock::now();
+    PlugWinUSB(bus);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - plugged, 200ms);
+    EXPECT_EQ(SupportedDrivers().size(), bus.ListingCount() - listingsBefore) << "exactly one scan";
 }
 
 TEST_F(ManagerTest, AFailingClassIsReportedAndTheOthersAreStillScanned)
@@ -142,9 +154,9 @@ TEST_F(ManagerTest, AfterAResumeAnIncompleteAnswerIsTriedAgainAtTheNextScan)
 {
     auto model = MakeInstrument();
     model->FailRequest(Platform::USB::kRequestTypeVendorToDevice, 8);
-    PlugWinUSB(bus, model);
     bus.Resume();
     ASSERT_TRUE(WaitFor([&] { return manager->GetScanMode() == CUSBMan::kScanPostResume; }));
+    PlugWinUSB(bus, model);
     ASSERT_TRUE(WaitFor([&] { return model->VendorRequestsAsked().size() >= 2; }));
     EXPECT_FALSE(manager->HasDevice(0));
     EXPECT_EQ(0, manager->GetKnownInterfaceCount());

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of the fuzz targets into tests/fuzz/seeds/:
+whole updates played as scripts for fuzz_replies, instruments for
+fuzz_identification, and inputs at each target's largest size
+(scripts/fuzz.sh gives the sizes). The minimised corpora of the fuzzing
+campaigns sit beside these files.
+
+    tests/fuzz/make-seeds.py
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEEDS = os.path.join(HERE, "seeds")
+
+LARGEST_FRAME = 0xC000  # one bulk transfer of the instrument
+LARGEST_SCRIPT = 65536  # a whole update and a largest frame besides
+LARGEST_INF = 65536
+LARGEST_DEVICE = 4096  # every descriptor and answer of one device at full length
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+            crc &= 0xFFFF
+    return crc
+
+
+def frame(protocol, version, kind, payload=b""):
+    body = struct.pack(">IIII", len(payload) + 18, protocol, version, kind) + payload
+    return body + struct.pack(">H", crc16(body))
+
+
+def write(target, name, data):
+    os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
+    with open(os.path.join(SEEDS, target, name), "wb") as out:
+        out.write(data)
+
+
+# fuzz_replies: see tests/fuzz/ReplyFuzz.cpp for the script.
+def connect(mode, version, build):
+    return struct.pack(">BBHH", 0, mode, version, build)
+
+
+DISCONNECT = b"\x01"
+PRESS = b"\x06"
+WRITES_DONE = b"\x07"
+
+
+def reply(protocol, version, kind, payload=b""):
+    return struct.pack(">BBBBH", 5, protocol, version, kind, len(payload)) + payload
+
+
+def version_spec(version, build):
+    return reply(7, 0, 7, struct.pack(">BHH", 0, version, build))
+
+
+def update_script(buffer_size, it_version=4, with_display=False, chunks=1):
+    script = struct.pack(">H", buffer_size)
+    script += connect(0, 107, 340)
+    for version, build in ((107, 340), (200, 1), (150, 7), (3, 9)):
+        script += version_spec(version, build)
+    script += PRESS + reply(7, 0, 1, struct.pack(">BBHBBHHI", 0, 0, 0, 0, 0, 0, 0, 0))
+    script += WRITES_DONE + DISCONNECT + connect(4, 150, 7)
+    script += reply(7, 0, 1, struct.pack(">BBHBBHHI", 0, 0, 0, 4, 0, 0, 0, 0))
+    protocols = [(2, it_version)] + ([(6, 1)] if with_display else [])
+    script += reply(7, 0, 3, bytes([len(protocols)]) + b"".join(bytes(p) for p in protocols))
+    if with_display:
+        script += reply(6, 1, 5, struct.pack(">IB", 0, 1) + bytes([0, 2, 0]))
+        script += reply(6, 1, 1, struct.pack(">I", 0))
+    region = struct.pack(">III", 0x20000000, 32, 0x10000)
+    if it_version >= 3:
+        region += bytes(8) + struct.pack(">I", 0)
+    script += reply(2, it_version, 1, struct.pack(">H", 1) + region + struct.pack(">HH", 0, 0))
+    ack = struct.pack(">H", 0)
+    script += reply(2, it_version, 9, ack) + reply(2, it_version, 3, ack)
+    for _ in range(chunks):
+        script += reply(2, it_version, 5, ack)
+    script += reply(2, it_version, 7, ack)
+    if with_display:
+        script += reply(6, 1, 3, struct.pack(">I", 0))
+    script += DISCONNECT + connect(0, 108, 362)
+    return script
+
+
+def replies():
+    write("replies", "update_without_display", update_script(0xC000))
+    write("replies", "update_with_display", update_script(0xC000, with_display=True))
+    write("replies", "update_in_small_chunks_v2", update_script(600, it_version=2, chunks=7))
+    write("replies", "update_timed_out_display", update_script(0xC000, with_display=True)[:120] + b"\x02\x02")
+    whole = update_script(0xC000, with_display=True)
+    largest = reply(2, 4, 1, bytes(LARGEST_SCRIPT - len(whole) - 6))
+    write("replies", "update_and_largest_reply", whole[:-7] + largest + whole[-7:])
+    raw = frame(7, 0, 3, bytes([1, 2, 4]) + bytes(LARGEST_SCRIPT - 5 - 18 - 3))
+    write("replies", "largest_raw_frame", struct.pack(">H", 0xC000) + b"\x04" + struct.pack(">H", len(raw)) + raw)
+
+
+def frames():
+    data = bytes((i * 37 + 11) & 0xFF for i in range(LARGEST_FRAME - 22))
+    write("frames", "largest_it_data", frame(2, 4, 4, struct.pack(">I", len(data)) + data))
+    dump = bytes((i * 13) & 0xFF for i in range(LARGEST_FRAME - 24))
+    write("frames", "largest_it_mem_dump", frame(2, 1, 15, struct.pack(">HI", 0, len(dump)) + dump))
+    write("frames", "largest_ui_text", frame(6, 1, 6, bytes(3) + struct.pack(">I", LARGEST_FRAME - 25)
+                                              + b"A" * (LARGEST_FRAME - 25)))
+
+
+def inf():
+    lines = ["[Version]", "Signature=\"$Windows NT$\"", "Class=USBDevice",
+             "DriverVer=04/09/2024,4.4.0.0", ""]
+    section = 0
+    while sum(len(line) + 2 for line in lines) < LARGEST_INF - 200:
+        lines += ["[Section%d]" % section, "Key%d=\"value %d\", 0x%04X ; comment" % (section, section, section),
+                  "HKR,,DeviceInterfaceGUIDs,0x10000,\"{%08X-0000-0000-0000-000000000000}\"" % section, ""]
+        section += 1
+    text = "\r\n".join(lines).encode("ascii")
+    write("inf", "largest_driver.inf", text[:LARGEST_INF])
+
+
+# fuzz_identification: see tests/fuzz/IdentificationFuzz.cpp for the input.
+def answer(data, result=0):
+    return bytes([result, len(data)]) + data
+
+
+def string_descriptor(text):
+    encoded = text.encode("utf-16-le")
+    return bytes([len(encoded) + 2, 3]) + encoded
+
+
+def device_descriptor(vendor=0x3A7E, product=56):
+    return struct.pack("<BBHBBBBHHHBBBB", 18, 1, 0x200, 0xFF, 0, 0, 64, vendor, product, 0x100, 1, 2, 3, 1)
+
+
+INSTRUMENT_PIPES = bytes([3, 0x81, 3, 16, 0, 0x82, 2, 0, 2, 0x02, 2, 0, 2])
+
+
+def winusb_device(strings=("Korvel", "Aurin Tessaly", "TS-0042"), buffer_size=0xC000):
+    head = bytes([0, 0]) + INSTRUMENT_PIPES + bytes([0])
+    answers = answer(device_descriptor()) + b"".join(answer(string_descriptor(text)) for text in strings)
+    values = {4: 108, 5: 362, 2: 0, 3: 1, 1: 3, 0: 0x11}
+    answers += answer(struct.pack("<H", values[4])) + answer(struct.pack("<I", buffer_size))
+    for request in (5, 2, 3, 1, 0):
+        answers += answer(struct.pack("<H", values[request]))
+    return head + answers
+
+
+def legacy_device(row, name=b"KVTESSERA"):
+    head = bytes([row, 0, 0, len(name)]) + name
+    def string(text):
+        descriptor = string_descriptor(text)
+        return answer(descriptor[:2]) + answer(descriptor)
+    answers = answer(device_descriptor(product=7)) + string("Korvel") + string("Tessera") + string("Control")
+    answers += answer(struct.pack("<H", 0)) + answer(struct.pack("<I", 0x1000)) + string("SN-7")
+    for value in (200, 5, 0, 0, 2, 1):
+        answers += answer(struct.pack("<H", value))
+    return head + answers + answer(b"vendor text")
+
+
+def identification():
+    write("identification", "instrument", winusb_device())
+    write("identification", "instrument_busy", bytes([0x08]) + winusb_device()[1:])
+    write("identification", "instrument_without_maker", winusb_device(strings=("", "Aurin Tessaly", "TS-1")))
+    write("identification", "instrument_with_huge_buffer", winusb_device(buffer_size=0x7FFFFFFF))
+    write("identification", "legacy_instrument", legacy_device(1))
+    write("identification", "legacy_limited_driver", legacy_device(3, b"KORVELUSB2"))
+    long_strings = ("K" * 126, "\u00e9\U0001F3B9" * 31, "9" * 126)
+    largest = winusb_device(strings=long_strings)
+    largest += answer(bytes(range(255))) * ((LARGEST_DEVICE - len(largest)) // 257)
+    write("identification", "largest_device", largest + bytes(LARGEST_DEVICE - len(largest)))
+
+
+if __name__ == "__main__":
+    identification()
+    replies()
+    frames()
+    inf()

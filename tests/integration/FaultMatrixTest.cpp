@@ -51,7 +51,6 @@ int EndsTold()
 // Texts that say the update is still on its way; a run that ends on one of
 // them has ended silently.
 const std::set<std::string> kUnderWay = {
-    "summary: ",
     "message: Rebooting to update mode...",
     "message: Freeing space for update...",
     "message: Sending update...",
@@ -71,7 +70,9 @@ std::string Said(const RecordedProgress& progress)
 std::string LastText(const RecordedProgress& progress)
 {
     for (auto line = progress.log.rbegin(); line != progress.log.rend(); ++line) {
-        if (line->rfind("message: ", 0) == 0 || line->rfind("status: ", 0) == 0 || *line == "summary: ")
+        // The version summary is no text the user reads (the window ignores
+        // it); the engine clears it on every disconnect, after the failure.
+        if (line->rfind("message: ", 0) == 0 || line->rfind("status: ", 0) == 0)
             return *line;
     }
     return {};

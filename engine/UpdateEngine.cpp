@@ -336,9 +336,11 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
         return;
     }
     if (message.mode == ModeUpdate) {
+        // The state goes first: a send that fails at once stops the engine,
+        // and that must not be overwritten.
+        state = AwaitProtocols;
         Ctrl::CQryProtocol query(this);
         SendMessage(query);
-        state = AwaitProtocols;
         Arm(ReplyTimeoutMs());
         return;
     }
@@ -347,9 +349,9 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
         EnterStopped();
         return;
     }
-    SendReboot(ModeUpdate);
     ++rebootAttempts;
     state = RebootingToUpdate;
+    SendReboot(ModeUpdate);
 }
 
 void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
@@ -387,8 +389,8 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     progress->ShowMessage("Restarting...");
-    SendReboot(ModeOS);
     state = RebootingToOS;
+    SendReboot(ModeOS);
 }
 
 void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +27,9 @@ namespace Soak {
 
 struct Footprint {
     double residentKB = 0;
+    // Of the C heap, what is allocated and not freed: a leak shows here, while
+    // the resident size also moves with how the allocator keeps freed memory.
+    double heapInUseKB = 0;
     double openFiles = 0;
     // Of the open files: USB device nodes (an emulated bus keeps one for
     // each device it ever plugged) and sockets.
@@ -36,6 +41,7 @@ struct Footprint {
 inline Footprint Measure()
 {
     Footprint footprint;
+    footprint.heapInUseKB = static_cast<double>(mallinfo2().uordblks) / 1024;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0)
@@ -115,17 +121,21 @@ void RunSession(benchmark::State& state, World& world, const uint8_t* image, uin
     state.counters["updates"] = updates;
     state.counters["rss_KB"] = first.residentKB;
     state.counters["rss_growth_KB"] = last.residentKB - first.residentKB;
+    state.counters["heap_growth_KB"] = last.heapInUseKB - first.heapInUseKB;
     state.counters["fds"] = first.openFiles;
     state.counters["fd_growth"] = last.openFiles - first.openFiles;
     state.counters["device_node_growth"] = last.deviceNodes - first.deviceNodes;
     state.counters["socket_growth"] = last.sockets - first.sockets;
     state.counters["threads"] = first.threads;
     state.counters["thread_growth"] = last.threads - first.threads;
-    std::printf("after update %d: %.0f KB resident, %.0f files (%.0f device nodes, %.0f sockets), %.0f threads\n"
-                "after update %d: %+.0f KB, %+.0f files (%+.0f device nodes, %+.0f sockets), %+.0f threads\n",
-                measuredFrom, first.residentKB, first.openFiles, first.deviceNodes, first.sockets, first.threads,
-                updates, last.residentKB - first.residentKB, last.openFiles - first.openFiles,
-                last.deviceNodes - first.deviceNodes, last.sockets - first.sockets, last.threads - first.threads);
+    std::printf("after update %d: %.0f KB resident (%.0f KB heap in use), %.0f files (%.0f device nodes, %.0f "
+                "sockets), %.0f threads\n"
+                "after update %d: %+.0f KB (%+.0f KB heap), %+.0f files (%+.0f device nodes, %+.0f sockets), %+.0f "
+                "threads\n",
+                measuredFrom, first.residentKB, first.heapInUseKB, first.openFiles, first.deviceNodes, first.sockets,
+                first.threads, updates, last.residentKB - first.residentKB, last.heapInUseKB - first.heapInUseKB,
+                last.openFiles - first.openFiles, last.deviceNodes - first.deviceNodes, last.sockets - first.sockets,
+                last.threads - first.threads);
 }
 
 }  // namespace Soak

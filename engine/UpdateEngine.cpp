@@ -194,7 +194,7 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
     case Stopped:
         // Stopped while the instrument was away (a connect always follows a
         // disconnect): this is the user plugging it in again.
-        state = Idle;
+        SetState(Idle);
         [[fallthrough]];
     case Idle:
         // Sizes the send buffer for the chain's queries; only a buffer size
@@ -349,9 +349,11 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
         return;
     }
     if (message.mode == ModeUpdate) {
+        // The state goes first: a send that fails at once stops the engine,
+        // and that must not be overwritten.
+        SetState(AwaitProtocols);
         Ctrl::CQryProtocol query(this);
         SendMessage(query);
-        SetState(AwaitProtocols);
         Arm(ReplyTimeoutMs());
         return;
     }
@@ -360,9 +362,9 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
         EnterStopped();
         return;
     }
-    SendReboot(ModeUpdate);
     ++rebootAttempts;
     SetState(RebootingToUpdate);
+    SendReboot(ModeUpdate);
 }
 
 void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
@@ -400,8 +402,8 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     progress->ShowMessage("Restarting...");
-    SendReboot(ModeOS);
     SetState(RebootingToOS);
+    SendReboot(ModeOS);
 }
 
 void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)

@@ -312,10 +312,14 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 
 void CImageTransferFrame::OfferDriverInstaller()
 {
-    if (installerLaunch.IsRunning())
+    // The start's question and a refusal's can meet; one question is enough.
+    if (installerLaunch.IsRunning() || driverQuestionOpen)
         return;
     wxMessageDialog question(this, UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
-    if (question.ShowModal() != wxID_YES)
+    driverQuestionOpen = true;
+    const int answer = question.ShowModal();
+    driverQuestionOpen = false;
+    if (answer != wxID_YES)
         return;
     // The program must hold no device while the driver is replaced.
     if (port && port->IsOpen())

@@ -111,6 +111,7 @@ private:
     // The installer put the access rule in place during this run: a refusal
     // now asks for a replug, not for the installer again.
     bool accessRuleInstalled = false;
+    bool driverQuestionOpen = false;
 
     TransportOptions transportOptions;
     // What the factory's manager scans; made before the first factory and

@@ -59,6 +59,16 @@ bool HoldsBytes(const fs::path& path, const Platform::ResourceBytes& bytes)
            content == std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
 }
 
+// Every version of our rules begins with this line. A file under our name
+// that does not is the administrator's own, and stays where it is.
+constexpr char kRulesHeading[] = "# The Aurin Tessaly on USB";
+
+bool HoldsOurRules(const fs::path& path)
+{
+    std::string content;
+    return Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
+}
+
 // Writes the file next to its final place and renames it over that place,
 // so udev never reads half a rules file, and a link already standing there
 // is replaced rather than followed.
@@ -139,8 +149,8 @@ bool CDriverPackageInstaller::AddInfToDriverStore()
 
 // A copy in the local directory would hide the package's rules for good,
 // even after the package brings newer ones, so none is written when the
-// package has installed the same rules, and an identical copy an earlier run
-// wrote is taken away again.
+// package has installed the same rules, and a copy an earlier run wrote (of
+// this version or an older one) is taken away again.
 bool CDriverPackageInstaller::InstallRules()
 {
     const auto rules = Platform::FindResource(kRulesType, kRulesId);
@@ -150,8 +160,10 @@ bool CDriverPackageInstaller::InstallRules()
     const fs::path packaged = places_.packagedRules / RulesName();
     if (HoldsBytes(packaged, *rules)) {
         Say("The udev rules " + packaged.string() + " are installed by the package");
-        if (HoldsBytes(target, *rules) && ::unlink(target.c_str()) == 0)
+        if (HoldsOurRules(target) && ::unlink(target.c_str()) == 0)
             Say("Removed the copy " + target.string());
+        else if (::access(target.c_str(), F_OK) == 0)
+            Say("The local rules " + target.string() + " are not ours and hide the package's: remove them to use the package's");
         return true;
     }
     if (const int error = Setup::MakeDirectories(places_.localRules, kDirectoryMode))

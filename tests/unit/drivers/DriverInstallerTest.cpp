@@ -185,6 +185,17 @@ TEST_F(DriverInstaller, WritesNoCopyOfRulesThePackageInstalled)
     EXPECT_TRUE(world.Has(fs::path(kStore) / "oem0.inf"));
     EXPECT_NE(std::string::npos, run.output.find("are installed by the package")) << run.output;
 
+    // An older version of our rules in /etc, left by an earlier installer,
+    // would hide the package's just the same; the administrator's own stay.
+    world.root.Write(fs::path(kLocalRules) / kRules, "# The Aurin Tessaly on USB: an older version\n");
+    ASSERT_EQ(0, world.Run().exitCode);
+    EXPECT_FALSE(world.Has(fs::path(kLocalRules) / kRules));
+    world.root.Write(fs::path(kLocalRules) / kRules, "# my own rules\n");
+    const InstallerRun kept = world.Run();
+    ASSERT_EQ(0, kept.exitCode);
+    EXPECT_EQ("# my own rules\n", world.root.Read(fs::path(kLocalRules) / kRules));
+    EXPECT_NE(std::string::npos, kept.output.find("are not ours and hide the package's")) << kept.output;
+
     // Rules the package has in another version are not the ones carried here.
     world.root.Write(fs::path(kPackagedRules) / kRules, "# older rules\n");
     ASSERT_EQ(0, world.Run().exitCode);

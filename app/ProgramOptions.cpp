@@ -11,7 +11,7 @@ namespace {
 
 // One option as the parser takes it and as the help shows it. The help is
 // written from this table, so it never promises a form the parser refuses.
-struct OptionSpec {
+struct CommandLineOption {
     wxCmdLineEntryType type;
     const char* shortName;
     const char* longName;
@@ -24,7 +24,7 @@ struct OptionSpec {
     int flags = 0;
 };
 
-const OptionSpec kOptionSpecs[] = {
+const CommandLineOption kCommandLineOptions[] = {
     {wxCMD_LINE_SWITCH, "h", "help", "", wxCMD_LINE_VAL_NONE, "show these options and exit"},
     {wxCMD_LINE_SWITCH, "V", "version", "", wxCMD_LINE_VAL_NONE,
      "show the program's name, build and the OS version it carries, and exit"},
@@ -64,9 +64,9 @@ constexpr const char* kUsageLines =
 std::vector<wxCmdLineEntryDesc> ParserEntries()
 {
     std::vector<wxCmdLineEntryDesc> entries;
-    for (const OptionSpec& spec : kOptionSpecs) {
-        const int flags = spec.flags | (std::string(spec.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0);
-        entries.push_back({spec.type, spec.shortName, spec.longName, spec.help, spec.valueType, flags});
+    for (const CommandLineOption& option : kCommandLineOptions) {
+        const int flags = option.flags | (std::string(option.longName) == "help" ? wxCMD_LINE_OPTION_HELP : 0);
+        entries.push_back({option.type, option.shortName, option.longName, option.help, option.valueType, flags});
     }
     entries.push_back({wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
     return entries;
@@ -77,13 +77,13 @@ std::string HelpText()
     constexpr size_t kHelpColumn = 26;
     std::string text = kUsageLines;
     text += "\nOptions:\n";
-    for (const OptionSpec& spec : kOptionSpecs) {
-        if (spec.flags & wxCMD_LINE_HIDDEN)
+    for (const CommandLineOption& option : kCommandLineOptions) {
+        if (option.flags & wxCMD_LINE_HIDDEN)
             continue;
-        std::string names = spec.shortName ? std::string("  -") + spec.shortName + ", " : std::string("      ");
-        names += std::string("--") + spec.longName + spec.value;
+        std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
+        names += std::string("--") + option.longName + option.value;
         names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
-        text += names + spec.help + "\n";
+        text += names + option.help + "\n";
     }
     return text;
 }

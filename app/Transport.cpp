@@ -1,7 +1,9 @@
 #include "Transport.h"
 
+#include "platform/process/ProcessAge.h"
 #include "usb/SupportedDrivers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +29,8 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
             instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation,
                                                                            SimulatedIdentity(number)));
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
-        plugInTimer.StartOnce(kSimulatedPlugInDelayMs);
+        const long long startedMs = Platform::TimeSinceProcessStart().count();
+        plugInTimer.StartOnce(static_cast<int>(std::max(0LL, kSimulatedPlugInDelayMs - startedMs)));
         return;
     }
     const Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,

@@ -32,8 +32,9 @@ struct TransportOptions {
 // and destroy it after. GUI thread only.
 class CUSBBackend {
 public:
-    // A person plugs the simulated instrument in a little after the program
-    // has started.
+    // A person plugs the simulated instrument in a little after starting the
+    // program, counted from the process's start: the person does not wait
+    // for the program to be ready.
     static constexpr int kSimulatedPlugInDelayMs = 300;
 
     explicit CUSBBackend(const TransportOptions& options);

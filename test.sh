@@ -2,8 +2,26 @@
 # Builds and runs every test: a plain build, then the same tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests with
 # ThreadSanitizer. Exits non-zero on any failure; the last line sums it up.
+#   ./test.sh [STAGE [FILTER]]
+#     STAGE   all (the default), plain, asan or tsan
+#     FILTER  a regular expression over the ctest entries, which are named
+#             BINARY.Suite.Case: 'engine_tests', 'SessionLog', 'EngineTest.AFull'
+# e.g. ./test.sh plain 'protocol_core_tests.*Crc'
 set -uo pipefail
 cd "$(dirname "$0")"
+
+usage() {
+    sed -n 's/^#   //p; s/^#     //p' "$0" | sed -n '1,4p' >&2
+    exit 2
+}
+selected=${1:-all}
+filter=${2:-}
+case $selected in
+    all | plain | asan | tsan) ;;
+    -h | --help) usage ;;
+    *) echo "test.sh: unknown stage '$selected'" >&2; usage ;;
+esac
+[ $# -le 2 ] || usage
 source scripts/deps.sh
 tessaly_ensure_packages || { echo "test.sh: could not install the packages"; exit 1; }
 
@@ -16,10 +34,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-# stage NAME BUILD_DIR CTEST_ARGS -- CMAKE_ARGS...
+# stage NAME BUILD_DIR BUILD_TARGET LABEL -- CMAKE_ARGS...
+# BUILD_TARGET empty: everything; LABEL empty: every test.
 stage() {
-    local name=$1 dir=$2 ctest_args=$3
-    shift 4
+    local name=$1 dir=$2 target=$3 label=$4
+    shift 5
     echo "== $name: configuring and building in $dir"
     mkdir -p "$dir"
     if ! cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1; then
@@ -27,26 +46,21 @@ stage() {
         failed_stages+=("$name (configure)")
         return
     fi
-    local targets=()
-    if [ -n "$ctest_args" ]; then
-        # Build only the test binaries this stage runs (test name = target name).
-        mapfile -t targets < <(ctest --test-dir "$dir" -N $ctest_args | sed -n 's/^ *Test *#[0-9]*: //p')
-        if [ ${#targets[@]} -eq 0 ]; then
-            echo "== $name: no tests selected"
-            return
-        fi
-        targets=(--target "${targets[@]}")
-    fi
-    if ! cmake --build "$dir" -j "$jobs" "${targets[@]}"; then
+    if ! cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}; then
         failed_stages+=("$name (build)")
         return
     fi
     echo "== $name: running tests"
     local log="$dir/ctest.log"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args 2>&1 | tee "$log"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${label:+-L "$label"} ${filter:+-R "$filter"} 2>&1 |
+        tee "$log"
     local summary passed failed
     summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
     if [ -z "$summary" ]; then
+        if [ -n "$filter" ] && grep -q 'No tests were found' "$log"; then
+            echo "== $name: no test matches '$filter'"
+            return
+        fi
         failed_stages+=("$name (no test summary)")
         return
     fi
@@ -57,10 +71,15 @@ stage() {
     [ "$failed" -eq 0 ] || failed_stages+=("$name")
 }
 
-stage "plain" build "" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
-stage "asan+ubsan" build-asan "" -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined
-stage "tsan" build-tsan "-L threaded" -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread
+runs() { [ "$selected" = all ] || [ "$selected" = "$1" ]; }
+runs plain && stage "plain" build "" "" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
+runs asan && stage "asan+ubsan" build-asan "" "" -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON
+runs tsan && stage "tsan" build-tsan tests_threaded threaded -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread -DTESSALY_WERROR=ON
 
+if [ -n "$filter" ] && [ $((total_passed + total_failed)) -eq 0 ] && [ ${#failed_stages[@]} -eq 0 ]; then
+    echo "test.sh: no test matches '$filter'"
+    exit 1
+fi
 if [ ${#failed_stages[@]} -ne 0 ]; then
     echo "failed stages: ${failed_stages[*]}"
     echo "test.sh: $total_passed passed, $total_failed failed"

@@ -5,6 +5,7 @@
 #include <wx/filesys.h>
 #include <wx/iconbndl.h>
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/xrc/xmlres.h>
 
 #include <memory>
@@ -33,6 +34,9 @@ TEST_F(WindowTest, TheApplicationShowsItsWindowOnTopWithTitleNamesAndIcons)
 
 TEST(GuiResources, LayoutAndLogoAreInMemoryAndTheProbeIsGone)
 {
+    // The application adds the image handlers when it starts; this case
+    // may run on its own, before any application has started.
+    wxImage::AddHandler(new wxPNGHandler);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(LoadGuiResources());

@@ -4,7 +4,7 @@
 #include "InstallerLaunch.h"
 #include "SessionLog.h"
 #include "SessionRecorder.h"
-#include "SleepInhibitor.h"
+#include "platform/power/SleepInhibitor.h"
 #include "Transport.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
@@ -69,7 +69,7 @@ public:
     Dromund::USB::CFactory* GetFactory() const { return factory.get(); }
     Dromund::Port::CPortUSB* GetPort() const { return port.get(); }
     CUpdateEngine* GetEngine() const { return engine.get(); }
-    const Dromund::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
+    const Platform::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
 
 private:
     void OnUpdateButton(wxCommandEvent& event);
@@ -117,7 +117,7 @@ private:
     // What the factory's manager scans; made before the first factory and
     // gone after the last.
     std::unique_ptr<CUSBBackend> usbBackend;
-    Dromund::CSleepInhibitor sleepInhibitor;
+    Platform::CSleepInhibitor sleepInhibitor;
 
     wxDECLARE_EVENT_TABLE();
 };

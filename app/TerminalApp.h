@@ -4,7 +4,7 @@
 #include "ProgramOptions.h"
 #include "SessionLog.h"
 #include "SessionRecorder.h"
-#include "SleepInhibitor.h"
+#include "platform/power/SleepInhibitor.h"
 #include "TerminalOutput.h"
 #include "TracedPort.h"
 #include "Transport.h"
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<CSessionRecorder> recorder;
     std::unique_ptr<CUpdateEngine> engine;
     std::optional<EmbeddedImage> image;
-    Dromund::CSleepInhibitor sleepInhibitor;
+    Platform::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;
     bool updateStarted = false;
     bool interruptPending = false;

@@ -2,7 +2,7 @@
 # run.sh and test.sh; quiet when everything is there.
 
 TESSALY_PACKAGES=(
-    cmake ninja-build g++ clang pkg-config ccache
+    cmake ninja-build g++ clang clang-format pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
     libwxgtk3.2-dev zlib1g-dev nlohmann-json3-dev libcli11-dev
     libusb-1.0-0-dev libglib2.0-dev

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-namespace Dromund {
+namespace Platform {
 
 // Keeps the computer awake while an update writes the instrument's flash: a
 // suspend in the middle would leave the instrument without an OS. Asks
@@ -44,4 +44,4 @@ private:
     std::function<void(const std::string&)> warningSink;
 };
 
-}  // namespace Dromund
+}  // namespace Platform

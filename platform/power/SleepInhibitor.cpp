@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace Dromund {
+namespace Platform {
 
 namespace {
 
@@ -94,4 +94,4 @@ void CSleepInhibitor::WarnOnce(const std::string& reason)
         std::fprintf(stderr, "tessaly-os-update: %s\n", text.c_str());
 }
 
-}  // namespace Dromund
+}  // namespace Platform

@@ -1,5 +1,5 @@
 #include "FakeLogind.h"
-#include "app/SleepInhibitor.h"
+#include "platform/power/SleepInhibitor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ constexpr int kHeldWaitMs = 100;
 TEST(SleepInhibitor, BlocksSleepIdleAndLidUntilAllowedAgain)
 {
     FakeLogind logind;
-    Dromund::CSleepInhibitor inhibitor(logind.Address());
+    Platform::CSleepInhibitor inhibitor(logind.Address());
     inhibitor.SetSystemSleepAllowed(false);
     inhibitor.SetSystemSleepAllowed(false);
     EXPECT_TRUE(inhibitor.IsSleepBlocked());
@@ -37,7 +37,7 @@ TEST(SleepInhibitor, DestructionReleasesTheLock)
 {
     FakeLogind logind;
     {
-        Dromund::CSleepInhibitor inhibitor(logind.Address());
+        Platform::CSleepInhibitor inhibitor(logind.Address());
         inhibitor.SetSystemSleepAllowed(false);
         ASSERT_TRUE(logind.IsHeld(0, kHeldWaitMs));
     }
@@ -46,7 +46,7 @@ TEST(SleepInhibitor, DestructionReleasesTheLock)
 
 TEST(SleepInhibitor, WithoutABusItSaysSoOnceAndCarriesOn)
 {
-    Dromund::CSleepInhibitor inhibitor("unix:path=/nonexistent/tessaly-test-bus");
+    Platform::CSleepInhibitor inhibitor("unix:path=/nonexistent/tessaly-test-bus");
     testing::internal::CaptureStderr();
     inhibitor.SetSystemSleepAllowed(false);
     inhibitor.SetSystemSleepAllowed(true);

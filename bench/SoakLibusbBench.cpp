@@ -6,13 +6,7 @@
 // preload.
 #include "Soak.h"
 
-#include "platform/power/NoPowerNotices.h"
-#include "platform/usb/libusb/LibusbHost.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
-#include "usb/SupportedDrivers.h"
-
-#include "tests/umockdev/EmulatedInstrument.h"
+#include "tests/umockdev/EmulatedLibusbBackend.h"
 #include "tests/umockdev/UmockdevPreload.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
 // Platform would hide it.
@@ -20,39 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <stdexcept>
 
 namespace {
-
-Dromund::USB::DeviceFilter InstrumentFilter()
-{
-    Dromund::USB::DeviceFilter filter;
-    filter.productIds = {Dromund::USB::kTessalyProductId};
-    filter.interfaceFunction = 0;
-    return filter;
-}
-
-// The emulated bus exists before libusb starts and outlives it.
-class CLibusbSession {
-public:
-    CLibusbSession(UmockdevTest::CEmulatedBus& bus, std::unique_ptr<Platform::USB::CLibusbHost> started)
-        : instrument(bus, 2), host(std::move(started)), factory(&owner, -1, *host, power),
-          port(&factory, InstrumentFilter(), &owner, false), engine(&progress, &port)
-    {
-    }
-
-    void PlugIn() { instrument.PlugIn(); }
-    void Unplug() { instrument.Unplug(); }
-
-    Soak::CSessionProgress progress;
-    UmockdevTest::CEmulatedInstrument instrument;
-    Platform::CNoPowerNotices power;
-    std::unique_ptr<Platform::USB::CLibusbHost> host;
-    wxEvtHandler owner;
-    Dromund::USB::CFactory factory;
-    Dromund::Port::CPortUSB port;
-    CUpdateEngine engine;
-};
 
 void SoakOnLibusb(benchmark::State& state)
 {
@@ -62,17 +26,13 @@ void SoakOnLibusb(benchmark::State& state)
         state.SkipWithError("no embedded OS image");
         return;
     }
-    UmockdevTest::CEmulatedBus bus;
-    std::unique_ptr<Platform::USB::CLibusbHost> host;
-    Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,
-                                               Dromund::USB::WinUSBInterfaceClass().ToString()};
-    if (Platform::USB::CLibusbHost::Create(settings, &host) != 0) {
-        state.SkipWithError("libusb did not start");
-        return;
-    }
     for (auto _ : state) {
-        CLibusbSession session(bus, std::move(host));
-        Soak::RunSession(state, session, image->data, static_cast<uint32_t>(image->size), 20, 10);
+        try {
+            Soak::RunSession<UmockdevTest::CEmulatedLibusbBackend>(state, image->data,
+                                                                   static_cast<uint32_t>(image->size), 20, 10);
+        } catch (const std::runtime_error& failure) {
+            state.SkipWithError(failure.what());
+        }
     }
 }
 

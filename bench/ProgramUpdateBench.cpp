@@ -15,7 +15,7 @@
 
 #include "tests/umockdev/EmulatedInstrument.h"
 #include "tests/umockdev/UmockdevPreload.h"
-#include "tests/unit/app/RunningProgram.h"
+#include "tests/support/RunningProgram.h"
 
 #include <benchmark/benchmark.h>
 

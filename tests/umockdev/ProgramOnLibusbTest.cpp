@@ -4,7 +4,7 @@
 #include "EmulatedInstrument.h"
 #include "HostFixture.h"
 
-#include "tests/unit/app/RunningProgram.h"
+#include "tests/support/RunningProgram.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,6 @@
 #include "tests/support/RunningProgram.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/umockdev/EmulatedInstrument.h"
-#include "tests/umockdev/UmockdevPreload.h"
 #include "tests/unit/usb/SimInstruments.h"
 
 #include <benchmark/benchmark.h>
@@ -219,12 +218,3 @@ BENCHMARK(WindowWaitingForAnInstrument)->Name("Program/window/waiting-for-instru
 BENCHMARK(WindowWaitingForAReply)->Name("Program/window/waiting-for-reply")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    UmockdevTest::EnsureUmockdevPreload(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

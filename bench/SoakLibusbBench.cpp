@@ -7,7 +7,6 @@
 #include "Soak.h"
 
 #include "tests/umockdev/EmulatedLibusbBackend.h"
-#include "tests/umockdev/UmockdevPreload.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
 // Platform would hide it.
 #include "platform/resources/Resource.h"
@@ -39,12 +38,3 @@ void SoakOnLibusb(benchmark::State& state)
 BENCHMARK(SoakOnLibusb)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    UmockdevTest::EnsureUmockdevPreload(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

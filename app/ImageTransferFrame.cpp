@@ -68,20 +68,14 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const TransportO
     Bind(EVT_PORT_ACCESS_DENIED, &CImageTransferFrame::OnAccessDenied, this);
     Bind(EVT_USB_PERMISSION_DENIED, &CImageTransferFrame::OnPermissionDenied, this);
     BuildLayout();
-    CreateUsbObjects();
-    CreateEngine();
+    StartSession();
     startupTimer.StartOnce(kStartupDelayMs);
 }
 
 CImageTransferFrame::~CImageTransferFrame()
 {
-    // The engine unregisters from the port, and the port must not outlive
-    // what it reaches the instrument through.
-    engine.reset();
-    recorder.reset();
-    port.reset();
-    factory.reset();
-    usbBackend.reset();
+    // The engine reports to the window's controls until it goes.
+    session.reset();
     if (progressBar != nullptr)
         progressBar->Destroy();
     progressBar = nullptr;
@@ -148,36 +142,31 @@ void CImageTransferFrame::SetWindowIcons()
         SetIcons(icons);
 }
 
-void CImageTransferFrame::CreateUsbObjects()
+void CImageTransferFrame::StartSession()
 {
-    if (!usbBackend) {
-        usbBackend = std::make_unique<CUSBBackend>(transportOptions);
+    if (!session) {
+        session = std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(transportOptions),
+                                                                transportOptions);
         // The window keeps asking for an instrument; the reason goes where
         // whoever started the program can see it.
-        if (!usbBackend->StartError().empty())
-            std::fprintf(stderr, "tessaly-os-update: %s\n", usbBackend->StartError().c_str());
+        const std::string& startError = session->GetBackend().StartError();
+        if (!startError.empty())
+            std::fprintf(stderr, "tessaly-os-update: %s\n", startError.c_str());
     }
-    factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
-    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(transportOptions), this, false);
-}
-
-void CImageTransferFrame::CreateEngine()
-{
-    recorder = std::make_unique<CSessionRecorder>(*this, sessionLog, *port, *factory);
-    engine = std::make_unique<CUpdateEngine>(recorder.get(), port.get());
-    engine->SetStateListener([this](int from, int to) { recorder->StateChanged(from, to); });
+    session->Start({*this, &sessionLog, {}});
+    CSessionRecorder& recorder = *session->Recorder();
     const auto image = FindEmbeddedImage();
     if (!image) {
-        recorder->ShowStatus(UserTexts::ImageResourceNotFound());
-        recorder->ShowStatus(UserTexts::NoImageResource());
+        recorder.ShowStatus(UserTexts::ImageResourceNotFound());
+        recorder.ShowStatus(UserTexts::NoImageResource());
         return;
     }
     imageData = image->data;
     imageSize = static_cast<int32_t>(image->size);
-    if (engine->ValidateImage(imageData, static_cast<uint32_t>(imageSize)))
-        recorder->ShowStatus(UserTexts::ConnectRequest());
+    if (session->Engine()->ValidateImage(imageData, static_cast<uint32_t>(imageSize)))
+        recorder.ShowStatus(UserTexts::ConnectRequest());
     else
-        recorder->ShowStatus(UserTexts::NoImageResource());
+        recorder.ShowStatus(UserTexts::NoImageResource());
 }
 
 void CImageTransferFrame::SetProgress(int percent)
@@ -274,7 +263,7 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
     sleepInhibitor.SetSystemSleepAllowed(false);
     // A refusal is explained to the user by the engine itself; nothing runs
     // then that needs the system awake.
-    if (!engine->StartUpdate(imageData, static_cast<uint32_t>(imageSize)))
+    if (!session->Engine()->StartUpdate(imageData, static_cast<uint32_t>(imageSize)))
         sleepInhibitor.SetSystemSleepAllowed(true);
 }
 
@@ -282,6 +271,7 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
 {
     // After a failed image transfer the engine still counts as busy, but
     // nothing is in progress that quitting would break.
+    const CUpdateEngine* engine = session->Engine();
     if (!engine || !engine->IsBusy() || updateFailed) {
         Destroy();
         return;
@@ -322,12 +312,7 @@ void CImageTransferFrame::OfferDriverInstaller()
     if (answer != wxID_YES)
         return;
     // The program must hold no device while the driver is replaced.
-    if (port && port->IsOpen())
-        port->Close();
-    engine.reset();
-    recorder.reset();
-    port.reset();
-    factory.reset();
+    session->Stop();
     RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
 }
 
@@ -347,8 +332,7 @@ void CImageTransferFrame::OnInstallerEnded(const DriverCheck::InstallerResult& r
 {
     const bool installed = result.outcome == DriverCheck::InstallerResult::Outcome::Installed;
     accessRuleInstalled = accessRuleInstalled || installed;
-    CreateUsbObjects();
-    CreateEngine();
+    StartSession();
     const wxString text = UserTexts::InstallerResultText(result, DriverCheck::InstallRuleCommand(systemRoot));
     if (text.empty())
         return;

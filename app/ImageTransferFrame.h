@@ -3,14 +3,12 @@
 #include "DriverCheck.h"
 #include "InstallerLaunch.h"
 #include "SessionLog.h"
-#include "SessionRecorder.h"
 #include "platform/power/SleepInhibitor.h"
 #include "Transport.h"
+#include "UpdateSession.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "platform/process/ElevatedLauncher.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
 #include "usb/PortUSBEvent.h"
 #include "usb/USBEvent.h"
 
@@ -31,8 +29,8 @@ class wxStaticText;
 
 // The program's only window: the logo, the OS version the program carries,
 // one status line, a progress bar, the one button and the build number. It
-// owns what does the work (transport, port, update engine) and is the
-// engine's IProgress. Shortly after start it checks the installed USB driver
+// owns what does the work (the update session) and is the engine's
+// IProgress. Shortly after start it checks the installed USB driver
 // (below systemRoot; empty: the system itself) and offers to run the driver
 // installer, through installerLauncher, which must outlive the window; it
 // offers the same when the instrument is refused for lack of permission.
@@ -60,20 +58,19 @@ public:
     void UpdateFailed();
 
     void BuildLayout();
-    void CreateUsbObjects();
-    void CreateEngine();
 
-    CUSBBackend* GetUSBBackend() const { return usbBackend.get(); }
+    CUSBBackend* GetUSBBackend() const { return &session->GetBackend(); }
     // What the window works with now; null while the driver installer runs.
     bool IsInstallingDriver() const { return installerLaunch.IsRunning(); }
-    Dromund::USB::CFactory* GetFactory() const { return factory.get(); }
-    Dromund::Port::CPortUSB* GetPort() const { return port.get(); }
-    CUpdateEngine* GetEngine() const { return engine.get(); }
+    Dromund::USB::CFactory* GetFactory() const { return session->Factory(); }
+    Dromund::Port::CPortUSB* GetPort() const { return session->Port(); }
+    CUpdateEngine* GetEngine() const { return session->Engine(); }
     const Platform::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
 
 private:
     void OnUpdateButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void StartSession();
     void OnStartupTimer(wxTimerEvent& event);
     void OfferDriverInstaller();
     void RunDriverInstaller(const std::string& version);
@@ -86,8 +83,6 @@ private:
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
 
-    std::unique_ptr<Dromund::USB::CFactory> factory;
-    std::unique_ptr<Dromund::Port::CPortUSB> port;
     wxStaticText* statusText = nullptr;
     // The status line's width in the layout; long texts wrap within it.
     int statusWidth = 0;
@@ -98,9 +93,6 @@ private:
     bool updateDone = false;
     // An update failed and the engine has not been ready for a new one since.
     bool updateFailed = false;
-    // Between the engine and the window; made after the port, gone before it.
-    std::unique_ptr<CSessionRecorder> recorder;
-    std::unique_ptr<CUpdateEngine> engine;
     int32_t imageSize = 0;
     const uint8_t* imageData = nullptr;
     wxTimer startupTimer;
@@ -114,9 +106,9 @@ private:
     bool driverQuestionOpen = false;
 
     TransportOptions transportOptions;
-    // What the factory's manager scans; made before the first factory and
-    // gone after the last.
-    std::unique_ptr<CUSBBackend> usbBackend;
+    // Made with the window; its engine reports through the session log to
+    // the window.
+    std::unique_ptr<CUpdateSession<CUSBBackend>> session;
     Platform::CSleepInhibitor sleepInhibitor;
 
     wxDECLARE_EVENT_TABLE();

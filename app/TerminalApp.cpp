@@ -73,30 +73,30 @@ bool CTerminalApp::OnInit()
     // where to get the driver instead, and carries on.
     if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         Say(Text(UserTexts::InstallDriverHint()));
-    usbBackend = std::make_unique<CUSBBackend>(options.transport);
-    if (!usbBackend->StartError().empty()) {
+    session = std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(options.transport),
+                                                            options.transport);
+    const std::string& startError = session->GetBackend().StartError();
+    if (!startError.empty()) {
         // No instrument can ever come: say why instead of waiting.
-        Say("ERROR: " + usbBackend->StartError());
-        Finish(kExitFailure, "no-usb", "ERROR: " + usbBackend->StartError());
+        Say("ERROR: " + startError);
+        Finish(kExitFailure, "no-usb", "ERROR: " + startError);
         return true;
     }
-    factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
-    port = std::make_unique<CTracedPortUSB>(factory.get(), InstrumentFilter(options.transport), this);
-    if (options.verbosity == ProgramOptions::Verbosity::Verbose)
-        port->SetListener([this](bool sent, const nlohmann::ordered_json& frame) { output->Traffic(sent, frame); });
-    recorder = std::make_unique<CSessionRecorder>(*this, log, *port, *factory);
-    engine = std::make_unique<CUpdateEngine>(recorder.get(), port.get());
-    engine->SetStateListener([this](int from, int to) { OnStateChanged(from, to); });
+    session->Start({*this, &log, [this](int, int to) { output->State(to, EngineStateName(to)); }});
+    if (options.verbosity == ProgramOptions::Verbosity::Verbose) {
+        session->Port()->SetListener(
+            [this](bool sent, const nlohmann::ordered_json& frame) { output->Traffic(sent, frame); });
+    }
     // A terminal run has an end: a rebooting instrument gets as long to come
     // back as the first one had to appear, then the run gives up.
-    engine->SetReturnNoticeMs(options.waitSeconds * 1000);
+    session->Engine()->SetReturnNoticeMs(options.waitSeconds * 1000);
     image = FindEmbeddedImage();
     if (!image) {
         Say(Text(UserTexts::ImageResourceNotFound()));
         Finish(kExitFailure, "failed", Text(UserTexts::NoImageResource()));
         return true;
     }
-    if (!engine->ValidateImage(image->data, image->size)) {
+    if (!session->Engine()->ValidateImage(image->data, image->size)) {
         Finish(kExitFailure, "failed", Text(UserTexts::NoImageResource()));
         return true;
     }
@@ -119,11 +119,7 @@ int CTerminalApp::OnRun()
 int CTerminalApp::OnExit()
 {
     waitTimer.Stop();
-    engine.reset();
-    recorder.reset();
-    port.reset();
-    factory.reset();
-    usbBackend.reset();
+    session.reset();
     sleepInhibitor.SetSystemSleepAllowed(true);
     return wxAppConsole::OnExit();
 }
@@ -177,12 +173,6 @@ void CTerminalApp::UpdateFailed()
     Finish(kExitFailure, "failed", text);
 }
 
-void CTerminalApp::OnStateChanged(int from, int to)
-{
-    recorder->StateChanged(from, to);
-    output->State(to, EngineStateName(to));
-}
-
 void CTerminalApp::StartUpdate()
 {
     if (updateStarted || quitting)
@@ -191,12 +181,12 @@ void CTerminalApp::StartUpdate()
         return;
     updateStarted = true;
     waitTimer.Stop();
-    if (const Dromund::USB::CUSBDeviceInfo* info = port->GetDeviceInfo()) {
-        const std::string path = factory->GetManager().GetDevicePath(info->GetSlot());
+    if (const Dromund::USB::CUSBDeviceInfo* info = session->Port()->GetDeviceInfo()) {
+        const std::string path = session->Factory()->GetManager().GetDevicePath(info->GetSlot());
         output->Instrument(InstrumentJson(path, *info), DescribeInstrumentInOneLine(path, *info));
     }
     sleepInhibitor.SetSystemSleepAllowed(false);
-    if (!engine->StartUpdate(image->data, image->size))
+    if (!session->Engine()->StartUpdate(image->data, image->size))
         Finish(kExitFailure, "failed", "The update could not start.");
 }
 
@@ -206,7 +196,7 @@ bool CTerminalApp::RefusedSeveralInstruments()
 {
     if (!options.transport.serialNumber.empty())
         return false;
-    Dromund::USB::CUSBMan& manager = factory->GetManager();
+    Dromund::USB::CUSBMan& manager = session->Factory()->GetManager();
     const Dromund::USB::DeviceFilter filter = InstrumentFilter(options.transport);
     std::vector<uint8_t> slots;
     for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
@@ -237,7 +227,7 @@ bool CTerminalApp::RefusedByVersion()
 {
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(image->data, image->size);
     const OsVersion carried{check.version, check.build};
-    const auto [version, build] = engine->GetModeVersion(CUpdateEngine::ModeOS);
+    const auto [version, build] = session->Engine()->GetModeVersion(CUpdateEngine::ModeOS);
     const OsVersion running{version, build};
     switch (DecideUpdate(running, carried, options.reinstall, options.allowOlder)) {
     case UpdateDecision::Install:
@@ -267,7 +257,7 @@ void CTerminalApp::InstrumentNotBack()
 
 void CTerminalApp::OnWaitTimeout()
 {
-    if (updateStarted || port->IsOpen())
+    if (updateStarted || session->Port()->IsOpen())
         return;
     std::string text = Text(UserTexts::NoInstrumentWithin(options.waitSeconds));
     if (!options.transport.serialNumber.empty())
@@ -315,6 +305,7 @@ void CTerminalApp::OnSignal(int signal)
 void CTerminalApp::OnInterrupt(int signal)
 {
     log.Write("signal", SignalName(signal));
+    const CUpdateEngine* engine = session ? session->Engine() : nullptr;
     if (engine && engine->IsBusy() && !interruptPending) {
         interruptPending = true;
         output->Text(TextKind::Warning,

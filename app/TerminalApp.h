@@ -3,15 +3,13 @@
 #include "EmbeddedImage.h"
 #include "ProgramOptions.h"
 #include "SessionLog.h"
-#include "SessionRecorder.h"
 #include "platform/power/SleepInhibitor.h"
 #include "TerminalOutput.h"
-#include "TracedPort.h"
 #include "Transport.h"
+#include "UpdateSession.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdateFinished.h"
-#include "usb/Factory.h"
 #include "usb/PortUSBEvent.h"
 #include "usb/USBEvent.h"
 
@@ -21,14 +19,14 @@
 #include <memory>
 #include <optional>
 
-// The terminal front end: the window's transport, port and engine without
-// the window. It starts the update as soon as the engine allows it, unless
-// the instrument runs the same OS already or a newer one, or several
-// instruments are connected and none was chosen, and ends with the exit code
-// the command line promises: 0 after a verified update or when there was
-// nothing to do; 1 when the update failed or was refused, the instrument is
-// held by another program or may not be opened, none connected in time or it
-// did not come back in that time after a reboot; 2 when several are
+// The terminal front end: the window's update session without the window.
+// It starts the update as soon as the engine allows it, unless the
+// instrument runs the same OS already or a newer one, or several instruments
+// are connected and none was chosen, and ends with the exit code the command
+// line promises: 0 after a verified update or when there was nothing to do;
+// 1 when the update failed or was refused, the instrument is held by another
+// program or may not be opened, none connected in time or it did not come
+// back in that time after a reboot; 2 when several are
 // connected; 128 + the signal when interrupted. It keeps the session's log
 // and names it when an update fails.
 // GUI thread only (the thread of the console event loop).
@@ -66,7 +64,6 @@ private:
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
-    void OnStateChanged(int from, int to);
     void StartUpdate();
     bool RefusedSeveralInstruments();
     bool RefusedByVersion();
@@ -76,11 +73,7 @@ private:
     ProgramOptions options;
     CSessionLog log;
     std::unique_ptr<ITerminalOutput> output;
-    std::unique_ptr<CUSBBackend> usbBackend;
-    std::unique_ptr<Dromund::USB::CFactory> factory;
-    std::unique_ptr<CTracedPortUSB> port;
-    std::unique_ptr<CSessionRecorder> recorder;
-    std::unique_ptr<CUpdateEngine> engine;
+    std::unique_ptr<CUpdateSession<CUSBBackend>> session;
     std::optional<EmbeddedImage> image;
     Platform::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;

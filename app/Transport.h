@@ -28,8 +28,8 @@ struct TransportOptions {
 // that is the simulated bus with the simulated instrument or the computer's
 // USB through libusb. When libusb cannot start, the manager scans an empty
 // bus instead, on which no instrument is ever found, and StartError says
-// why. The window and the terminal front end create it before their factory
-// and destroy it after. GUI thread only.
+// why. The update session creates it before its factory and destroys it
+// after. GUI thread only.
 class CUSBBackend {
 public:
     // A person plugs the simulated instrument in a little after starting the

@@ -16,9 +16,9 @@
 #include "usb/SupportedDrivers.h"
 #include "usb/USBMan.h"
 
+#include "tests/support/RunningProgram.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/umockdev/EmulatedInstrument.h"
-#include "tests/umockdev/UmockdevPreload.h"
 #include "tests/unit/usb/SimInstruments.h"
 
 #include <benchmark/benchmark.h>
@@ -31,14 +31,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
+#include <sys/types.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -163,41 +160,6 @@ ThreadAccounts ReadAccounts(pid_t pid)
     return total;
 }
 
-// The program, output discarded; the window only when there is a display.
-class CProgram {
-public:
-    CProgram(const std::vector<std::string>& arguments, bool window)
-    {
-        std::vector<char*> argv{const_cast<char*>(TESSALY_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            if (!window)
-                unsetenv("DISPLAY");
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~CProgram()
-    {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    CProgram(const CProgram&) = delete;
-    CProgram& operator=(const CProgram&) = delete;
-
-    bool IsRunning() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
-    pid_t Pid() const { return pid; }
-
-private:
-    pid_t pid = -1;
-};
-
 // Seconds of settling (start, first scan, the simulated instrument plugged
 // in and asked), then one second per iteration.
 void MeasureProgram(benchmark::State& state, const std::vector<std::string>& arguments, bool window)
@@ -207,7 +169,9 @@ void MeasureProgram(benchmark::State& state, const std::vector<std::string>& arg
         return;
     }
     UmockdevTest::CEmulatedBus bus;
-    CProgram program(arguments, window);
+    RunningProgram::Options options;
+    options.withDisplay = window;
+    RunningProgram program(arguments, options);
     // On a busy machine the window may take seconds to settle.
     std::this_thread::sleep_for(5s);
     if (!program.IsRunning()) {
@@ -254,12 +218,3 @@ BENCHMARK(WindowWaitingForAnInstrument)->Name("Program/window/waiting-for-instru
 BENCHMARK(WindowWaitingForAReply)->Name("Program/window/waiting-for-reply")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    UmockdevTest::EnsureUmockdevPreload(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

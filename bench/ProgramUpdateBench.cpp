@@ -14,8 +14,7 @@
 #include "sim/instrument/SimSettings.h"
 
 #include "tests/umockdev/EmulatedInstrument.h"
-#include "tests/umockdev/UmockdevPreload.h"
-#include "tests/unit/app/RunningProgram.h"
+#include "tests/support/RunningProgram.h"
 
 #include <benchmark/benchmark.h>
 
@@ -156,12 +155,3 @@ BENCHMARK(SendingOnTheSimulatedBus)->Name("Program/Sending/simulated-bus")->Iter
 BENCHMARK(SendingThroughLibusbOnAnEmulatedDevice)->Name("Program/Sending/libusb-emulated")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    UmockdevTest::EnsureUmockdevPreload(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,6 +7,8 @@
 // first updates, once everything that is made once has been made, and again
 // after the last; the growth between the two must be flat.
 
+#include "app/Transport.h"
+#include "app/UpdateSession.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "tests/support/WxEventLoop.h"
@@ -88,17 +90,21 @@ inline void Require(bool done, const std::string& what)
         throw std::runtime_error(what);
 }
 
-// World: engine, progress, port (IsOpen), PlugIn(), Unplug(). The instrument
-// is plugged in when the session starts.
-template <typename World>
-void RunSession(benchmark::State& state, World& world, const uint8_t* image, uint32_t imageSize, int updates,
-                int measuredFrom)
+// One session on Backend (a TestSupport::IInstrumentBackend) with an
+// instrument that takes no time, plugged in when the session starts.
+template <typename Backend>
+void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSize, int updates, int measuredFrom)
 {
     constexpr std::chrono::milliseconds kStepLimit{60000};
-    CUpdateEngine& engine = world.engine;
-    CSessionProgress& progress = world.progress;
+    wxEvtHandler owner;
+    CSessionProgress progress;
+    CUpdateSession<Backend> session(owner, InstrumentFilter({}));
+    Backend& instrument = session.GetBackend();
+    instrument.MakeInstrument({});
+    session.Start({progress, nullptr, {}});
+    CUpdateEngine& engine = *session.Engine();
     Require(engine.ValidateImage(image, imageSize), "the image is invalid");
-    world.PlugIn();
+    instrument.PlugIn();
     Footprint first;
     Footprint last;
     for (int update = 1; update <= updates; ++update) {
@@ -109,10 +115,11 @@ void RunSession(benchmark::State& state, World& world, const uint8_t* image, uin
         Require(engine.StartUpdate(image, imageSize), "the update did not start" + which);
         Require(TestSupport::RunEventLoopUntil([&] { return progress.verified == update; }, kStepLimit),
                 "the update was not verified" + which + ": " + progress.failure);
-        world.Unplug();
-        Require(TestSupport::RunEventLoopUntil([&] { return !world.port.IsOpen() && !progress.enabled; }, kStepLimit),
+        instrument.Unplug();
+        Require(TestSupport::RunEventLoopUntil(
+                    [&] { return !session.Port()->IsOpen() && !progress.enabled; }, kStepLimit),
                 "the unplug was not seen" + which);
-        world.PlugIn();
+        instrument.PlugIn();
         if (update == measuredFrom)
             first = Measure();
         if (update == updates)

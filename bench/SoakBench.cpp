@@ -5,11 +5,7 @@
 // 10th update and how much that grew by the 100th.
 #include "Soak.h"
 
-#include "sim/bus/SimBus.h"
-#include "sim/instrument/SimIdentity.h"
-#include "sim/usb/SimUSBInstrument.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
+#include "tests/support/SimulatedBusBackend.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
 // Platform would hide it.
 #include "platform/resources/Resource.h"
@@ -17,34 +13,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-Dromund::USB::DeviceFilter InstrumentFilter()
-{
-    Dromund::USB::DeviceFilter filter;
-    filter.productIds = {Sim::SimIdentity().productId};
-    filter.interfaceFunction = 0;
-    return filter;
-}
-
-class CSimBusSession {
-public:
-    CSimBusSession()
-        : instrument(bus), factory(&owner, -1, bus, bus), port(&factory, InstrumentFilter(), &owner, false),
-          engine(&progress, &port)
-    {
-    }
-
-    void PlugIn() { instrument.PlugIn(); }
-    void Unplug() { instrument.Unplug(); }
-
-    Soak::CSessionProgress progress;
-    Sim::CSimBus bus;
-    Sim::CSimUSBInstrument instrument;
-    wxEvtHandler owner;
-    Dromund::USB::CFactory factory;
-    Dromund::Port::CPortUSB port;
-    CUpdateEngine engine;
-};
 
 void SoakOnTheSimulatedBus(benchmark::State& state)
 {
@@ -54,10 +22,9 @@ void SoakOnTheSimulatedBus(benchmark::State& state)
         state.SkipWithError("no embedded OS image");
         return;
     }
-    for (auto _ : state) {
-        CSimBusSession session;
-        Soak::RunSession(state, session, image->data, static_cast<uint32_t>(image->size), 100, 10);
-    }
+    for (auto _ : state)
+        Soak::RunSession<TestSupport::CSimulatedBusBackend>(state, image->data, static_cast<uint32_t>(image->size),
+                                                            100, 10);
 }
 
 }  // namespace

@@ -6,53 +6,16 @@
 // preload.
 #include "Soak.h"
 
-#include "platform/power/NoPowerNotices.h"
-#include "platform/usb/libusb/LibusbHost.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
-#include "usb/SupportedDrivers.h"
-
-#include "tests/umockdev/EmulatedInstrument.h"
-#include "tests/umockdev/UmockdevPreload.h"
+#include "tests/umockdev/EmulatedLibusbBackend.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
 // Platform would hide it.
 #include "platform/resources/Resource.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <stdexcept>
 
 namespace {
-
-Dromund::USB::DeviceFilter InstrumentFilter()
-{
-    Dromund::USB::DeviceFilter filter;
-    filter.productIds = {Dromund::USB::kTessalyProductId};
-    filter.interfaceFunction = 0;
-    return filter;
-}
-
-// The emulated bus exists before libusb starts and outlives it.
-class CLibusbSession {
-public:
-    CLibusbSession(UmockdevTest::CEmulatedBus& bus, std::unique_ptr<Platform::USB::CLibusbHost> started)
-        : instrument(bus, 2), host(std::move(started)), factory(&owner, -1, *host, power),
-          port(&factory, InstrumentFilter(), &owner, false), engine(&progress, &port)
-    {
-    }
-
-    void PlugIn() { instrument.PlugIn(); }
-    void Unplug() { instrument.Unplug(); }
-
-    Soak::CSessionProgress progress;
-    UmockdevTest::CEmulatedInstrument instrument;
-    Platform::CNoPowerNotices power;
-    std::unique_ptr<Platform::USB::CLibusbHost> host;
-    wxEvtHandler owner;
-    Dromund::USB::CFactory factory;
-    Dromund::Port::CPortUSB port;
-    CUpdateEngine engine;
-};
 
 void SoakOnLibusb(benchmark::State& state)
 {
@@ -62,29 +25,16 @@ void SoakOnLibusb(benchmark::State& state)
         state.SkipWithError("no embedded OS image");
         return;
     }
-    UmockdevTest::CEmulatedBus bus;
-    std::unique_ptr<Platform::USB::CLibusbHost> host;
-    Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,
-                                               Dromund::USB::WinUSBInterfaceClass().ToString()};
-    if (Platform::USB::CLibusbHost::Create(settings, &host) != 0) {
-        state.SkipWithError("libusb did not start");
-        return;
-    }
     for (auto _ : state) {
-        CLibusbSession session(bus, std::move(host));
-        Soak::RunSession(state, session, image->data, static_cast<uint32_t>(image->size), 20, 10);
+        try {
+            Soak::RunSession<UmockdevTest::CEmulatedLibusbBackend>(state, image->data,
+                                                                   static_cast<uint32_t>(image->size), 20, 10);
+        } catch (const std::runtime_error& failure) {
+            state.SkipWithError(failure.what());
+        }
     }
 }
 
 BENCHMARK(SoakOnLibusb)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    UmockdevTest::EnsureUmockdevPreload(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,16 +6,15 @@
 // sending phase alone ("Sending update..." to "Restarting..."), and the
 // process's context switches per update, the hand-offs between threads.
 
+#include "app/Transport.h"
+#include "app/UpdateSession.h"
 #include "engine/UpdateEngine.h"
-#include "sim/bus/SimBus.h"
 #include "sim/loopback/LoopbackPort.h"
-#include "sim/usb/SimUSBInstrument.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
 // Platform would hide it.
 #include "platform/resources/Resource.h"
 
+#include "tests/support/SimulatedBusBackend.h"
 #include "tests/support/WxEventLoop.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +68,8 @@ class CLoopbackWorld {
 public:
     CLoopbackWorld() : port(instrument), engine(&progress, &port) { instrument.PlugIn(); }
 
+    CUpdateEngine& Engine() { return engine; }
+
     CQuietProgress progress;
     Sim::CSimInstrument instrument;
     Sim::CLoopbackPort port;
@@ -78,30 +79,17 @@ public:
 class CUsbWorld {
 public:
     CUsbWorld()
-        : instrument(bus),
-          factory(&owner, -1, bus, bus),
-          port(&factory, InstrumentFilter(), &owner, false),
-          engine(&progress, &port)
     {
-        instrument.PlugIn();
+        session.GetBackend().MakeInstrument({});
+        session.Start({progress, nullptr, {}});
+        session.GetBackend().PlugIn();
     }
+
+    CUpdateEngine& Engine() { return *session.Engine(); }
 
     CQuietProgress progress;
-    Sim::CSimBus bus;
-    Sim::CSimUSBInstrument instrument;
     wxEvtHandler owner;
-    Dromund::USB::CFactory factory;
-    Dromund::Port::CPortUSB port;
-    CUpdateEngine engine;
-
-private:
-    static Dromund::USB::DeviceFilter InstrumentFilter()
-    {
-        Dromund::USB::DeviceFilter filter;
-        filter.productIds = {Sim::SimIdentity().productId};
-        filter.interfaceFunction = 0;
-        return filter;
-    }
+    CUpdateSession<TestSupport::CSimulatedBusBackend> session{owner, InstrumentFilter({})};
 };
 
 // Of every thread of the process, voluntary and not.
@@ -130,7 +118,7 @@ void WholeUpdate(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>();
-        CUpdateEngine& engine = world->engine;
+        CUpdateEngine& engine = world->Engine();
         Require(engine.ValidateImage(image.data, static_cast<uint32_t>(image.size)), "the image is invalid");
         Require(TestSupport::RunEventLoopUntil(
                     [&] { return engine.GetState() == CUpdateEngine::Idle && world->progress.enabled; }, kLimit),

@@ -14,22 +14,14 @@ CLoopbackPort::~CLoopbackPort()
 {
     timer.Stop();
     instrument.SetLink(nullptr);
-    if (open)
-        NotifyDisconnect();
-}
-
-void CLoopbackPort::Register(Kappel::Port::CProtocolBase* protocol)
-{
-    CPortBase::Register(protocol);
-    if (open)
-        protocol->OnConnect();
+    Disconnected();
 }
 
 int32_t CLoopbackPort::Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)
 {
-    if (!open || out.IsOverrun())
+    if (!CanSend(out))
         return -1;
-    const int32_t sequence = nextSequence++;
+    const int32_t sequence = NextSequence();
     ++framesSent;
     const uint8_t* bytes = out.GetBuffer();
     std::vector<uint8_t> frame(bytes, bytes + out.GetPos() / 8);
@@ -39,11 +31,6 @@ int32_t CLoopbackPort::Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitS
             protocol->OnSent(sequence);
     });
     return sequence;
-}
-
-int32_t CLoopbackPort::SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)
-{
-    return Send(protocol, out) < 0 ? 1 : 0;
 }
 
 uint32_t CLoopbackPort::GetMaxMessageSize() const
@@ -56,43 +43,21 @@ std::string CLoopbackPort::GetPortErrorText(const Kappel::Port::CPortError& erro
     return "Loopback error " + std::to_string(error.code);
 }
 
-const Dromund::USB::CUSBDeviceInfo* CLoopbackPort::GetDeviceInfo() const
-{
-    // Until an instrument first attached the port waits for one and knows
-    // nothing; afterwards it keeps what it knew of the last one.
-    return everAttached ? &deviceInfo : nullptr;
-}
-
 void CLoopbackPort::SendToHost(std::vector<uint8_t> frame)
 {
-    CallAfter([this, frame = std::move(frame)] {
-        if (!open)
-            return;
-        Kappel::CBitStreamI in(frame.data(), static_cast<int32_t>(frame.size() * 8));
-        const int32_t code = Receive(in);
-        if (code != Kappel::Port::CPortError::None)
-            NotifyError(Kappel::Port::CPortError{static_cast<uint32_t>(code), 0});
-    });
+    CallAfter([this, frame = std::move(frame)] { Received(frame); });
 }
 
 void CLoopbackPort::Detach()
 {
-    CallAfter([this] {
-        if (!open)
-            return;
-        open = false;
-        NotifyDisconnect();
-    });
+    CallAfter([this] { Disconnected(); });
 }
 
 void CLoopbackPort::Attach()
 {
     CallAfter([this] {
-        deviceInfo = DescribeInstrument();
-        everAttached = true;
-        open = true;
         ++connects;
-        NotifyConnect();
+        Connected(DescribeInstrument());
     });
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DirectPort.h"
+
 #include "sim/instrument/SimInstrument.h"
 #include "sim/instrument/SimLink.h"
-#include "usb/InstrumentPort.h"
-#include "usb/USBDeviceInfo.h"
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -22,21 +22,14 @@ namespace Sim {
 // looks like the instrument going away and coming back), and it answers the
 // instrument queries from the instrument's identity.
 // GUI thread only; the instrument is driven on that thread too.
-class CLoopbackPort : public Dromund::Port::CInstrumentPort, public wxEvtHandler, public ISimLink {
+class CLoopbackPort : public CDirectPort, public wxEvtHandler, public ISimLink {
 public:
     explicit CLoopbackPort(CSimInstrument& instrument);
     ~CLoopbackPort() override;
 
-    // A protocol registered while the instrument is connected hears of it at
-    // once.
-    void Register(Kappel::Port::CProtocolBase* protocol) override;
     int32_t Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
-    int32_t SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
     uint32_t GetMaxMessageSize() const override;
     std::string GetPortErrorText(const Kappel::Port::CPortError& error) const override;
-
-    bool IsOpen() const override { return open; }
-    const Dromund::USB::CUSBDeviceInfo* GetDeviceInfo() const override;
 
     void SendToHost(std::vector<uint8_t> frame) override;
     void Detach() override;
@@ -54,10 +47,6 @@ private:
     Dromund::USB::CUSBDeviceInfo DescribeInstrument() const;
 
     CSimInstrument& instrument;
-    bool open = false;
-    bool everAttached = false;
-    Dromund::USB::CUSBDeviceInfo deviceInfo{0};
-    int32_t nextSequence = 1;
     uint32_t framesSent = 0;
     uint32_t connects = 0;
 

@@ -6,49 +6,40 @@ namespace FuzzTest {
 
 CScriptedInstrumentPort::CScriptedInstrumentPort(uint32_t bufferSize)
 {
-    deviceInfo.SetInterfaceFunction(0);
-    deviceInfo.SetProductId(56);
-    deviceInfo.SetBufferSize(bufferSize);
-    deviceInfo.SetManufacturer("Korvel");
-    deviceInfo.SetDescription("Aurin Tessaly");
-    deviceInfo.SetInterfaceType("Aurin Tessaly");
+    identity.SetInterfaceFunction(0);
+    identity.SetProductId(56);
+    identity.SetBufferSize(bufferSize);
+    identity.SetManufacturer("Korvel");
+    identity.SetDescription("Aurin Tessaly");
+    identity.SetInterfaceType("Aurin Tessaly");
 }
 
 CScriptedInstrumentPort::~CScriptedInstrumentPort()
 {
-    if (open)
-        NotifyDisconnect();
+    Disconnected();
 }
 
 void CScriptedInstrumentPort::Connect(uint16_t runningMode, uint16_t version, uint16_t build)
 {
-    if (open)
+    if (IsOpen())
         return;
-    deviceInfo.SetFirmwareKind(runningMode);
-    deviceInfo.SetVendorValue4(version);
-    deviceInfo.SetVendorValue5(build);
-    everConnected = true;
-    open = true;
-    NotifyConnect();
+    identity.SetFirmwareKind(runningMode);
+    identity.SetVendorValue4(version);
+    identity.SetVendorValue5(build);
+    Connected(identity);
 }
 
 void CScriptedInstrumentPort::Disconnect()
 {
-    if (!open)
+    if (!IsOpen())
         return;
-    open = false;
     pendingSends.clear();
-    NotifyDisconnect();
+    Disconnected();
 }
 
 void CScriptedInstrumentPort::Deliver(const std::vector<uint8_t>& frame)
 {
-    if (!open)
-        return;
-    Kappel::CBitStreamI in(frame.data(), static_cast<int32_t>(frame.size() * 8));
-    const int32_t code = Receive(in);
-    if (code != Kappel::Port::CPortError::None)
-        NotifyError(Kappel::Port::CPortError{static_cast<uint32_t>(code), 0});
+    Received(frame);
 }
 
 void CScriptedInstrumentPort::CompleteSends()
@@ -67,38 +58,21 @@ Kappel::Port::CProtocolBase* CScriptedInstrumentPort::Registered(uint32_t id) co
     return protocol && protocol->GetProtocolId() == id ? protocol : nullptr;
 }
 
-void CScriptedInstrumentPort::Register(Kappel::Port::CProtocolBase* protocol)
-{
-    CPortBase::Register(protocol);
-    if (open)
-        protocol->OnConnect();
-}
-
 int32_t CScriptedInstrumentPort::Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)
 {
-    if (!open || out.IsOverrun())
+    if (!CanSend(out))
         return -1;
     const uint8_t* bytes = out.GetBuffer();
     if (onSent)
         onSent(std::vector<uint8_t>(bytes, bytes + out.GetPos() / 8));
-    const int32_t sequence = nextSequence++;
+    const int32_t sequence = NextSequence();
     pendingSends.push_back({protocol, sequence});
     return sequence;
-}
-
-int32_t CScriptedInstrumentPort::SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)
-{
-    return Send(protocol, out) < 0 ? 1 : 0;
 }
 
 std::string CScriptedInstrumentPort::GetPortErrorText(const Kappel::Port::CPortError& error) const
 {
     return "Scripted port error " + std::to_string(error.code);
-}
-
-const Dromund::USB::CUSBDeviceInfo* CScriptedInstrumentPort::GetDeviceInfo() const
-{
-    return everConnected ? &deviceInfo : nullptr;
 }
 
 }  // namespace FuzzTest

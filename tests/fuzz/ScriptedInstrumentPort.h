@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/InstrumentPort.h"
+#include "sim/loopback/DirectPort.h"
 #include "usb/USBDeviceInfo.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace FuzzTest {
 // version), disconnects, delivers any bytes as received frames and raises
 // port errors; every frame the engine and its clients send is handed to
 // `onSent`. Synchronous: nothing waits for the event loop.
-class CScriptedInstrumentPort : public Dromund::Port::CInstrumentPort {
+class CScriptedInstrumentPort : public Sim::CDirectPort {
 public:
     explicit CScriptedInstrumentPort(uint32_t bufferSize);
     ~CScriptedInstrumentPort() override;
@@ -27,13 +27,9 @@ public:
     // The protocol registered under `id`, or null for a free slot.
     Kappel::Port::CProtocolBase* Registered(uint32_t id) const;
 
-    void Register(Kappel::Port::CProtocolBase* protocol) override;
     int32_t Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
-    int32_t SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
-    uint32_t GetMaxMessageSize() const override { return deviceInfo.GetBufferSize(); }
+    uint32_t GetMaxMessageSize() const override { return identity.GetBufferSize(); }
     std::string GetPortErrorText(const Kappel::Port::CPortError& error) const override;
-    bool IsOpen() const override { return open; }
-    const Dromund::USB::CUSBDeviceInfo* GetDeviceInfo() const override;
 
     std::function<void(const std::vector<uint8_t>& frame)> onSent;
 
@@ -43,10 +39,9 @@ private:
         int32_t sequence;
     };
 
-    Dromund::USB::CUSBDeviceInfo deviceInfo{0};
-    bool open = false;
-    bool everConnected = false;
-    int32_t nextSequence = 1;
+    // What every instrument it plays is; its running program comes with
+    // each connect.
+    Dromund::USB::CUSBDeviceInfo identity{0};
     std::vector<PendingSend> pendingSends;
 };
 

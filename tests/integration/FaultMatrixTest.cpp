@@ -1,10 +1,9 @@
+#include "app/Transport.h"
+#include "app/UpdateSession.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdateFinished.h"
-#include "sim/bus/SimBus.h"
-#include "sim/usb/SimUSBInstrument.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
 
+#include "tests/support/SimulatedBusBackend.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/unit/engine/EngineFixture.h"
 #include "tests/unit/usb/EventLog.h"
@@ -86,44 +85,35 @@ protected:
     {
         TestSupport::StartWx();
         Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(kReplyTimeoutMs);
-        factory = std::make_unique<Dromund::USB::CFactory>(&owner, -1, bus, bus);
-        Dromund::USB::DeviceFilter filter;
-        filter.productIds = {Sim::SimIdentity().productId};
-        filter.interfaceFunction = 0;
-        port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), filter, &owner, false);
-        engine = std::make_unique<CUpdateEngine>(&progress, port.get());
-        engine->SetReturnNoticeMs(kReturnNoticeMs);
-        ASSERT_TRUE(engine->ValidateImage(image.data(), static_cast<uint32_t>(image.size())));
+        session.Start({progress, nullptr, {}});
+        Engine().SetReturnNoticeMs(kReturnNoticeMs);
+        ASSERT_TRUE(Engine().ValidateImage(image.data(), static_cast<uint32_t>(image.size())));
     }
 
     void TearDown() override
     {
-        engine.reset();
-        port.reset();
-        factory.reset();
-        instrument.reset();
         Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
     }
+
+    CUpdateEngine& Engine() { return *session.Engine(); }
+    TestSupport::CSimulatedBusBackend& Instrument() { return session.GetBackend(); }
 
     void PlugIn(const std::string& settingsText)
     {
         const Sim::SimSettingsResult parsed = Sim::ParseSimSettings(settingsText);
         ASSERT_TRUE(parsed.ok) << parsed.error;
         progress.Reset();
-        instrument = std::make_unique<Sim::CSimUSBInstrument>(bus, parsed.settings);
-        instrument->PlugIn();
+        Instrument().MakeInstrument(parsed.settings);
+        Instrument().PlugIn();
     }
 
     void PullOut()
     {
-        if (!instrument)
-            return;
-        instrument->Unplug();
-        TestSupport::RunEventLoopUntil([&] { return !port->IsOpen(); }, kRunLimit);
-        instrument.reset();
+        Instrument().Unplug();
+        TestSupport::RunEventLoopUntil([&] { return !session.Port()->IsOpen(); }, kRunLimit);
     }
 
-    bool ReadyForUpdate() const { return engine->GetState() == CUpdateEngine::Idle && progress.enabled; }
+    bool ReadyForUpdate() { return Engine().GetState() == CUpdateEngine::Idle && progress.enabled; }
 
     // The engine told the application how the run ended: verified, failed,
     // or the instrument did not come back.
@@ -140,7 +130,7 @@ protected:
             [&] {
                 if (!started && ReadyForUpdate()) {
                     started = true;
-                    EXPECT_TRUE(engine->StartUpdate(image.data(), static_cast<uint32_t>(image.size())));
+                    EXPECT_TRUE(Engine().StartUpdate(image.data(), static_cast<uint32_t>(image.size())));
                 }
                 return Ended();
             },
@@ -157,7 +147,7 @@ protected:
         PullOut();
         PlugIn("");
         ASSERT_TRUE(TestSupport::RunEventLoopUntil(
-            [&] { return ReadyForUpdate() || engine->GetState() == CUpdateEngine::Stopped; }, kRunLimit))
+            [&] { return ReadyForUpdate() || Engine().GetState() == CUpdateEngine::Stopped; }, kRunLimit))
             << Said(progress);
         if (!ReadyForUpdate()) {
             PullOut();
@@ -172,7 +162,7 @@ protected:
     {
         ASSERT_TRUE(Run(""));
         ASSERT_TRUE(progress.Saw(kSuccess)) << Said(progress);
-        instrument->Inspect([&](const Sim::CSimInstrument& sound) {
+        Instrument().Inspect([&](const Sim::CSimInstrument& sound) {
             requests = sound.Requests();
             replies = sound.Replies();
             EXPECT_TRUE(std::equal(image.begin(), image.end(), sound.Flash().Contents().begin()));
@@ -183,13 +173,10 @@ protected:
     // A small image, one sector and one chunk, keeps the table short; the
     // engine's own tests take sectors and chunks one after another.
     std::vector<uint8_t> image = EngineTest::MakeImage(108, 362, 30000);
-    Sim::CSimBus bus;
     UsbTest::CEventLog owner;
     RecordedProgress progress;
-    std::unique_ptr<Sim::CSimUSBInstrument> instrument;
-    std::unique_ptr<Dromund::USB::CFactory> factory;
-    std::unique_ptr<Dromund::Port::CPortUSB> port;
-    std::unique_ptr<CUpdateEngine> engine;
+    // Gone before what it reports to.
+    CUpdateSession<TestSupport::CSimulatedBusBackend> session{owner, InstrumentFilter({})};
     std::vector<Sim::SimFrameKind> requests;
     std::vector<Sim::SimFrameKind> replies;
     int endsBefore = 0;

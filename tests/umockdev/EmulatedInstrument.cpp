@@ -18,6 +18,11 @@ CEmulatedInstrument::~CEmulatedInstrument()
     instrument.SetLink(nullptr);
 }
 
+void CEmulatedInstrument::StartIn(uint32_t mode)
+{
+    thread->Call([this, mode] { instrument.StartIn(mode); });
+}
+
 void CEmulatedInstrument::PlugIn()
 {
     thread->Post({}, [this] { instrument.PlugIn(); });
@@ -28,12 +33,17 @@ void CEmulatedInstrument::Unplug()
     thread->Call([this] { instrument.Unplug(); });
 }
 
-void CEmulatedInstrument::Call(const std::function<void(Sim::CSimInstrument&)>& action)
+void CEmulatedInstrument::Reboot(uint32_t mode)
 {
-    thread->Call([this, &action] { action(instrument); });
+    thread->Call([this, mode] { instrument.Reboot(mode); });
 }
 
-std::string CEmulatedInstrument::CurrentPath() const
+void CEmulatedInstrument::Inspect(const std::function<void(const Sim::CSimInstrument&)>& inspect)
+{
+    thread->Call([this, &inspect] { inspect(instrument); });
+}
+
+std::string CEmulatedInstrument::Path() const
 {
     std::lock_guard<std::mutex> guard(deviceLock);
     return current ? current->InterfacePath() : std::string();

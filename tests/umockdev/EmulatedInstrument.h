@@ -20,7 +20,7 @@ namespace UmockdevTest {
 // (new address) whose descriptors and vendor requests tell its identity and
 // running program at that moment, as on the simulated bus; bulk OUT frames
 // go to it and its replies come back on bulk IN; detaching sends the
-// "remove" uevent. PlugIn, Call and CurrentPath are thread-safe.
+// "remove" uevent. The public operations are thread-safe.
 class CEmulatedInstrument : private Sim::ISimLink {
 public:
     CEmulatedInstrument(CEmulatedBus& bus, uint8_t port, const Sim::SimSettings& settings = {});
@@ -28,12 +28,17 @@ public:
     CEmulatedInstrument(const CEmulatedInstrument&) = delete;
     CEmulatedInstrument& operator=(const CEmulatedInstrument&) = delete;
 
+    // Before the first PlugIn: the program it runs when it appears.
+    void StartIn(uint32_t mode);
     void PlugIn();
     void Unplug();
-    // Runs `action` on the instrument's thread and waits for it.
-    void Call(const std::function<void(Sim::CSimInstrument&)>& action);
+    // Restarts the instrument into `mode`, as its own request would.
+    void Reboot(uint32_t mode);
+    // Runs inspect on the instrument's thread, with nothing else running
+    // there, and returns when it is done.
+    void Inspect(const std::function<void(const Sim::CSimInstrument&)>& inspect);
     // The interface path of the device as attached now; empty while away.
-    std::string CurrentPath() const;
+    std::string Path() const;
 
 private:
     void SendToHost(std::vector<uint8_t> frame) override;

@@ -27,16 +27,17 @@ public:
 // Waits on the calling thread, polling, until `done` holds; false at the limit.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 2s);
 
+// Plugs into `port` the scripted instrument of the simulated bus's tests,
+// echoing every frame it receives back on bulk IN.
+CEmulatedBus::Plugged PlugEchoingInstrument(CEmulatedBus& bus, uint8_t port,
+                                            std::shared_ptr<Sim::CScriptedDevice> model = nullptr);
+
 // An emulated bus and the libusb host in front of it. Devices plugged
 // before StartHost are enumerated by libusb at start, later ones arrive
 // through its hotplug thread.
 class HostTest : public ::testing::Test {
 protected:
     void StartHost();
-    // The scripted instrument of the simulated bus's tests, echoing every
-    // frame it receives back on bulk IN.
-    CEmulatedBus::Plugged PlugEchoingInstrument(uint8_t port,
-                                                std::shared_ptr<Sim::CScriptedDevice> model = nullptr);
 
     CEmulatedBus bus;  // outlives the host, whose handles are its clients
     std::unique_ptr<Platform::USB::CLibusbHost> host;

@@ -50,10 +50,10 @@ Finished WaitFinished(Platform::CTransfer& transfer, Platform::CEvent& event)
 
 TEST_F(HostTest, ListsTheVendorSpecificInterfacesOfOurDevicesOnly)
 {
-    CEmulatedBus::Plugged ours = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged ours = PlugEchoingInstrument(bus, 2);
     Sim::SimDeviceIdentity otherMaker = UsbTest::InstrumentIdentity();
     otherMaker.vendorId = 0x1234;
-    PlugEchoingInstrument(3, UsbTest::MakeInstrument(otherMaker));
+    PlugEchoingInstrument(bus, 3, UsbTest::MakeInstrument(otherMaker));
     EmulatedDescriptors audio = DescriptorsOf(UsbTest::InstrumentIdentity());
     audio.interfaceClass = 1;  // a class-compliant interface belongs to a kernel driver
     bus.Plug(4, audio, nullptr);
@@ -68,7 +68,7 @@ TEST_F(HostTest, ListsTheVendorSpecificInterfacesOfOurDevicesOnly)
 
 TEST_F(HostTest, OpenClaimsTheInterfaceExclusivelyAndAsksEndpointZero)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
     std::unique_ptr<IDeviceFile> file;
     std::unique_ptr<IWinUSBHandle> winusb = OpenWinUSB(*host, device.InterfacePath(), &file);
@@ -102,7 +102,7 @@ TEST_F(HostTest, OpenClaimsTheInterfaceExclusivelyAndAsksEndpointZero)
 
 TEST_F(HostTest, PipesComeFromTheEndpointDescriptorsAndCarryFramesBothWays)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
     std::unique_ptr<IDeviceFile> file;
     std::unique_ptr<IWinUSBHandle> winusb = OpenWinUSB(*host, device.InterfacePath(), &file);
@@ -184,7 +184,7 @@ TEST_F(HostTest, PipesComeFromTheEndpointDescriptorsAndCarryFramesBothWays)
 
 TEST_F(HostTest, UnplugAndReplugAreNoticedAndTheDeviceComesBackUnderANewPath)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
     CNoticeCounter notices;
     host->SetDeviceNoticeSink(&notices);
@@ -208,7 +208,7 @@ TEST_F(HostTest, UnplugAndReplugAreNoticedAndTheDeviceComesBackUnderANewPath)
     std::unique_ptr<IDeviceFile> gone;
     EXPECT_EQ(ENOENT, host->Open(device.InterfacePath(), OpenAccess::ReadWrite, &gone));
 
-    CEmulatedBus::Plugged again = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged again = PlugEchoingInstrument(bus, 2);
     EXPECT_TRUE(WaitUntil([&] { return notices.count >= 2; }));
     EXPECT_NE(device.InterfacePath(), again.InterfacePath());
     EXPECT_EQ(Paths({again.InterfacePath()}), List(*host));
@@ -222,7 +222,7 @@ TEST_F(HostTest, UnplugAndReplugAreNoticedAndTheDeviceComesBackUnderANewPath)
 
 TEST_F(HostTest, ANodeTheUserMayNotOpenIsAPermissionErrorNotABusyDevice)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
     bus.DenyPermission(device, true);
     std::unique_ptr<IDeviceFile> file;

@@ -90,7 +90,7 @@ Lines Fields(const CUSBDeviceInfo& info)
 TEST_F(ManagerOnLibusb, IdentificationGivesTheSameRecordAsTheSimulatedBus)
 {
     auto model = UsbTest::MakeInstrument();
-    PlugEchoingInstrument(2, model);
+    PlugEchoingInstrument(bus, 2, model);
     StartManager();
     manager->Rescan();
     ASSERT_EQ(Lines({"added 0"}), factory.Lines());
@@ -110,7 +110,7 @@ TEST_F(ManagerOnLibusb, FramesGoToTheInstrumentAndItsRepliesComeBack)
     CEmulatedInstrument instrument(bus, 2);
     instrument.PlugIn();
     ASSERT_TRUE(WaitFor([&] { return factory.Lines() == Lines({"added 0"}); })) << "found through hotplug";
-    EXPECT_EQ(instrument.CurrentPath(), "usb:1-2:2:0");
+    EXPECT_EQ(instrument.Path(), "usb:1-2:2:0");
 
     UsbTest::CStreamLog stream;
     manager->OpenPort(0, &stream);
@@ -140,21 +140,21 @@ TEST_F(ManagerOnLibusb, AnInstrumentRebootsAsRemovalAndArrivalUnderANewAddress)
     CEmulatedInstrument instrument(bus, 2);
     instrument.PlugIn();
     ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 1; }));
-    std::string before = instrument.CurrentPath();
+    std::string before = instrument.Path();
     UsbTest::CStreamLog stream;
     manager->OpenPort(0, &stream);
 
-    instrument.Call([](Sim::CSimInstrument& simulated) { simulated.Reboot(Sim::ModeUpdate); });
+    instrument.Reboot(Sim::ModeUpdate);
     ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; }));
     EXPECT_EQ(Lines({"added 0", "removed 0", "added 0"}), factory.Lines());
     EXPECT_EQ(1, stream.ClosedCount());
-    EXPECT_NE(before, instrument.CurrentPath());
+    EXPECT_NE(before, instrument.Path());
     EXPECT_EQ(Sim::ModeUpdate, manager->GetDeviceInfo(0)->GetFirmwareKind());
 }
 
 TEST_F(ManagerOnLibusb, UnplugDuringATransferClosesTheSlotAndReportsItRemoved)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartManager();
     manager->Rescan();
     UsbTest::CStreamLog stream;
@@ -171,7 +171,7 @@ TEST_F(ManagerOnLibusb, UnplugDuringATransferClosesTheSlotAndReportsItRemoved)
 
 TEST_F(ManagerOnLibusb, AnInterfaceClaimedByAnotherProgramIsAccessDenied)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartManager();
     manager->Rescan();
     ASSERT_EQ(Lines({"added 0"}), factory.Lines());
@@ -198,7 +198,7 @@ TEST_F(ManagerOnLibusb, APermissionErrorIsRetriedThenReportedOnce)
 {
     StartManager();
     TestSupport::CWithoutFileOverride asAUser;
-    CEmulatedBus::Plugged late = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged late = PlugEchoingInstrument(bus, 2);
     bus.DenyPermission(late, true);
     ASSERT_TRUE(WaitFor([&] { return !factory.Lines().empty(); }, 4s));
     EXPECT_EQ(Lines({"error 1/" + std::to_string(EACCES)}), factory.Lines());
@@ -207,7 +207,7 @@ TEST_F(ManagerOnLibusb, APermissionErrorIsRetriedThenReportedOnce)
     EXPECT_EQ(1u, factory.Lines().size());
 
     // A device whose permission is set shortly after its arrival is found.
-    CEmulatedBus::Plugged granted = PlugEchoingInstrument(3);
+    CEmulatedBus::Plugged granted = PlugEchoingInstrument(bus, 3);
     bus.DenyPermission(granted, true);
     TestSupport::RunEventLoopFor(600ms);
     bus.DenyPermission(granted, false);
@@ -217,7 +217,7 @@ TEST_F(ManagerOnLibusb, APermissionErrorIsRetriedThenReportedOnce)
 
 TEST_F(ManagerOnLibusb, AWriteTheDeviceDoesNotTakeFailsAfterFiveSecondsAndTheNextOneGoesOut)
 {
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartManager();
     manager->Rescan();
     UsbTest::CStreamLog stream;

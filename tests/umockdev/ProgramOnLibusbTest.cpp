@@ -4,7 +4,7 @@
 #include "EmulatedInstrument.h"
 #include "HostFixture.h"
 
-#include "tests/unit/app/RunningProgram.h"
+#include "tests/support/RunningProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,10 @@ TEST(ProgramOnLibusb, ListsTheEmulatedInstrumentOrNone)
     }
     CEmulatedInstrument instrument(bus, 2);
     instrument.PlugIn();
-    instrument.Call([](Sim::CSimInstrument&) {});
+    instrument.Inspect([](const Sim::CSimInstrument&) {});
     RunningProgram program({"--list"});
     EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
-    EXPECT_EQ("slot 0: " + instrument.CurrentPath() +
+    EXPECT_EQ("slot 0: " + instrument.Path() +
                   "\n"
                   "  description        Tessaly\n"
                   "  serial number      TSY-0245-0001\n"
@@ -64,7 +64,7 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)
 
     const std::vector<uint8_t> image = ReferenceImage();
     ASSERT_FALSE(image.empty());
-    instrument.Call([&](Sim::CSimInstrument& simulated) {
+    instrument.Inspect([&](const Sim::CSimInstrument& simulated) {
         EXPECT_EQ(2u, simulated.RebootCount());
         const std::vector<uint8_t>& flash = simulated.Flash().Contents();
         ASSERT_GE(flash.size(), image.size());
@@ -97,7 +97,7 @@ TEST_F(RefusedProgram, TheTerminalAndTheListNameTheInstrumentAndTheCommandThatGr
 {
     if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "running as root without setpriv to drop the rights";
-    CEmulatedBus::Plugged device = PlugEchoingInstrument(2);
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     bus.DenyPermission(device, true);
     const std::string refusal =
         "Unable to open device: Permission denied: " + device.devnode + " (" + device.InterfacePath() + ")\n";

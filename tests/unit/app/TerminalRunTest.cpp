@@ -1,4 +1,4 @@
-#include "RunningProgram.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/DriverStoreFixture.h"
 
 #include <gtest/gtest.h>

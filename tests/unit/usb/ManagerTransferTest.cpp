@@ -4,24 +4,17 @@
 
 #include "platform/usb/USBHost.h"
 
+#include "tests/support/ThrownBy.h"
+
 #include <cerrno>
 #include <optional>
 #include <thread>
 
 using namespace Dromund::USB;
 using namespace UsbTest;
+using TestSupport::ThrownBy;
 
 namespace {
-
-USBResult ThrownBy(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const XUSBException& failure) {
-        return failure.GetResult();
-    }
-    return {kResultSuccess, 0};
-}
 
 const USBResult kOk{kResultSuccess, 0};
 

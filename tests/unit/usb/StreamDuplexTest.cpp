@@ -3,23 +3,16 @@
 #include "usb/EventHandlerEx.h"
 #include "usb/USBEventTypes.h"
 
+#include "tests/support/ThrownBy.h"
+
 #include <cerrno>
 #include <thread>
 
 using namespace Dromund::USB;
 using namespace UsbTest;
+using TestSupport::ThrownBy;
 
 namespace {
-
-USBResult ThrownBy(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const XUSBException& failure) {
-        return failure.GetResult();
-    }
-    return {kResultSuccess, 0};
-}
 
 // Records which handler saw an event, in order, and passes it on.
 class CNamedHandler : public wxEvtHandler {

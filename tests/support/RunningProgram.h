@@ -24,6 +24,9 @@ public:
         std::vector<std::string> launcher;
         // Set in the program's environment, after XDG_STATE_HOME.
         std::vector<std::pair<std::string, std::string>> environment;
+        // This process's display passed on, for the window; without it the
+        // program has none, as the terminal front end must not need one.
+        bool withDisplay = false;
     };
 
     explicit RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher = {});
@@ -36,6 +39,7 @@ public:
     // within timeoutMs, and then it is killed).
     int WaitForExit(int timeoutMs);
     bool IsRunning();
+    int Pid() const { return pid; }
     void Signal(int signal);
     // Stops reading and closes the reading end: the terminal (or pipe) the
     // program writes to has gone away.

@@ -33,7 +33,7 @@ void Pipe(int ends[2])
 }  // namespace
 
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher)
-    : RunningProgram(arguments, Options{false, false, launcher, {}})
+    : RunningProgram(arguments, Options{false, false, launcher, {}, false})
 {
 }
 
@@ -67,9 +67,10 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
         }
         dup2(outputEnds[1], STDOUT_FILENO);
         dup2(options.separateErrors ? errorEnds[1] : outputEnds[1], STDERR_FILENO);
-        // No display: the terminal front end must not need one.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        if (!options.withDisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
         setenv("XDG_STATE_HOME", stateHome.Path().c_str(), 1);
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);

@@ -10,6 +10,7 @@
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
 #include "protocol/ui/UIBase.h"
+#include "tests/support/FieldFiller.h"
 #include "tests/support/RecordingPort.h"
 
 #include <memory>
@@ -53,6 +54,15 @@ std::vector<uint8_t> WriteFrame(Msg message)
     const uint32_t size = message.Write(out);
     buffer.resize(out.IsOverrun() ? 0 : size);
     return buffer;
+}
+
+// The frame of a Msg of protocol p with every field filled (FieldFiller.h).
+template <typename Msg>
+std::vector<uint8_t> FilledFrame(Kappel::Port::CProtocolBase* p)
+{
+    Msg message(p);
+    TestSupport::FillFields(message);
+    return WriteFrame(message);
 }
 
 struct Record {

@@ -1,3 +1,4 @@
+#include "protocol/it/ITMessages.h"
 #include "protocol/port/Crc16.h"
 #include "protocol/port/MsgBase.h"
 #include "protocol/port/PortUSBBase.h"
@@ -49,13 +50,15 @@ public:
     uint32_t length = 0;
 };
 
+// Counts the data bytes of every Msg it receives.
+template <typename Msg>
 class BlockProtocol : public CProtocolBase {
 public:
     explicit BlockProtocol(CPortBase* port) : CProtocolBase(port, 0) { port->Register(this); }
     ~BlockProtocol() override { port->Unregister(this); }
     void OnReceive(CBitStreamI& frame, const CMsgHeader&) override
     {
-        ReadAndDeliver<BlockMessage>(this, frame, [this](BlockMessage& m) { received += m.length; });
+        ReadAndDeliver<Msg>(this, frame, [this](const Msg& m) { received += m.length; });
     }
     uint32_t GetProtocolId() const override { return 2; }
     uint64_t received = 0;
@@ -73,7 +76,7 @@ BENCHMARK(BM_CalcCrc16)->Arg(18)->Arg(kPayload + 18);
 void BM_WriteAndReceiveDataFrame(benchmark::State& state)
 {
     BenchPort port;
-    BlockProtocol protocol(&port);
+    BlockProtocol<BlockMessage> protocol(&port);
     std::vector<uint8_t> payload(kPayload, 0xA5);
     std::vector<uint8_t> buffer(port.GetMaxMessageSize());
     for (auto _ : state) {
@@ -90,5 +93,30 @@ void BM_WriteAndReceiveDataFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPayload);
 }
 BENCHMARK(BM_WriteAndReceiveDataFrame);
+
+// The same round trip through the image transfer's own data message, whose
+// length field comes before the block.
+void BM_WriteAndReceiveTransferData(benchmark::State& state)
+{
+    using Kappel::Protocol::IT::CReqXfrData;
+    constexpr uint32_t kChunk = kPayload - 4;
+    BenchPort port;
+    BlockProtocol<CReqXfrData> protocol(&port);
+    std::vector<uint8_t> payload(kChunk, 0xA5);
+    std::vector<uint8_t> buffer(port.GetMaxMessageSize());
+    for (auto _ : state) {
+        CBitStreamO out(buffer.data(), static_cast<int32_t>(buffer.size() * 8));
+        CReqXfrData message(&protocol);
+        message.data = payload.data();
+        message.length = kChunk;
+        const uint32_t size = message.Write(out);
+        CBitStreamI in(buffer.data(), static_cast<int32_t>(size * 8));
+        benchmark::DoNotOptimize(port.Receive(in));
+    }
+    if (protocol.received != static_cast<uint64_t>(state.iterations()) * kChunk)
+        state.SkipWithError("a frame was not received whole");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kChunk);
+}
+BENCHMARK(BM_WriteAndReceiveTransferData);
 
 }  // namespace

@@ -366,10 +366,6 @@ void CITProtocol::AfterUIProgress()
     }
 }
 
-// The client never asks for a reset: the acknowledgement answers nothing it
-// waits for, so the timer of what it does wait for keeps running.
-void CITProtocol::OnAckReset(const IT::CAckReset&) {}
-
 void CITProtocol::OnDisconnect()
 {
     // No reply can come from an instrument that is gone, and the engine tells
@@ -396,19 +392,3 @@ void CITProtocol::OnTimeout()
     Fail();
 }
 
-void CITProtocol::OnReqIdentify(const IT::CReqIdentify&) {}
-void CITProtocol::OnReqUpdRefChecksum(const IT::CReqUpdRefChecksum&) {}
-void CITProtocol::OnReqChecksum(const IT::CReqChecksum&) {}
-void CITProtocol::OnReqMemWrite(const IT::CReqMemWrite&) {}
-void CITProtocol::OnReqMemDump(const IT::CReqMemDump&) {}
-void CITProtocol::OnReqReset(const IT::CReqReset&) {}
-void CITProtocol::OnReqErase(const IT::CReqErase&) {}
-void CITProtocol::OnReqXfrEnd(const IT::CReqXfrEnd&) {}
-void CITProtocol::OnReqXfrData(const IT::CReqXfrData&) {}
-void CITProtocol::OnReqXfrBegin(const IT::CReqXfrBegin&) {}
-void CITProtocol::OnQryInfo(const IT::CQryInfo&) {}
-void CITProtocol::OnAckIdentify(const IT::CAckIdentify&) {}
-void CITProtocol::OnAckUpdRefChecksum(const IT::CAckUpdRefChecksum&) {}
-void CITProtocol::OnRpyChecksum(const IT::CRpyChecksum&) {}
-void CITProtocol::OnAckMemWrite(const IT::CAckMemWrite&) {}
-void CITProtocol::OnAckMemDump(const IT::CAckMemDump&) {}

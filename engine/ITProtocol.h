@@ -63,23 +63,9 @@ public:
     void OnDisconnect() override;
     void OnError(const Kappel::Port::CPortError& error) override;
 
-    void OnReqIdentify(const Kappel::Protocol::IT::CReqIdentify& message) override;
-    void OnReqUpdRefChecksum(const Kappel::Protocol::IT::CReqUpdRefChecksum& message) override;
-    void OnReqChecksum(const Kappel::Protocol::IT::CReqChecksum& message) override;
-    void OnReqMemWrite(const Kappel::Protocol::IT::CReqMemWrite& message) override;
-    void OnReqMemDump(const Kappel::Protocol::IT::CReqMemDump& message) override;
-    void OnReqReset(const Kappel::Protocol::IT::CReqReset& message) override;
-    void OnReqErase(const Kappel::Protocol::IT::CReqErase& message) override;
-    void OnReqXfrEnd(const Kappel::Protocol::IT::CReqXfrEnd& message) override;
-    void OnReqXfrData(const Kappel::Protocol::IT::CReqXfrData& message) override;
-    void OnReqXfrBegin(const Kappel::Protocol::IT::CReqXfrBegin& message) override;
-    void OnQryInfo(const Kappel::Protocol::IT::CQryInfo& message) override;
-    void OnAckIdentify(const Kappel::Protocol::IT::CAckIdentify& message) override;
-    void OnAckUpdRefChecksum(const Kappel::Protocol::IT::CAckUpdRefChecksum& message) override;
-    void OnRpyChecksum(const Kappel::Protocol::IT::CRpyChecksum& message) override;
-    void OnAckMemWrite(const Kappel::Protocol::IT::CAckMemWrite& message) override;
-    void OnAckMemDump(const Kappel::Protocol::IT::CAckMemDump& message) override;
-    void OnAckReset(const Kappel::Protocol::IT::CAckReset& message) override;
+    // The replies to what the client sends. Any other message falls to the
+    // family's do-nothing callback, so the timer of what the client waits for
+    // keeps running.
     void OnAckErase(const Kappel::Protocol::IT::CAckErase& message) override;
     void OnAckXfrEnd(const Kappel::Protocol::IT::CAckXfrEnd& message) override;
     void OnAckXfrData(const Kappel::Protocol::IT::CAckXfrData& message) override;

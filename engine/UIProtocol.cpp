@@ -158,10 +158,4 @@ void CUIProtocol::OnAckEnd(const UIMsg::CAckEnd& message)
     finish->AfterUIEnd(message.result != 0);
 }
 
-void CUIProtocol::OnReqProgress(const UIMsg::CReqProgress&) {}
-void CUIProtocol::OnReqText(const UIMsg::CReqText&) {}
-void CUIProtocol::OnQryInfo(const UIMsg::CQryInfo&) {}
-void CUIProtocol::OnReqEnd(const UIMsg::CReqEnd&) {}
-void CUIProtocol::OnReqBegin(const UIMsg::CReqBegin&) {}
-
 }  // namespace Dromund::Protocol::UI

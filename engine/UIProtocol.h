@@ -49,11 +49,6 @@ public:
     void OnDisconnect() override;
     void OnError(const Kappel::Port::CPortError& error) override;
 
-    void OnReqProgress(const Kappel::Protocol::UI::CReqProgress& message) override;
-    void OnReqText(const Kappel::Protocol::UI::CReqText& message) override;
-    void OnQryInfo(const Kappel::Protocol::UI::CQryInfo& message) override;
-    void OnReqEnd(const Kappel::Protocol::UI::CReqEnd& message) override;
-    void OnReqBegin(const Kappel::Protocol::UI::CReqBegin& message) override;
     void OnRpyInfo(const Kappel::Protocol::UI::CRpyInfo& message) override;
     void OnAckEnd(const Kappel::Protocol::UI::CAckEnd& message) override;
     void OnAckBegin(const Kappel::Protocol::UI::CAckBegin& message) override;

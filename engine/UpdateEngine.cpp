@@ -439,10 +439,3 @@ void CUpdateEngine::OnTimeout()
     EnterStopped();
 }
 
-void CUpdateEngine::OnReqSetSerial(const Ctrl::CReqSetSerial&) {}
-void CUpdateEngine::OnQryVersionSpec(const Ctrl::CQryVersionSpec&) {}
-void CUpdateEngine::OnReqBoot(const Ctrl::CReqBoot&) {}
-void CUpdateEngine::OnReqReboot(const Ctrl::CReqReboot&) {}
-void CUpdateEngine::OnQryProtocol(const Ctrl::CQryProtocol&) {}
-void CUpdateEngine::OnQryVersion(const Ctrl::CQryVersion&) {}
-void CUpdateEngine::OnAckSetSerial(const Ctrl::CAckSetSerial&) {}

@@ -22,16 +22,10 @@ bool CCtrlBase::Deliver(CBitStreamI& frame, void (CCtrlBase::*callback)(const Ms
 bool CCtrlBase::Dispatch(CBitStreamI& frame, uint32_t type)
 {
     switch (type) {
-    case CQryVersion::kType: return Deliver(frame, &CCtrlBase::OnQryVersion);
-    case CRpyVersion::kType: return Deliver(frame, &CCtrlBase::OnRpyVersion);
-    case CQryProtocol::kType: return Deliver(frame, &CCtrlBase::OnQryProtocol);
-    case CRpyProtocol::kType: return Deliver(frame, &CCtrlBase::OnRpyProtocol);
-    case CReqReboot::kType: return Deliver(frame, &CCtrlBase::OnReqReboot);
-    case CReqBoot::kType: return Deliver(frame, &CCtrlBase::OnReqBoot);
-    case CQryVersionSpec::kType: return Deliver(frame, &CCtrlBase::OnQryVersionSpec);
-    case CRpyVersionSpec::kType: return Deliver(frame, &CCtrlBase::OnRpyVersionSpec);
-    case CReqSetSerial::kType: return Deliver(frame, &CCtrlBase::OnReqSetSerial);
-    case CAckSetSerial::kType: return Deliver(frame, &CCtrlBase::OnAckSetSerial);
+#define KAPPEL_CTRL_CASE(Name) \
+    case C##Name::kType: return Deliver(frame, &CCtrlBase::On##Name);
+    KAPPEL_CTRL_MESSAGES(KAPPEL_CTRL_CASE)
+#undef KAPPEL_CTRL_CASE
     default: return false;
     }
 }

@@ -20,16 +20,11 @@ public:
     void OnReceive(CBitStreamI& frame, const Port::CMsgHeader& header) override;
     uint32_t GetProtocolId() const override { return kProtocolId; }
 
-    virtual void OnReqSetSerial(const CReqSetSerial& message) = 0;
-    virtual void OnQryVersionSpec(const CQryVersionSpec& message) = 0;
-    virtual void OnReqBoot(const CReqBoot& message) = 0;
-    virtual void OnReqReboot(const CReqReboot& message) = 0;
-    virtual void OnQryProtocol(const CQryProtocol& message) = 0;
-    virtual void OnQryVersion(const CQryVersion& message) = 0;
-    virtual void OnAckSetSerial(const CAckSetSerial& message) = 0;
-    virtual void OnRpyVersionSpec(const CRpyVersionSpec& message) = 0;
-    virtual void OnRpyProtocol(const CRpyProtocol& message) = 0;
-    virtual void OnRpyVersion(const CRpyVersion& message) = 0;
+    // One callback per message; each does nothing unless a client handles it.
+#define KAPPEL_CTRL_CALLBACK(Name) \
+    virtual void On##Name(const C##Name&) {}
+    KAPPEL_CTRL_MESSAGES(KAPPEL_CTRL_CALLBACK)
+#undef KAPPEL_CTRL_CALLBACK
 
 protected:
     // A frame of this protocol id reached no callback. Only for observers

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/port/MsgBase.h"
+#include "protocol/port/Message.h"
 
 #include <cstdint>
 
@@ -15,18 +15,23 @@ public:
 
     CAckBase(Port::CProtocolBase* protocol, uint32_t type) : CMsgBase(protocol), type(type) {}
 
-    uint32_t Write(CBitStreamO& out) override;
-    uint32_t Read(CBitStreamI& in) override;
+    template <class V>
+    void Fields(V& v)
+    {
+        v.CodedWord("result", result);
+    }
 
     uint32_t type;
     uint32_t result = kUnsetResult;
 };
 
 template <uint32_t Type>
-class CAckOfType : public CAckBase {
+class CAckOfType : public Port::CMessage<CAckOfType<Type>, CAckBase> {
 public:
     static constexpr uint32_t kType = Type;
-    explicit CAckOfType(Port::CProtocolBase* protocol) : CAckBase(protocol, Type) {}
+    explicit CAckOfType(Port::CProtocolBase* protocol) : Port::CMessage<CAckOfType<Type>, CAckBase>(protocol, Type)
+    {
+    }
 };
 
 class CAckXfrBegin : public CAckOfType<3> {

@@ -22,28 +22,11 @@ public:
     void OnReceive(CBitStreamI& frame, const Port::CMsgHeader& header) override;
     uint32_t GetProtocolId() const override { return kProtocolId; }
 
-    virtual void OnReqIdentify(const CReqIdentify& message) = 0;
-    virtual void OnReqUpdRefChecksum(const CReqUpdRefChecksum& message) = 0;
-    virtual void OnReqChecksum(const CReqChecksum& message) = 0;
-    virtual void OnReqMemWrite(const CReqMemWrite& message) = 0;
-    virtual void OnReqMemDump(const CReqMemDump& message) = 0;
-    virtual void OnReqReset(const CReqReset& message) = 0;
-    virtual void OnReqErase(const CReqErase& message) = 0;
-    virtual void OnReqXfrEnd(const CReqXfrEnd& message) = 0;
-    virtual void OnReqXfrData(const CReqXfrData& message) = 0;
-    virtual void OnReqXfrBegin(const CReqXfrBegin& message) = 0;
-    virtual void OnQryInfo(const CQryInfo& message) = 0;
-    virtual void OnAckIdentify(const CAckIdentify& message) = 0;
-    virtual void OnAckUpdRefChecksum(const CAckUpdRefChecksum& message) = 0;
-    virtual void OnRpyChecksum(const CRpyChecksum& message) = 0;
-    virtual void OnAckMemWrite(const CAckMemWrite& message) = 0;
-    virtual void OnAckMemDump(const CAckMemDump& message) = 0;
-    virtual void OnAckReset(const CAckReset& message) = 0;
-    virtual void OnAckErase(const CAckErase& message) = 0;
-    virtual void OnAckXfrEnd(const CAckXfrEnd& message) = 0;
-    virtual void OnAckXfrData(const CAckXfrData& message) = 0;
-    virtual void OnAckXfrBegin(const CAckXfrBegin& message) = 0;
-    virtual void OnRpyInfo(const CRpyInfo& message) = 0;
+    // One callback per message; each does nothing unless a client handles it.
+#define KAPPEL_IT_CALLBACK(Name) \
+    virtual void On##Name(const C##Name&) {}
+    KAPPEL_IT_MESSAGES(KAPPEL_IT_CALLBACK)
+#undef KAPPEL_IT_CALLBACK
 
 protected:
     // A frame of this protocol id reached no callback. Only for observers

@@ -25,18 +25,4 @@ void CMsgBase::WriteTrailer(Kappel::CBitStreamO& out)
     protocol->GetPort()->WriteTrailer(protocol, out);
 }
 
-uint32_t CMsgBase::WriteWithoutPayload(Kappel::CBitStreamO& out, uint32_t type)
-{
-    WriteHeader(out, type, nullptr);
-    WriteTrailer(out);
-    return out.GetPos() / 8;
-}
-
-uint32_t CMsgBase::ReadWithoutPayload(Kappel::CBitStreamI& in)
-{
-    ReadHeader(in, nullptr);
-    ReadTrailer(in);
-    return in.GetPos() / 8;
-}
-
 }  // namespace Kappel::Port

@@ -13,10 +13,11 @@ class CProtocolBase;
 // reads itself back from a received frame. It never owns the data blocks it
 // points to.
 //
-// Every concrete Write is WriteHeader, the fields, WriteTrailer, return
-// GetPos()/8; every concrete Read is ReadHeader, the fields, ReadTrailer,
-// return GetPos()/8. A Read that ran past the received bytes leaves the input
-// stream overrun (see CBitStreamI); the family base then drops the message.
+// Write is WriteHeader, the fields, WriteTrailer, return GetPos()/8; Read is
+// ReadHeader, the fields, ReadTrailer, return GetPos()/8. Message classes
+// list their fields once and take both from CMessage (Message.h). A Read that
+// ran past the received bytes leaves the input stream overrun (see
+// CBitStreamI); the family base then drops the message.
 class CMsgBase {
 public:
     explicit CMsgBase(CProtocolBase* protocol) : protocol(protocol) {}
@@ -30,9 +31,6 @@ protected:
     void WriteHeader(Kappel::CBitStreamO& out, uint32_t type, bool* sevenBit);
     void ReadTrailer(Kappel::CBitStreamI& in);
     void WriteTrailer(Kappel::CBitStreamO& out);
-    // The whole Write and Read of a message without payload fields.
-    uint32_t WriteWithoutPayload(Kappel::CBitStreamO& out, uint32_t type);
-    uint32_t ReadWithoutPayload(Kappel::CBitStreamI& in);
 
     CProtocolBase* protocol;
 };

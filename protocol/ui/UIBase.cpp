@@ -22,14 +22,10 @@ bool CUIBase::Deliver(CBitStreamI& frame, void (CUIBase::*callback)(const Msg&))
 bool CUIBase::Dispatch(CBitStreamI& frame, uint32_t type)
 {
     switch (type) {
-    case CReqBegin::kType: return Deliver(frame, &CUIBase::OnReqBegin);
-    case CAckBegin::kType: return Deliver(frame, &CUIBase::OnAckBegin);
-    case CReqEnd::kType: return Deliver(frame, &CUIBase::OnReqEnd);
-    case CAckEnd::kType: return Deliver(frame, &CUIBase::OnAckEnd);
-    case CQryInfo::kType: return Deliver(frame, &CUIBase::OnQryInfo);
-    case CRpyInfo::kType: return Deliver(frame, &CUIBase::OnRpyInfo);
-    case CReqText::kType: return Deliver(frame, &CUIBase::OnReqText);
-    case CReqProgress::kType: return Deliver(frame, &CUIBase::OnReqProgress);
+#define KAPPEL_UI_CASE(Name) \
+    case C##Name::kType: return Deliver(frame, &CUIBase::On##Name);
+    KAPPEL_UI_MESSAGES(KAPPEL_UI_CASE)
+#undef KAPPEL_UI_CASE
     default: return false;
     }
 }

@@ -20,14 +20,11 @@ public:
     void OnReceive(CBitStreamI& frame, const Port::CMsgHeader& header) override;
     uint32_t GetProtocolId() const override { return kProtocolId; }
 
-    virtual void OnReqProgress(const CReqProgress& message) = 0;
-    virtual void OnReqText(const CReqText& message) = 0;
-    virtual void OnQryInfo(const CQryInfo& message) = 0;
-    virtual void OnReqEnd(const CReqEnd& message) = 0;
-    virtual void OnReqBegin(const CReqBegin& message) = 0;
-    virtual void OnRpyInfo(const CRpyInfo& message) = 0;
-    virtual void OnAckEnd(const CAckEnd& message) = 0;
-    virtual void OnAckBegin(const CAckBegin& message) = 0;
+    // One callback per message; each does nothing unless a client handles it.
+#define KAPPEL_UI_CALLBACK(Name) \
+    virtual void On##Name(const C##Name&) {}
+    KAPPEL_UI_MESSAGES(KAPPEL_UI_CALLBACK)
+#undef KAPPEL_UI_CALLBACK
 
 protected:
     // A frame of this protocol id reached no callback. Only for observers

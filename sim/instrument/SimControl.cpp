@@ -71,13 +71,4 @@ void CSimControl::OnReqSetSerial(const Ctrl::CReqSetSerial&)
     instrument.Reply(reply);
 }
 
-// A jump to an address has no meaning for the simulated firmware.
-void CSimControl::OnReqBoot(const Ctrl::CReqBoot&) {}
-
-// Replies are the host's to receive, not the instrument's.
-void CSimControl::OnAckSetSerial(const Ctrl::CAckSetSerial&) {}
-void CSimControl::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec&) {}
-void CSimControl::OnRpyProtocol(const Ctrl::CRpyProtocol&) {}
-void CSimControl::OnRpyVersion(const Ctrl::CRpyVersion&) {}
-
 }  // namespace Sim

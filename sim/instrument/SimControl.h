@@ -13,16 +13,13 @@ public:
     CSimControl(Kappel::Port::CPortBase* port, CSimInstrument& instrument);
     ~CSimControl() override;
 
+    // The requests it answers. A jump to an address has no meaning for the
+    // simulated firmware, and replies are the host's to receive.
     void OnReqSetSerial(const Kappel::Protocol::Ctrl::CReqSetSerial& message) override;
     void OnQryVersionSpec(const Kappel::Protocol::Ctrl::CQryVersionSpec& message) override;
-    void OnReqBoot(const Kappel::Protocol::Ctrl::CReqBoot& message) override;
     void OnReqReboot(const Kappel::Protocol::Ctrl::CReqReboot& message) override;
     void OnQryProtocol(const Kappel::Protocol::Ctrl::CQryProtocol& message) override;
     void OnQryVersion(const Kappel::Protocol::Ctrl::CQryVersion& message) override;
-    void OnAckSetSerial(const Kappel::Protocol::Ctrl::CAckSetSerial& message) override;
-    void OnRpyVersionSpec(const Kappel::Protocol::Ctrl::CRpyVersionSpec& message) override;
-    void OnRpyProtocol(const Kappel::Protocol::Ctrl::CRpyProtocol& message) override;
-    void OnRpyVersion(const Kappel::Protocol::Ctrl::CRpyVersion& message) override;
 
 private:
     CSimInstrument& instrument;

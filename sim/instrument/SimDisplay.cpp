@@ -101,9 +101,4 @@ void CSimDisplay::OnReqProgress(const UI::CReqProgress& message)
     display.progressSecond.push_back(message.second);
 }
 
-// Replies are the host's to receive, not the instrument's.
-void CSimDisplay::OnRpyInfo(const UI::CRpyInfo&) {}
-void CSimDisplay::OnAckEnd(const UI::CAckEnd&) {}
-void CSimDisplay::OnAckBegin(const UI::CAckBegin&) {}
-
 }  // namespace Sim

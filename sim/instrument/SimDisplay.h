@@ -13,14 +13,12 @@ public:
     CSimDisplay(Kappel::Port::CPortBase* port, CSimInstrument& instrument);
     ~CSimDisplay() override;
 
+    // The requests; replies are the host's to receive, not the instrument's.
     void OnReqProgress(const Kappel::Protocol::UI::CReqProgress& message) override;
     void OnReqText(const Kappel::Protocol::UI::CReqText& message) override;
     void OnQryInfo(const Kappel::Protocol::UI::CQryInfo& message) override;
     void OnReqEnd(const Kappel::Protocol::UI::CReqEnd& message) override;
     void OnReqBegin(const Kappel::Protocol::UI::CReqBegin& message) override;
-    void OnRpyInfo(const Kappel::Protocol::UI::CRpyInfo& message) override;
-    void OnAckEnd(const Kappel::Protocol::UI::CAckEnd& message) override;
-    void OnAckBegin(const Kappel::Protocol::UI::CAckBegin& message) override;
 
 private:
     CSimInstrument& instrument;

@@ -172,17 +172,4 @@ void CSimImageTransfer::OnReqIdentify(const IT::CReqIdentify&)
     instrument.Reply(reply);
 }
 
-// Replies are the host's to receive, not the instrument's.
-void CSimImageTransfer::OnAckIdentify(const IT::CAckIdentify&) {}
-void CSimImageTransfer::OnAckUpdRefChecksum(const IT::CAckUpdRefChecksum&) {}
-void CSimImageTransfer::OnRpyChecksum(const IT::CRpyChecksum&) {}
-void CSimImageTransfer::OnAckMemWrite(const IT::CAckMemWrite&) {}
-void CSimImageTransfer::OnAckMemDump(const IT::CAckMemDump&) {}
-void CSimImageTransfer::OnAckReset(const IT::CAckReset&) {}
-void CSimImageTransfer::OnAckErase(const IT::CAckErase&) {}
-void CSimImageTransfer::OnAckXfrEnd(const IT::CAckXfrEnd&) {}
-void CSimImageTransfer::OnAckXfrData(const IT::CAckXfrData&) {}
-void CSimImageTransfer::OnAckXfrBegin(const IT::CAckXfrBegin&) {}
-void CSimImageTransfer::OnRpyInfo(const IT::CRpyInfo&) {}
-
 }  // namespace Sim

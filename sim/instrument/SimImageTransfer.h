@@ -15,6 +15,7 @@ public:
     CSimImageTransfer(Kappel::Port::CPortBase* port, uint32_t version, CSimInstrument& instrument);
     ~CSimImageTransfer() override;
 
+    // The requests; replies are the host's to receive, not the instrument's.
     void OnReqIdentify(const Kappel::Protocol::IT::CReqIdentify& message) override;
     void OnReqUpdRefChecksum(const Kappel::Protocol::IT::CReqUpdRefChecksum& message) override;
     void OnReqChecksum(const Kappel::Protocol::IT::CReqChecksum& message) override;
@@ -26,17 +27,6 @@ public:
     void OnReqXfrData(const Kappel::Protocol::IT::CReqXfrData& message) override;
     void OnReqXfrBegin(const Kappel::Protocol::IT::CReqXfrBegin& message) override;
     void OnQryInfo(const Kappel::Protocol::IT::CQryInfo& message) override;
-    void OnAckIdentify(const Kappel::Protocol::IT::CAckIdentify& message) override;
-    void OnAckUpdRefChecksum(const Kappel::Protocol::IT::CAckUpdRefChecksum& message) override;
-    void OnRpyChecksum(const Kappel::Protocol::IT::CRpyChecksum& message) override;
-    void OnAckMemWrite(const Kappel::Protocol::IT::CAckMemWrite& message) override;
-    void OnAckMemDump(const Kappel::Protocol::IT::CAckMemDump& message) override;
-    void OnAckReset(const Kappel::Protocol::IT::CAckReset& message) override;
-    void OnAckErase(const Kappel::Protocol::IT::CAckErase& message) override;
-    void OnAckXfrEnd(const Kappel::Protocol::IT::CAckXfrEnd& message) override;
-    void OnAckXfrData(const Kappel::Protocol::IT::CAckXfrData& message) override;
-    void OnAckXfrBegin(const Kappel::Protocol::IT::CAckXfrBegin& message) override;
-    void OnRpyInfo(const Kappel::Protocol::IT::CRpyInfo& message) override;
 
 private:
     bool InUpdateMode() const;

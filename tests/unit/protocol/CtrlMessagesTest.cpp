@@ -6,6 +6,7 @@
 
 using namespace Kappel::Protocol::Ctrl;
 using FamilyTest::CtrlRecorder;
+using FamilyTest::FilledFrame;
 using FamilyTest::SevenBitPort;
 using FamilyTest::WriteFrame;
 using TestSupport::MakeFrame;
@@ -19,35 +20,14 @@ struct CtrlCase {
     std::function<Bytes(CCtrlBase*)> write;
 };
 
-// Every class with distinctive values in every field, each within its wire
-// width, so a field that Read misses or misplaces changes the rewritten frame.
+// Every class of the family with every field filled, so a field that Read
+// misses or misplaces changes the rewritten frame.
 const std::vector<CtrlCase>& FilledMessages()
 {
     static const std::vector<CtrlCase> cases = {
-        {"OnQryVersion", [](CCtrlBase* p) { return WriteFrame(CQryVersion(p)); }},
-        {"OnRpyVersion", [](CCtrlBase* p) {
-             CRpyVersion m(p);
-             m.info0 = 0x11; m.info1 = 0x22; m.info2 = 0x3344; m.mode = 4;
-             m.info4 = 0x55; m.info5 = 0x6677; m.info6 = 0x0102; m.info7 = 0x8899AABB;
-             return WriteFrame(m);
-         }},
-        {"OnQryProtocol", [](CCtrlBase* p) { return WriteFrame(CQryProtocol(p)); }},
-        {"OnRpyProtocol", [](CCtrlBase* p) {
-             CRpyProtocol m(p);
-             m.supported[0] = m.supported[2] = m.supported[6] = m.supported[15] = true;
-             m.versions[0] = 9; m.versions[2] = 3; m.versions[6] = 1; m.versions[15] = 0xFE;
-             return WriteFrame(m);
-         }},
-        {"OnReqReboot", [](CCtrlBase* p) { CReqReboot m(p); m.mode = 5; return WriteFrame(m); }},
-        {"OnReqBoot", [](CCtrlBase* p) { CReqBoot m(p); m.address = 0x20001234; return WriteFrame(m); }},
-        {"OnQryVersionSpec", [](CCtrlBase* p) { CQryVersionSpec m(p); m.mode = 3; return WriteFrame(m); }},
-        {"OnRpyVersionSpec", [](CCtrlBase* p) {
-             CRpyVersionSpec m(p);
-             m.result = 3; m.version = 123; m.build = 0xBEEF;
-             return WriteFrame(m);
-         }},
-        {"OnReqSetSerial", [](CCtrlBase* p) { CReqSetSerial m(p); m.serial = 0xDEADBEEF; return WriteFrame(m); }},
-        {"OnAckSetSerial", [](CCtrlBase* p) { CAckSetSerial m(p); m.result = 0xC1; return WriteFrame(m); }},
+#define CTRL_FILLED_CASE(Name) {"On" #Name, FilledFrame<C##Name>},
+        KAPPEL_CTRL_MESSAGES(CTRL_FILLED_CASE)
+#undef CTRL_FILLED_CASE
     };
     return cases;
 }

@@ -10,11 +10,19 @@
 #include "protocol/ctrl/CtrlBase.h"
 #include "protocol/it/ITBase.h"
 #include "protocol/ui/UIBase.h"
+#include "tests/support/FieldFiller.h"
 #include "tests/support/RecordingPort.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// One callback of family namespace Family for message CName.
+#define FAMILYTEST_CAPTURE(Family, Name) \
+    void On##Name(const Kappel::Protocol::Family::C##Name& m) override { Capture("On" #Name, m); }
+#define FAMILYTEST_CAPTURE_CTRL(Name) FAMILYTEST_CAPTURE(Ctrl, Name)
+#define FAMILYTEST_CAPTURE_IT(Name) FAMILYTEST_CAPTURE(IT, Name)
+#define FAMILYTEST_CAPTURE_UI(Name) FAMILYTEST_CAPTURE(UI, Name)
 
 namespace FamilyTest {
 
@@ -48,6 +56,15 @@ std::vector<uint8_t> WriteFrame(Msg message)
     return buffer;
 }
 
+// The frame of a Msg of protocol p with every field filled (FieldFiller.h).
+template <typename Msg>
+std::vector<uint8_t> FilledFrame(Kappel::Port::CProtocolBase* p)
+{
+    Msg message(p);
+    TestSupport::FillFields(message);
+    return WriteFrame(message);
+}
+
 struct Record {
     std::vector<std::string> calls;
     std::vector<uint8_t> rewritten;
@@ -72,16 +89,7 @@ public:
     explicit CtrlRecorder(Kappel::Port::CPortBase* port) : CCtrlBase(port) { port->Register(this); }
     ~CtrlRecorder() override { port->Unregister(this); }
 
-    void OnReqSetSerial(const Kappel::Protocol::Ctrl::CReqSetSerial& m) override { Capture("OnReqSetSerial", m); }
-    void OnQryVersionSpec(const Kappel::Protocol::Ctrl::CQryVersionSpec& m) override { Capture("OnQryVersionSpec", m); }
-    void OnReqBoot(const Kappel::Protocol::Ctrl::CReqBoot& m) override { Capture("OnReqBoot", m); }
-    void OnReqReboot(const Kappel::Protocol::Ctrl::CReqReboot& m) override { Capture("OnReqReboot", m); }
-    void OnQryProtocol(const Kappel::Protocol::Ctrl::CQryProtocol& m) override { Capture("OnQryProtocol", m); }
-    void OnQryVersion(const Kappel::Protocol::Ctrl::CQryVersion& m) override { Capture("OnQryVersion", m); }
-    void OnAckSetSerial(const Kappel::Protocol::Ctrl::CAckSetSerial& m) override { Capture("OnAckSetSerial", m); }
-    void OnRpyVersionSpec(const Kappel::Protocol::Ctrl::CRpyVersionSpec& m) override { Capture("OnRpyVersionSpec", m); }
-    void OnRpyProtocol(const Kappel::Protocol::Ctrl::CRpyProtocol& m) override { Capture("OnRpyProtocol", m); }
-    void OnRpyVersion(const Kappel::Protocol::Ctrl::CRpyVersion& m) override { Capture("OnRpyVersion", m); }
+    KAPPEL_CTRL_MESSAGES(FAMILYTEST_CAPTURE_CTRL)
 
 protected:
     void OnDropped(const Kappel::Port::CMsgHeader&) override { calls.push_back("dropped"); }
@@ -92,28 +100,7 @@ public:
     ITRecorder(Kappel::Port::CPortBase* port, uint32_t version) : CITBase(port, version) { port->Register(this); }
     ~ITRecorder() override { port->Unregister(this); }
 
-    void OnReqIdentify(const Kappel::Protocol::IT::CReqIdentify& m) override { Capture("OnReqIdentify", m); }
-    void OnReqUpdRefChecksum(const Kappel::Protocol::IT::CReqUpdRefChecksum& m) override { Capture("OnReqUpdRefChecksum", m); }
-    void OnReqChecksum(const Kappel::Protocol::IT::CReqChecksum& m) override { Capture("OnReqChecksum", m); }
-    void OnReqMemWrite(const Kappel::Protocol::IT::CReqMemWrite& m) override { Capture("OnReqMemWrite", m); }
-    void OnReqMemDump(const Kappel::Protocol::IT::CReqMemDump& m) override { Capture("OnReqMemDump", m); }
-    void OnReqReset(const Kappel::Protocol::IT::CReqReset& m) override { Capture("OnReqReset", m); }
-    void OnReqErase(const Kappel::Protocol::IT::CReqErase& m) override { Capture("OnReqErase", m); }
-    void OnReqXfrEnd(const Kappel::Protocol::IT::CReqXfrEnd& m) override { Capture("OnReqXfrEnd", m); }
-    void OnReqXfrData(const Kappel::Protocol::IT::CReqXfrData& m) override { Capture("OnReqXfrData", m); }
-    void OnReqXfrBegin(const Kappel::Protocol::IT::CReqXfrBegin& m) override { Capture("OnReqXfrBegin", m); }
-    void OnQryInfo(const Kappel::Protocol::IT::CQryInfo& m) override { Capture("OnQryInfo", m); }
-    void OnAckIdentify(const Kappel::Protocol::IT::CAckIdentify& m) override { Capture("OnAckIdentify", m); }
-    void OnAckUpdRefChecksum(const Kappel::Protocol::IT::CAckUpdRefChecksum& m) override { Capture("OnAckUpdRefChecksum", m); }
-    void OnRpyChecksum(const Kappel::Protocol::IT::CRpyChecksum& m) override { Capture("OnRpyChecksum", m); }
-    void OnAckMemWrite(const Kappel::Protocol::IT::CAckMemWrite& m) override { Capture("OnAckMemWrite", m); }
-    void OnAckMemDump(const Kappel::Protocol::IT::CAckMemDump& m) override { Capture("OnAckMemDump", m); }
-    void OnAckReset(const Kappel::Protocol::IT::CAckReset& m) override { Capture("OnAckReset", m); }
-    void OnAckErase(const Kappel::Protocol::IT::CAckErase& m) override { Capture("OnAckErase", m); }
-    void OnAckXfrEnd(const Kappel::Protocol::IT::CAckXfrEnd& m) override { Capture("OnAckXfrEnd", m); }
-    void OnAckXfrData(const Kappel::Protocol::IT::CAckXfrData& m) override { Capture("OnAckXfrData", m); }
-    void OnAckXfrBegin(const Kappel::Protocol::IT::CAckXfrBegin& m) override { Capture("OnAckXfrBegin", m); }
-    void OnRpyInfo(const Kappel::Protocol::IT::CRpyInfo& m) override { Capture("OnRpyInfo", m); }
+    KAPPEL_IT_MESSAGES(FAMILYTEST_CAPTURE_IT)
 
 protected:
     void OnDropped(const Kappel::Port::CMsgHeader&) override { calls.push_back("dropped"); }
@@ -124,17 +111,15 @@ public:
     explicit UIRecorder(Kappel::Port::CPortBase* port) : CUIBase(port) { port->Register(this); }
     ~UIRecorder() override { port->Unregister(this); }
 
-    void OnReqProgress(const Kappel::Protocol::UI::CReqProgress& m) override { Capture("OnReqProgress", m); }
-    void OnReqText(const Kappel::Protocol::UI::CReqText& m) override { Capture("OnReqText", m); }
-    void OnQryInfo(const Kappel::Protocol::UI::CQryInfo& m) override { Capture("OnQryInfo", m); }
-    void OnReqEnd(const Kappel::Protocol::UI::CReqEnd& m) override { Capture("OnReqEnd", m); }
-    void OnReqBegin(const Kappel::Protocol::UI::CReqBegin& m) override { Capture("OnReqBegin", m); }
-    void OnRpyInfo(const Kappel::Protocol::UI::CRpyInfo& m) override { Capture("OnRpyInfo", m); }
-    void OnAckEnd(const Kappel::Protocol::UI::CAckEnd& m) override { Capture("OnAckEnd", m); }
-    void OnAckBegin(const Kappel::Protocol::UI::CAckBegin& m) override { Capture("OnAckBegin", m); }
+    KAPPEL_UI_MESSAGES(FAMILYTEST_CAPTURE_UI)
 
 protected:
     void OnDropped(const Kappel::Port::CMsgHeader&) override { calls.push_back("dropped"); }
 };
 
 }  // namespace FamilyTest
+
+#undef FAMILYTEST_CAPTURE_UI
+#undef FAMILYTEST_CAPTURE_IT
+#undef FAMILYTEST_CAPTURE_CTRL
+#undef FAMILYTEST_CAPTURE

@@ -5,6 +5,7 @@
 #include <functional>
 
 using namespace Kappel::Protocol::IT;
+using FamilyTest::FilledFrame;
 using FamilyTest::ITRecorder;
 using FamilyTest::SevenBitPort;
 using FamilyTest::WriteFrame;
@@ -13,9 +14,6 @@ using TestSupport::RecordingPort;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-const uint8_t kBlock[] = {0x00, 0x7F, 0x80, 0xFF, 0x12, 0x34, 0x56};
-constexpr uint32_t kBlockLength = sizeof kBlock;
 
 CRpyInfo FilledInfo(CITBase* p)
 {
@@ -41,77 +39,17 @@ struct ITCase {
     std::function<Bytes(CITBase*)> write;
 };
 
-template <typename Ack>
-ITCase AckCase(const char* callback, uint32_t result)
-{
-    return {callback, [result](CITBase* p) { Ack m(p); m.result = result; return WriteFrame(m); }};
-}
-
-// Every class with distinctive values in every field, each within its wire
-// width; the version-dependent fields are filled too, whether the version
-// carries them or not.
+// Every class of the family with every field its version carries filled;
+// and memory layouts with lists of 2, 16 and 17 regions (none on the wire),
+// their extra fields filled whether the version carries them or not, which
+// the filling leaves to this table.
 const std::vector<ITCase>& FilledMessages()
 {
     static const std::vector<ITCase> cases = {
-        {"OnQryInfo", [](CITBase* p) { return WriteFrame(CQryInfo(p)); }},
+#define IT_FILLED_CASE(Name) {"On" #Name, FilledFrame<C##Name>},
+        KAPPEL_IT_MESSAGES(IT_FILLED_CASE)
+#undef IT_FILLED_CASE
         {"OnRpyInfo", [](CITBase* p) { return WriteFrame(FilledInfo(p)); }},
-        {"OnReqXfrBegin", [](CITBase* p) {
-             CReqXfrBegin m(p);
-             m.memory = 1; m.reserved = 0xABCD; m.address = 0x20000000; m.length = 0x12345;
-             return WriteFrame(m);
-         }},
-        AckCase<CAckXfrBegin>("OnAckXfrBegin", 0),
-        {"OnReqXfrData", [](CITBase* p) {
-             CReqXfrData m(p);
-             m.data = kBlock; m.length = kBlockLength;
-             return WriteFrame(m);
-         }},
-        AckCase<CAckXfrData>("OnAckXfrData", 1),
-        {"OnReqXfrEnd", [](CITBase* p) { CReqXfrEnd m(p); m.checksum = 0xFEDC; return WriteFrame(m); }},
-        AckCase<CAckXfrEnd>("OnAckXfrEnd", 2),
-        {"OnReqErase", [](CITBase* p) {
-             CReqErase m(p);
-             m.memory = 2; m.reserved = 7; m.sector = 0x10203;
-             return WriteFrame(m);
-         }},
-        AckCase<CAckErase>("OnAckErase", 0xFFFF),
-        {"OnReqReset", [](CITBase* p) { return WriteFrame(CReqReset(p)); }},
-        AckCase<CAckReset>("OnAckReset", 4),
-        {"OnReqChecksum", [](CITBase* p) {
-             CReqChecksum m(p);
-             m.memory = 0x81; m.reserved = 0x42; m.address = 0x400; m.length = 0x8000;
-             return WriteFrame(m);
-         }},
-        {"OnRpyChecksum", [](CITBase* p) {
-             CRpyChecksum m(p);
-             m.result = 0x90; m.checksum = 0xCAFEBABE;
-             return WriteFrame(m);
-         }},
-        {"OnReqMemDump", [](CITBase* p) {
-             CReqMemDump m(p);
-             m.memory = 3; m.reserved = 1; m.address = 0x1000; m.length = 64;
-             return WriteFrame(m);
-         }},
-        {"OnAckMemDump", [](CITBase* p) {
-             CAckMemDump m(p);
-             m.result = 5; m.length = kBlockLength; m.data = kBlock;
-             return WriteFrame(m);
-         }},
-        {"OnReqMemWrite", [](CITBase* p) {
-             CReqMemWrite m(p);
-             m.memory = 1; m.reserved = 2; m.address = 0x3000; m.extraWord = 0x55AA55AA;
-             m.length = kBlockLength; m.data = kBlock;
-             return WriteFrame(m);
-         }},
-        {"OnAckMemWrite", [](CITBase* p) {
-             CAckMemWrite m(p);
-             m.result = 6; m.value = 0x76543210;
-             return WriteFrame(m);
-         }},
-        {"OnReqUpdRefChecksum", [](CITBase* p) { return WriteFrame(CReqUpdRefChecksum(p)); }},
-        AckCase<CAckUpdRefChecksum>("OnAckUpdRefChecksum", 7),
-        {"OnReqIdentify", [](CITBase* p) { return WriteFrame(CReqIdentify(p)); }},
-        AckCase<CAckIdentify>("OnAckIdentify", 8),
     };
     return cases;
 }

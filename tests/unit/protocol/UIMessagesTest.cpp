@@ -5,6 +5,7 @@
 #include <functional>
 
 using namespace Kappel::Protocol::UI;
+using FamilyTest::FilledFrame;
 using FamilyTest::SevenBitPort;
 using FamilyTest::UIRecorder;
 using FamilyTest::WriteFrame;
@@ -19,34 +20,14 @@ struct UICase {
     std::function<Bytes(CUIBase*)> write;
 };
 
+// Every class of the family with every field filled: an info reply with all
+// eight records, a text of as many characters as a reader keeps.
 const std::vector<UICase>& FilledMessages()
 {
     static const std::vector<UICase> cases = {
-        {"OnReqBegin", [](CUIBase* p) { return WriteFrame(CReqBegin(p)); }},
-        {"OnAckBegin", [](CUIBase* p) { CAckBegin m(p); m.result = 0x80000001; return WriteFrame(m); }},
-        {"OnReqEnd", [](CUIBase* p) { return WriteFrame(CReqEnd(p)); }},
-        {"OnAckEnd", [](CUIBase* p) { CAckEnd m(p); m.result = 0; return WriteFrame(m); }},
-        {"OnQryInfo", [](CUIBase* p) { return WriteFrame(CQryInfo(p)); }},
-        {"OnRpyInfo", [](CUIBase* p) {
-             CRpyInfo m(p);
-             m.result = 0x01020304;
-             m.count = 3;
-             m.items[0] = {1, 2, 3};
-             m.items[1] = {0xFF, 0x80, 0x7F};
-             m.items[2] = {9, 8, 7};
-             return WriteFrame(m);
-         }},
-        {"OnReqText", [](CUIBase* p) {
-             CReqText m(p);
-             m.first = 1; m.second = 2; m.third = 0xFE;
-             m.SetText("Writing \xE9t\xE9");
-             return WriteFrame(m);
-         }},
-        {"OnReqProgress", [](CUIBase* p) {
-             CReqProgress m(p);
-             m.first = 4; m.second = 1; m.third = 0x99; m.percent = 100;
-             return WriteFrame(m);
-         }},
+#define UI_FILLED_CASE(Name) {"On" #Name, FilledFrame<C##Name>},
+        KAPPEL_UI_MESSAGES(UI_FILLED_CASE)
+#undef UI_FILLED_CASE
     };
     return cases;
 }

@@ -99,8 +99,8 @@ TEST_F(FramesTool, PrintsOneJsonObjectPerFrame)
         R"({"protocol":7,"version":0,"type":1,"class":"CRpyVersion","fields":{"info0":1,"info1":2,"info2":772,"mode":4,"info4":6,"info5":1800,"info6":2314,"info7":185339150}})",
         R"({"protocol":7,"version":0,"type":3,"class":"CRpyProtocol","fields":{"supported":[false,false,true,false,false,false,true,false,false,false,false,false,false,false,false,false],"versions":[0,0,3,0,0,0,1,0,0,0,0,0,0,0,0,0]}})",
         R"({"protocol":7,"version":0,"type":2,"class":"CQryProtocol","fields":{}})",
-        R"({"protocol":2,"version":1,"type":4,"class":"CReqXfrData","fields":{"data":"ab007f","length":3}})",
-        R"({"protocol":2,"version":1,"type":9,"class":"CAckErase","fields":{"type":9,"result":1}})",
+        R"({"protocol":2,"version":1,"type":4,"class":"CReqXfrData","fields":{"length":3,"data":"ab007f"}})",
+        R"({"protocol":2,"version":1,"type":9,"class":"CAckErase","fields":{"result":1}})",
         R"({"protocol":6,"version":1,"type":5,"class":"CRpyInfo","fields":{"result":0,"count":1,"items":[{"first":1,"second":2,"third":3}]}})",
         R"({"protocol":6,"version":1,"type":6,"class":"CReqText","fields":{"first":0,"second":0,"third":0,"text":"OK"}})",
         R"({"error":3,"text":"Buffer size error"})",
@@ -119,8 +119,8 @@ TEST_F(FramesTool, ImageTransferVersionComesFromTheHeaderUnlessFixed)
         2, 2, 1, {0, 1, 0, 0, 0, 0x10, 0, 0, 0, 2, 0, 0, 0x04, 0, 0, 0, 0, 0});
     const std::string regionV2 =
         R"({"protocol":2,"version":2,"type":1,"class":"CRpyInfo","fields":{"lists":[)"
-        R"({"count":1,"regions":[{"sectorCount":2,"sectorSize":1024,"baseAddress":16,)"
-        R"("extraBytes":[0,0,0,0,0,0,0,0],"extraWord":0}]},{"count":0,"regions":[]},{"count":0,"regions":[]}]}})";
+        R"({"count":1,"regions":[{"baseAddress":16,"sectorCount":2,"sectorSize":1024}]},)"
+        R"({"count":0,"regions":[]},{"count":0,"regions":[]}]}})";
     EXPECT_EQ(std::vector<std::string>{regionV2}, Run({HexLine(info)}, input.string()).lines);
     EXPECT_EQ(std::vector<std::string>{R"({"dropped":true,"protocol":2,"version":2,"type":1})"},
               Run({HexLine(info)}, "--it-version 3 < " + input.string()).lines);

@@ -65,6 +65,7 @@ DeviceSlot& CUSBMan::SlotFor(uint8_t slot, int32_t failureCode) const
 
 void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     DeviceSlot& slot = SlotFor(slotNumber, kResultOpenFailed);
     if (slot.path.empty())
         Fail(kResultOpenFailed, ENODEV);
@@ -168,6 +169,7 @@ void CUSBMan::StartReading(DeviceSlot& slot)
 
 bool CUSBMan::ReadAsync(uint8_t slotNumber, uint8_t* buffer, size_t length)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     DeviceSlot& slot = SlotFor(slotNumber, kResultReadFailed);
     if (slot.readPending.exchange(true))
         Fail(kResultReadAlreadyPending, 0);
@@ -190,6 +192,7 @@ bool CUSBMan::ReadAsync(uint8_t slotNumber, uint8_t* buffer, size_t length)
 
 int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t length, uint64_t userValue)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (length > kBufferSize)
         Fail(kResultWriteFailed, 0);
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
@@ -224,6 +227,7 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
 
 size_t CUSBMan::WriteSync(uint8_t slotNumber, const uint8_t* data, size_t length)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
     if (!slot.file)
         Fail(kResultWriteFailed, EBADF);
@@ -261,6 +265,7 @@ size_t CUSBMan::WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t le
 
 void CUSBMan::ClosePort(uint8_t slotNumber)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (slotNumber >= slotCount)
         return;
     DeviceSlot& slot = *slots[slotNumber];

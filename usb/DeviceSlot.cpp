@@ -14,26 +14,26 @@ DeviceSlot::~DeviceSlot()
 
 void DeviceSlot::SetFile(std::unique_ptr<Platform::USB::IDeviceFile> newFile)
 {
-    std::lock_guard<std::mutex> guard(fileLock);
+    Platform::CLockGuard guard(fileLock);
     file = std::move(newFile);
 }
 
 bool DeviceSlot::TakeWriteTurn(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> guard(writeTurnLock);
-    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending.exchange(true); });
+    Platform::CLockGuard guard(writeTurnLock);
+    return writeTurnFreed.wait_for(writeTurnLock, limit, [this] { return !writePending.exchange(true); });
 }
 
 bool DeviceSlot::AwaitNoWritePending(std::chrono::milliseconds limit)
 {
-    std::unique_lock<std::mutex> guard(writeTurnLock);
-    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending; });
+    Platform::CLockGuard guard(writeTurnLock);
+    return writeTurnFreed.wait_for(writeTurnLock, limit, [this] { return !writePending; });
 }
 
 void DeviceSlot::ClearWritePending()
 {
     {
-        std::lock_guard<std::mutex> guard(writeTurnLock);
+        Platform::CLockGuard guard(writeTurnLock);
         writePending = false;
     }
     writeTurnFreed.notify_all();

@@ -4,6 +4,7 @@
 #include "USBDeviceInfo.h"
 
 #include "platform/threads/Event.h"
+#include "platform/threads/Mutex.h"
 #include "platform/threads/Transfer.h"
 #include "platform/usb/USBHost.h"
 
@@ -13,7 +14,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,7 +39,7 @@ struct DeviceSlot {
     // WinUSB handle, closes the file. Worker-visible state is left alone.
     void ReleaseHandles();
     // `file` changes only through here: the event listener thread reads it.
-    void SetFile(std::unique_ptr<Platform::USB::IDeviceFile> newFile);
+    void SetFile(std::unique_ptr<Platform::USB::IDeviceFile> newFile) EXCLUDES(fileLock);
 
     bool IsWinUSB() const { return winusb != nullptr; }
 
@@ -47,9 +47,9 @@ struct DeviceSlot {
     // outstanding sleeps until whoever ends it clears writePending, and
     // is woken then, not a polling interval later. Both are false when the
     // outstanding write has not ended within the limit.
-    bool TakeWriteTurn(std::chrono::milliseconds limit);
-    bool AwaitNoWritePending(std::chrono::milliseconds limit);
-    void ClearWritePending();
+    bool TakeWriteTurn(std::chrono::milliseconds limit) EXCLUDES(writeTurnLock);
+    bool AwaitNoWritePending(std::chrono::milliseconds limit) EXCLUDES(writeTurnLock);
+    void ClearWritePending() EXCLUDES(writeTurnLock);
 
     std::string path;
     uint8_t index;
@@ -75,8 +75,8 @@ struct DeviceSlot {
     Platform::CTransfer legacyWriteOverlapped;
     std::atomic<bool> readPending{false};
     std::atomic<bool> writePending{false};
-    std::mutex writeTurnLock;
-    std::condition_variable writeTurnFreed;
+    Platform::CMutex writeTurnLock;
+    std::condition_variable_any writeTurnFreed;
     std::atomic<bool> closing{false};
     bool hasEventChannel = false;
     const std::unique_ptr<uint8_t[]> readBuffer;
@@ -85,7 +85,7 @@ struct DeviceSlot {
     std::atomic<int32_t> writeSequence{-1};
     // Held while the event listener thread uses `file`, and while `file`
     // changes.
-    std::mutex fileLock;
+    Platform::CMutex fileLock;
 };
 
 }  // namespace Dromund::USB

@@ -150,7 +150,7 @@ void CUSBMan::EventListenerThread()
 // Every record goes on as 16 bytes, whatever length the driver returned.
 void CUSBMan::DrainEventRecords(DeviceSlot& slot)
 {
-    std::lock_guard<std::mutex> guard(slot.fileLock);
+    Platform::CLockGuard guard(slot.fileLock);
     if (!slot.file)
         return;
     IStreamCallback* callback = slot.callback;

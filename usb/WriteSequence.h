@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/threads/Mutex.h"
+
 #include <cstdint>
-#include <mutex>
 
 namespace Dromund::USB {
 
@@ -16,8 +17,8 @@ public:
     int32_t Next();
 
 private:
-    std::mutex lock;
-    int32_t counter;
+    Platform::CMutex lock;
+    int32_t counter GUARDED_BY(lock);
 };
 
 // The process's counter, shared by all slots.

@@ -281,7 +281,7 @@ void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)
         }
         if (!found)
             continue;
-        IStreamCallback* callback = found->callback;
+        IStreamCallback* callback = found->shared.callback;
         if (found->open && callback)
             callback->OnClosed();
         try {

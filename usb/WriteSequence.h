@@ -8,7 +8,7 @@ namespace Dromund::USB {
 
 // Numbers the asynchronous writes of every slot. Once the counter reaches
 // its ceiling it stays there and every later write gets 0.
-// Thread-safe: the one lock of the USB layer.
+// Thread-safe: any thread may take the next number.
 class CWriteSequenceCounter {
 public:
     static constexpr int32_t kCeiling = 0x7FFFFFFE;

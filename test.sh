@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a plain build, then the same tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests with
-# ThreadSanitizer. Exits non-zero on any failure; the last line sums it up.
+# ThreadSanitizer; then builds the libraries that hold locks with clang's
+# thread-safety analysis. Exits non-zero on any failure; the last line sums it up.
 #   ./test.sh [STAGE [FILTER]]
-#     STAGE   all (the default), plain, asan or tsan
+#     STAGE   all (the default), plain, asan, tsan or thread-safety
 #     FILTER  a regular expression over the ctest entries, which are named
 #             BINARY.Suite.Case: 'engine_tests', 'SessionLog', 'EngineTest.AFull'
 # e.g. ./test.sh plain 'protocol_core_tests.*Crc'
@@ -17,7 +18,7 @@ usage() {
 selected=${1:-all}
 filter=${2:-}
 case $selected in
-    all | plain | asan | tsan) ;;
+    all | plain | asan | tsan | thread-safety) ;;
     -h | --help) usage ;;
     *) echo "test.sh: unknown stage '$selected'" >&2; usage ;;
 esac
@@ -34,22 +35,31 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-# stage NAME BUILD_DIR BUILD_TARGET LABEL -- CMAKE_ARGS...
-# BUILD_TARGET empty: everything; LABEL empty: every test.
-stage() {
-    local name=$1 dir=$2 target=$3 label=$4
-    shift 5
+# build_stage NAME BUILD_DIR BUILD_TARGET -- CMAKE_ARGS...
+# Configures and builds only: a failure to compile fails the stage.
+# BUILD_TARGET empty: everything.
+build_stage() {
+    local name=$1 dir=$2 target=$3
+    shift 4
     echo "== $name: configuring and building in $dir"
     mkdir -p "$dir"
     if ! cmake -S . -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1; then
         cat "$dir/configure.log"
         failed_stages+=("$name (configure)")
-        return
+        return 1
     fi
     if ! cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}; then
         failed_stages+=("$name (build)")
-        return
+        return 1
     fi
+}
+
+# stage NAME BUILD_DIR BUILD_TARGET LABEL -- CMAKE_ARGS...
+# Builds as build_stage does, then runs the tests. LABEL empty: every test.
+stage() {
+    local name=$1 dir=$2 target=$3 label=$4
+    shift 5
+    build_stage "$name" "$dir" "$target" -- "$@" || return
     echo "== $name: running tests"
     local log="$dir/ctest.log"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${label:+-L "$label"} ${filter:+-R "$filter"} 2>&1 |
@@ -75,6 +85,8 @@ runs() { [ "$selected" = all ] || [ "$selected" = "$1" ]; }
 runs plain && stage "plain" build "" "" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
 runs asan && stage "asan+ubsan" build-asan "" "" -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON
 runs tsan && stage "tsan" build-tsan tests_threaded threaded -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread -DTESSALY_WERROR=ON
+runs thread-safety && build_stage "thread-safety" build-tsa locking_libraries -- -DCMAKE_CXX_COMPILER=clang++ \
+    -DTESSALY_THREAD_SAFETY=ON -DTESSALY_TESTS=OFF
 
 if [ -n "$filter" ] && [ $((total_passed + total_failed)) -eq 0 ] && [ ${#failed_stages[@]} -eq 0 ]; then
     echo "test.sh: no test matches '$filter'"

@@ -11,6 +11,14 @@ if(TESSALY_WERROR)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror>)
 endif()
 
+# Checks the lock annotations of platform/threads/Mutex.h; clang only.
+if(TESSALY_THREAD_SAFETY)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "TESSALY_THREAD_SAFETY needs clang: configure with CXX=clang++")
+    endif()
+    add_compile_options(-Wthread-safety -Werror)
+endif()
+
 if(TESSALY_SANITIZE)
     add_compile_options(-fsanitize=${TESSALY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TESSALY_SANITIZE})

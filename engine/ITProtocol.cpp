@@ -55,6 +55,7 @@ CITProtocol::~CITProtocol()
 
 bool CITProtocol::WriteImage(const uint8_t* data, uint32_t size)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     succeeded = false;
     imageData = data;
     imageSize = size;
@@ -99,6 +100,7 @@ void CITProtocol::QueryMemoryInfo()
 
 void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     uiShowsText = std::any_of(items, items + count, [](const DisplayItem& item) { return item.first == 0; });
     if (state != AwaitUIInfo) {
         StateBroken("OnInfoRecevied");
@@ -110,6 +112,7 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 
 void CITProtocol::AfterUIBegin(bool)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (state != AwaitUIInfo) {
         StateBroken("AfterUIBegin");
         return;
@@ -337,6 +340,7 @@ void CITProtocol::Finish()
 
 void CITProtocol::AfterUIEnd(bool)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     finish->ITProtocolFinished(succeeded);
 }
 
@@ -368,6 +372,7 @@ void CITProtocol::AfterUIProgress()
 
 void CITProtocol::OnDisconnect()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     // No reply can come from an instrument that is gone, and the engine tells
     // the user that it is: a time-out later would only add a wrong text.
     Disarm();
@@ -378,6 +383,7 @@ void CITProtocol::OnDisconnect()
 
 void CITProtocol::OnError(const Kappel::Port::CPortError& error)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (state == Done)
         return;
     progress->ShowMessage(wxString::Format("CITProtocol::OnError %d (%s)", static_cast<int>(error.code),
@@ -387,6 +393,7 @@ void CITProtocol::OnError(const Kappel::Port::CPortError& error)
 
 void CITProtocol::OnTimeout()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
     succeeded = false;
     Fail();

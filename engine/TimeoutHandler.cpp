@@ -8,11 +8,13 @@ int replyTimeoutMs = CTimeoutHandler::kReplyTimeoutMs;
 
 bool CTimeoutHandler::Arm(int milliseconds)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return Start(milliseconds, wxTIMER_ONE_SHOT);
 }
 
 void CTimeoutHandler::Disarm()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (IsRunning())
         Stop();
 }
@@ -29,6 +31,7 @@ void CTimeoutHandler::SetReplyTimeoutMsForTests(int milliseconds)
 
 void CTimeoutHandler::Notify()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     OnTimeout();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/threads/ThreadRules.h"
+
 #include <wx/timer.h>
 
 namespace Dromund::Port {
 
 // The one-shot reply timer every protocol client of the update inherits: armed
 // after each request, disarmed by the reply; when it fires, OnTimeout runs.
-// GUI thread only: the notification arrives through the wx event loop.
+// GUI thread only: the notification arrives through the wx event loop. The
+// clients' own public operations check the same owning thread.
 class CTimeoutHandler : public wxTimer {
 public:
     // Every reply of the instrument is awaited this long.
@@ -25,6 +28,9 @@ public:
 
 protected:
     virtual void OnTimeout() = 0;
+
+    // The thread that created the client, which is the one that drives it.
+    Platform::COwningThread owningThread;
 
 private:
     void Notify() override;

@@ -40,24 +40,28 @@ int CUIProtocol::SendAwaiting(Kappel::Port::CMsgBase& message, State next)
 
 int CUIProtocol::QueryInfo()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     UIMsg::CQryInfo query(this);
     return SendAwaiting(query, AwaitInfo);
 }
 
 int CUIProtocol::Begin()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     UIMsg::CReqBegin request(this);
     return SendAwaiting(request, AwaitBegin);
 }
 
 int CUIProtocol::End()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     UIMsg::CReqEnd request(this);
     return SendAwaiting(request, AwaitEnd);
 }
 
 int CUIProtocol::Progress(int percent)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (state != Ready)
         return kNotReady;
     if (itemCount == 0)
@@ -73,6 +77,7 @@ int CUIProtocol::Progress(int percent)
 
 int CUIProtocol::Text(const wxString& text)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (state != Ready)
         return kNotReady;
     if (itemCount == 0)
@@ -88,6 +93,7 @@ int CUIProtocol::Text(const wxString& text)
 
 void CUIProtocol::OnError(const Kappel::Port::CPortError&)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (state == Ready)
         return;
     const bool endAwaited = state == AwaitEnd;
@@ -101,6 +107,7 @@ void CUIProtocol::OnError(const Kappel::Port::CPortError&)
 
 void CUIProtocol::OnDisconnect()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     // The instrument is gone: no reply can come, and the engine reports the
     // lost contact.
     Disarm();
@@ -109,6 +116,7 @@ void CUIProtocol::OnDisconnect()
 
 void CUIProtocol::OnTimeout()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     // A display that never answers must not hold up the update: the image
     // transfer goes on without it, as after a refused display.
     const int awaited = state;

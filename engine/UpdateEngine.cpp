@@ -85,6 +85,7 @@ void CUpdateEngine::SendMessage(Kappel::Port::CMsgBase& message)
 
 bool CUpdateEngine::ValidateImage(const uint8_t* data, uint32_t size)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(data, size);
     if (!check.IsValid()) {
         const char* text = Kappel::ImageFaultText(check.fault);
@@ -126,6 +127,7 @@ bool CUpdateEngine::PrepareSession()
 
 bool CUpdateEngine::StartUpdate(const uint8_t* data, uint32_t size)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     imageData = data;
     imageSize = size;
     if (!PrepareSession())
@@ -176,6 +178,7 @@ void CUpdateEngine::SendReboot(uint32_t mode)
 
 void CUpdateEngine::OnConnect()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     const Dromund::USB::CUSBDeviceInfo* info = usbPort->GetDeviceInfo();
     const uint32_t version = info ? info->GetVendorValue4() : 0;
     const uint32_t build = info ? info->GetVendorValue5() : 0;
@@ -184,12 +187,14 @@ void CUpdateEngine::OnConnect()
 
 void CUpdateEngine::OnDisconnect()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     progress->ShowVersionSummary("");
     OnInstrumentDisconnected();
 }
 
 void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     switch (state) {
     case Stopped:
         // Stopped while the instrument was away (a connect always follows a
@@ -229,6 +234,7 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
 
 void CUpdateEngine::OnInstrumentDisconnected()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     switch (state) {
     case Idle:
         if (usbPort->GetDeviceInfo())
@@ -260,6 +266,7 @@ void CUpdateEngine::OnInstrumentDisconnected()
 
 void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     // Outside the version chain the reply is ignored, and so must be for the
     // timer of whatever reply the engine waits for instead.
     if (state == AwaitOSVersion || state == AwaitBootVersion || state == AwaitUpdateVersion ||
@@ -343,6 +350,7 @@ void CUpdateEngine::StateBroken(const char* what)
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     Disarm();
     if (state != AwaitVersion) {
         StateBroken("CRpyVersion message");
@@ -369,6 +377,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
 
 void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     Disarm();
     if (state != AwaitProtocols) {
         StateBroken("CRpyProtocol message");
@@ -393,6 +402,7 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
 
 void CUpdateEngine::ITProtocolFinished(bool ok)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (state != Transferring) {
         StateBroken("ITProtocolFinished");
         return;
@@ -408,6 +418,7 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
 
 void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     const bool quietState = state == Idle || state == Stopped || state == RebootingToUpdate || state == RebootingToOS;
     if (quietState && (error.code == kErrorBulkRead || error.code == kErrorInterruptRead))
         return;
@@ -424,6 +435,7 @@ bool CUpdateEngine::AwaitsReturn() const
 
 void CUpdateEngine::OnTimeout()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     // Armed before the instrument went away: its loss has been told, and
     // nothing is awaited any more.
     if (state == Idle || state == Stopped)

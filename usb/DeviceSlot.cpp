@@ -2,10 +2,44 @@
 
 namespace Dromund::USB {
 
-DeviceSlot::DeviceSlot(uint8_t index)
-    : index(index), readBuffer(new uint8_t[kBufferSize]()), writeBuffer(new uint8_t[kBufferSize]())
+SlotSharedState::SlotSharedState()
+    : readBuffer(new uint8_t[kBufferSize]()), writeBuffer(new uint8_t[kBufferSize]())
 {
 }
+
+void SlotSharedState::Reset()
+{
+    opening = false;
+    callback = nullptr;
+    readPending = false;
+    ClearWritePending();
+    closing = false;
+    writeUserValue = 0;
+    writeSequence = -1;
+}
+
+bool SlotSharedState::TakeWriteTurn(std::chrono::milliseconds limit)
+{
+    Platform::CLockGuard guard(writeTurnLock);
+    return writeTurnFreed.wait_for(writeTurnLock, limit, [this] { return !writePending.exchange(true); });
+}
+
+bool SlotSharedState::AwaitNoWritePending(std::chrono::milliseconds limit)
+{
+    Platform::CLockGuard guard(writeTurnLock);
+    return writeTurnFreed.wait_for(writeTurnLock, limit, [this] { return !writePending; });
+}
+
+void SlotSharedState::ClearWritePending()
+{
+    {
+        Platform::CLockGuard guard(writeTurnLock);
+        writePending = false;
+    }
+    writeTurnFreed.notify_all();
+}
+
+DeviceSlot::DeviceSlot(uint8_t index) : index(index) {}
 
 DeviceSlot::~DeviceSlot()
 {
@@ -14,29 +48,8 @@ DeviceSlot::~DeviceSlot()
 
 void DeviceSlot::SetFile(std::unique_ptr<Platform::USB::IDeviceFile> newFile)
 {
-    std::lock_guard<std::mutex> guard(fileLock);
+    Platform::CLockGuard guard(fileLock);
     file = std::move(newFile);
-}
-
-bool DeviceSlot::TakeWriteTurn(std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> guard(writeTurnLock);
-    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending.exchange(true); });
-}
-
-bool DeviceSlot::AwaitNoWritePending(std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> guard(writeTurnLock);
-    return writeTurnFreed.wait_for(guard, limit, [this] { return !writePending; });
-}
-
-void DeviceSlot::ClearWritePending()
-{
-    {
-        std::lock_guard<std::mutex> guard(writeTurnLock);
-        writePending = false;
-    }
-    writeTurnFreed.notify_all();
 }
 
 void DeviceSlot::ReleaseHandles()
@@ -53,9 +66,9 @@ void DeviceSlot::ReleaseHandles()
                 winusb->AbortPipe(pipe);
         }
     }
-    interruptOverlapped.Reset();
-    readOverlapped.Reset();
-    writeOverlapped.Reset();
+    shared.interruptOverlapped.Reset();
+    shared.readOverlapped.Reset();
+    shared.writeOverlapped.Reset();
     interruptEvent.reset();
     readEvent.reset();
     writeEvent.reset();
@@ -70,15 +83,9 @@ void DeviceSlot::Reset()
     ReleaseHandles();
     path.clear();
     open = false;
-    opening = false;
     info.reset();
-    callback = nullptr;
-    readPending = false;
-    ClearWritePending();
-    closing = false;
     hasEventChannel = false;
-    writeUserValue = 0;
-    writeSequence = -1;
+    shared.Reset();
 }
 
 }  // namespace Dromund::USB

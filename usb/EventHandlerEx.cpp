@@ -6,7 +6,7 @@ CEventHandlerEx::CEventHandlerEx(int32_t id) : id(id) {}
 
 void CEventHandlerEx::SetTarget(wxEvtHandler* handler)
 {
-    std::lock_guard<std::mutex> guard(chainLock);
+    Platform::CLockGuard guard(chainLock);
     target = handler;
 }
 
@@ -29,7 +29,7 @@ void LinkPrevious(wxEvtHandler* handler, wxEvtHandler* previous)
 
 void CEventHandlerEx::AddListener(wxEvtHandler* handler)
 {
-    std::lock_guard<std::mutex> guard(chainLock);
+    Platform::CLockGuard guard(chainLock);
     wxEvtHandler* head = Head();
     LinkNext(handler, head);
     LinkPrevious(head, handler);
@@ -38,7 +38,7 @@ void CEventHandlerEx::AddListener(wxEvtHandler* handler)
 
 bool CEventHandlerEx::RemoveListener(wxEvtHandler* handler)
 {
-    std::lock_guard<std::mutex> guard(chainLock);
+    Platform::CLockGuard guard(chainLock);
     wxEvtHandler* previous = nullptr;
     for (wxEvtHandler* current = Head(); current; current = current->GetNextHandler()) {
         if (current != handler) {
@@ -62,7 +62,7 @@ bool CEventHandlerEx::RemoveListener(wxEvtHandler* handler)
 void CEventHandlerEx::PostEvent(wxEvent& event)
 {
     event.SetId(id);
-    std::lock_guard<std::mutex> guard(chainLock);
+    Platform::CLockGuard guard(chainLock);
     Head()->AddPendingEvent(event);
 }
 

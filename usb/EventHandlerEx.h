@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/threads/Mutex.h"
+
 #include <wx/event.h>
 
 #include <cstdint>
-#include <mutex>
 
 namespace Dromund {
 
@@ -27,13 +28,16 @@ public:
     int32_t GetId() const { return id; }
 
 private:
-    wxEvtHandler* Head() const { return target ? target : const_cast<CEventHandlerEx*>(this); }
+    wxEvtHandler* Head() const REQUIRES(chainLock)
+    {
+        return target ? target : const_cast<CEventHandlerEx*>(this);
+    }
 
     const int32_t id;
     // Worker threads post while the GUI thread may change the chain: once
     // RemoveListener returns, no post can reach the removed handler.
-    mutable std::mutex chainLock;
-    wxEvtHandler* target = nullptr;
+    mutable Platform::CMutex chainLock;
+    wxEvtHandler* target GUARDED_BY(chainLock) = nullptr;
 };
 
 }  // namespace Dromund

@@ -67,6 +67,7 @@ void CPortUSB::RefreshMaxMessageSize()
 
 void CPortUSB::Register(CProtocolBase* protocol)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     CPortBase::Register(protocol);
     if (stream && stream->IsOpen() && !passive)
         protocol->OnConnect();
@@ -84,6 +85,7 @@ CStreamDuplex& CPortUSB::StreamFor(const Kappel::CBitStreamO& out)
 
 int32_t CPortUSB::SendSync(CProtocolBase*, Kappel::CBitStreamO& out)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     try {
         StreamFor(out).WriteSync(out.GetBuffer(), out.GetPos() / 8);
         return 0;
@@ -95,6 +97,7 @@ int32_t CPortUSB::SendSync(CProtocolBase*, Kappel::CBitStreamO& out)
 
 int32_t CPortUSB::Send(CProtocolBase* protocol, Kappel::CBitStreamO& out)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     try {
         return StreamFor(out).WriteAsync(out.GetBuffer(), out.GetPos() / 8, reinterpret_cast<uintptr_t>(protocol));
     } catch (const XUSBException& failure) {
@@ -110,16 +113,19 @@ std::string CPortUSB::GetPortErrorText(const CPortError& error) const
 
 bool CPortUSB::IsOpen() const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return stream && stream->IsOpen();
 }
 
 const CUSBDeviceInfo* CPortUSB::GetDeviceInfo() const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return stream ? stream->GetDeviceInfo() : &emptyInfo;
 }
 
 void CPortUSB::Close()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     NotifyDisconnect();
     if (stream)
         stream->Close();
@@ -127,6 +133,7 @@ void CPortUSB::Close()
 
 bool CPortUSB::Reconnect()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (passive)
         return false;
     if (stream && stream->GetSlot() != kNoSlot)

@@ -7,6 +7,8 @@
 #include "USBEvent.h"
 #include "USBResult.h"
 
+#include "platform/threads/ThreadRules.h"
+
 #include <wx/timer.h>
 
 #include <cstdint>
@@ -24,7 +26,8 @@ namespace Dromund::Port {
 // every completed write an OnSent, and the stream's state changes become
 // protocol notifications and port events for the owner. A device held by
 // another program is retried once after 500 ms.
-// GUI thread only: its handlers run from the wx event loop.
+// GUI thread only (the one that created it; Debug builds stop on any other):
+// its handlers run from the wx event loop.
 class CPortUSB : public CEventHandlerEx, public CInstrumentPort {
 public:
     static constexpr int kRetryTimerId = 22222;
@@ -71,6 +74,7 @@ private:
     void OnStreamClosed(USB::CEvent& event);
     void Retry(wxTimerEvent& event);
 
+    Platform::COwningThread owningThread;
     USB::CFactory* const factory;
     std::unique_ptr<USB::CStreamDuplex> stream;
     const USB::DeviceFilter filter;

@@ -53,12 +53,14 @@ CUSBMan::~CUSBMan()
 
 void CUSBMan::StartScanTimer()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     scanTimer.Stop();
     scanTimer.StartOnce(kScanDelayMs);
 }
 
 void CUSBMan::BeginResumeWindow()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     scanMode = kScanPostResume;
     resumeTimer.StartOnce(kResumeWindowMs);
     scanTimer.Start(kResumeScanIntervalMs, wxTIMER_CONTINUOUS);
@@ -125,6 +127,7 @@ void CUSBMan::OnWindowMessage(uint32_t message, uintptr_t parameter)
 
 std::vector<DriverListEntry> CUSBMan::BuildDeviceList()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     std::vector<DriverListEntry> present;
     for (const SupportedDriver& driver : SupportedDrivers()) {
         std::vector<std::string> paths;
@@ -141,6 +144,7 @@ std::vector<DriverListEntry> CUSBMan::BuildDeviceList()
 
 void CUSBMan::Rescan()
 {
+    ASSERT_OWNING_THREAD(owningThread);
     std::vector<DriverListEntry> current = BuildDeviceList();
     std::vector<DriverListEntry> added;
     for (const DriverListEntry& device : current) {
@@ -194,6 +198,7 @@ int CUSBMan::FindFreeSlot() const
 
 void CUSBMan::AddDevices(const std::vector<DriverListEntry>& devices)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     for (const DriverListEntry& device : devices)
         AddDevice(device);
 }
@@ -264,6 +269,7 @@ void CUSBMan::RetryOrReportPermission(DeviceSlot& slot, const std::string& path,
 
 void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     for (const std::string& path : paths) {
         // A device that never got a slot is forgotten too, so that it is found
         // again when it comes back under the same path.
@@ -275,7 +281,7 @@ void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)
         }
         if (!found)
             continue;
-        IStreamCallback* callback = found->callback;
+        IStreamCallback* callback = found->shared.callback;
         if (found->open && callback)
             callback->OnClosed();
         try {
@@ -291,37 +297,44 @@ void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)
 
 CUSBDeviceInfo* CUSBMan::GetDeviceInfo(uint8_t slot) const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return slot < slotCount ? slots[slot]->info.get() : nullptr;
 }
 
 bool CUSBMan::IsPortOpen(uint8_t slot) const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return slot < slotCount && slots[slot]->open && slots[slot]->file;
 }
 
 bool CUSBMan::HasDevice(uint8_t slot) const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return slot < slotCount && !slots[slot]->path.empty();
 }
 
 std::string CUSBMan::GetDevicePath(uint8_t slot) const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return slot < slotCount ? slots[slot]->path : std::string();
 }
 
 void CUSBMan::SetDeviceInUse(uint8_t slot, bool inUse)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (CUSBDeviceInfo* info = GetDeviceInfo(slot))
         info->SetInUse(inUse);
 }
 
 uint16_t CUSBMan::GetKnownInterfaceCount() const
 {
+    ASSERT_OWNING_THREAD(owningThread);
     return knownInterfaces.Count();
 }
 
 void CUSBMan::ReportDeviceError(uint8_t slot, USBResult result)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     factoryCallback->OnDeviceError(slot, result);
 }
 

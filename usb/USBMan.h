@@ -9,6 +9,7 @@
 #include "platform/gui/GuiThreadSink.h"
 #include "platform/power/PowerNotices.h"
 #include "platform/threads/CompletionQueue.h"
+#include "platform/threads/ThreadRules.h"
 #include "platform/usb/USBHost.h"
 
 #include <wx/event.h>
@@ -31,8 +32,9 @@ namespace Dromund::USB {
 // slot, identifies it, opens it for a stream and runs its transfers on worker
 // threads, telling the factory listener and the slots' stream listeners.
 // Discovery, the timers and every public operation run on the GUI thread
-// (the one that constructed the manager); completions arrive on the pipe
-// reader threads, the I/O completion thread and the event listener thread.
+// (the one that constructed the manager; Debug builds stop on any other);
+// completions arrive on the pipe reader threads, the I/O completion thread
+// and the event listener thread.
 class CUSBMan : public wxEvtHandler,
                private Platform::USB::IDeviceNoticeSink,
                private Platform::IPowerNoticeSink {
@@ -82,7 +84,11 @@ public:
     void ReportDeviceError(uint8_t slot, USBResult result);
     static std::string ResultText(const USBResult& result);
 
-    ScanMode GetScanMode() const { return scanMode; }
+    ScanMode GetScanMode() const
+    {
+        ASSERT_OWNING_THREAD(owningThread);
+        return scanMode;
+    }
 
 private:
     enum WindowMessage : uint32_t {
@@ -127,6 +133,7 @@ private:
     void CompleteWrite(DeviceSlot& slot, Platform::CTransfer& transfer);
     void DrainEventRecords(DeviceSlot& slot);
 
+    Platform::COwningThread owningThread;
     IFactoryCallback* const factoryCallback;
     Platform::USB::IUSBHost& host;
     Platform::IPowerNotices& power;

@@ -31,14 +31,14 @@ void CUSBMan::PipeReaderThread(DeviceSlot& slot)
             // before its reply and the next write finds the slot free.
             if (slot.writeEvent->IsSet()) {
                 slot.writeEvent->Reset();
-                CompleteWrite(slot, slot.writeOverlapped);
+                CompleteWrite(slot, slot.shared.writeOverlapped);
             }
             slot.readEvent->Reset();
-            CompleteBulkRead(slot, slot.readOverlapped, false);
+            CompleteBulkRead(slot, slot.shared.readOverlapped, false);
             break;
         case kWriteSignalled:
             slot.writeEvent->Reset();
-            CompleteWrite(slot, slot.writeOverlapped);
+            CompleteWrite(slot, slot.shared.writeOverlapped);
             break;
         default:
             return;
@@ -52,9 +52,10 @@ void CUSBMan::StartInterruptReads(DeviceSlot& slot)
 {
     for (;;) {
         slot.interruptEvent->Reset();
-        slot.interruptOverlapped.Reset(slot.interruptEvent.get());
-        int error = slot.winusb->ReadPipe(slot.interruptPipe, slot.interruptBuffer.data(), slot.interruptBuffer.size(),
-                                          slot.interruptOverlapped);
+        slot.shared.interruptOverlapped.Reset(slot.interruptEvent.get());
+        auto& buffer = slot.shared.interruptBuffer;
+        int error =
+            slot.winusb->ReadPipe(slot.interruptPipe, buffer.data(), buffer.size(), slot.shared.interruptOverlapped);
         if (error != 0)
             return;
         CompleteInterruptRead(slot);
@@ -65,28 +66,28 @@ void CUSBMan::CompleteInterruptRead(DeviceSlot& slot)
 {
     size_t bytes = 0;
     int error = 0;
-    slot.interruptOverlapped.GetResult(true, &bytes, &error);
-    IStreamCallback* callback = slot.callback;
-    if (error == 0 && bytes > 0 && bytes <= slot.interruptBuffer.size() && callback)
-        callback->OnInterruptData({kResultSuccess, 0}, slot.interruptBuffer.data(), bytes);
+    slot.shared.interruptOverlapped.GetResult(true, &bytes, &error);
+    IStreamCallback* callback = slot.shared.callback;
+    if (error == 0 && bytes > 0 && bytes <= slot.shared.interruptBuffer.size() && callback)
+        callback->OnInterruptData({kResultSuccess, 0}, slot.shared.interruptBuffer.data(), bytes);
 }
 
 void CUSBMan::CompleteBulkRead(DeviceSlot& slot, Platform::CTransfer& transfer, bool legacy)
 {
-    slot.readPending = false;
+    slot.shared.readPending = false;
     size_t bytes = 0;
     int error = 0;
     transfer.GetResult(true, &bytes, &error);
     USBResult result{kResultSuccess, 0};
-    if (error != 0 && !(legacy && slot.opening))
+    if (error != 0 && !(legacy && slot.shared.opening))
         result = {kResultReadFailed, error};
     // A closing slot's data is not wanted; a failed WinUSB read ends the
     // read loop until the slot is opened again.
-    if (slot.closing || (!legacy && result.code != kResultSuccess))
+    if (slot.shared.closing || (!legacy && result.code != kResultSuccess))
         return;
-    IStreamCallback* callback = slot.callback;
+    IStreamCallback* callback = slot.shared.callback;
     if (bytes > 0 && callback)
-        callback->OnReadData(result, slot.readBuffer.get(), bytes);
+        callback->OnReadData(result, slot.shared.readBuffer.get(), bytes);
     if (result.code != kResultSuccess)
         return;
     // The next read starts on the GUI thread, after the listener has copied
@@ -103,10 +104,10 @@ void CUSBMan::CompleteWrite(DeviceSlot& slot, Platform::CTransfer& transfer)
     int error = 0;
     transfer.GetResult(true, &bytes, &error);
     USBResult result = error == 0 ? USBResult{kResultSuccess, 0} : USBResult{kResultWriteFailed, error};
-    IStreamCallback* callback = slot.callback;
-    if (callback && !slot.closing)
-        callback->OnWriteDone(result, bytes, slot.writeUserValue, slot.writeSequence);
-    slot.ClearWritePending();
+    IStreamCallback* callback = slot.shared.callback;
+    if (callback && !slot.shared.closing)
+        callback->OnWriteDone(result, bytes, slot.shared.writeUserValue, slot.shared.writeSequence);
+    slot.shared.ClearWritePending();
 }
 
 void CUSBMan::IOCompletionThread()
@@ -124,11 +125,11 @@ void CUSBMan::IOCompletionThread()
         if (slotNumber >= slotCount)
             continue;
         DeviceSlot& slot = *slots[slotNumber];
-        if (packet.transfer == &slot.legacyReadOverlapped) {
-            CompleteBulkRead(slot, slot.legacyReadOverlapped, true);
-        } else if (packet.transfer == &slot.legacyWriteOverlapped) {
-            CompleteWrite(slot, slot.legacyWriteOverlapped);
-        } else if (IStreamCallback* callback = slot.callback) {
+        if (packet.transfer == &slot.shared.legacyReadOverlapped) {
+            CompleteBulkRead(slot, slot.shared.legacyReadOverlapped, true);
+        } else if (packet.transfer == &slot.shared.legacyWriteOverlapped) {
+            CompleteWrite(slot, slot.shared.legacyWriteOverlapped);
+        } else if (IStreamCallback* callback = slot.shared.callback) {
             callback->OnStreamError({kResultUnknownCompletion, 0});
         }
     }
@@ -150,10 +151,10 @@ void CUSBMan::EventListenerThread()
 // Every record goes on as 16 bytes, whatever length the driver returned.
 void CUSBMan::DrainEventRecords(DeviceSlot& slot)
 {
-    std::lock_guard<std::mutex> guard(slot.fileLock);
+    Platform::CLockGuard guard(slot.fileLock);
     if (!slot.file)
         return;
-    IStreamCallback* callback = slot.callback;
+    IStreamCallback* callback = slot.shared.callback;
     for (;;) {
         uint8_t record[kEventRecordSize] = {};
         size_t returned = 0;

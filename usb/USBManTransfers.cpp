@@ -65,10 +65,11 @@ DeviceSlot& CUSBMan::SlotFor(uint8_t slot, int32_t failureCode) const
 
 void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     DeviceSlot& slot = SlotFor(slotNumber, kResultOpenFailed);
     if (slot.path.empty())
         Fail(kResultOpenFailed, ENODEV);
-    slot.callback = callback;
+    slot.shared.callback = callback;
     std::unique_ptr<IDeviceFile> file;
     if (int error = host.Open(slot.path, OpenAccess::ReadWrite, &file)) {
         if (IsAccessDenied(error)) {
@@ -79,9 +80,9 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
         Fail(kResultOpenFailed, error);
     }
     slot.SetFile(std::move(file));
-    slot.readPending = false;
-    slot.ClearWritePending();
-    slot.opening = false;
+    slot.shared.readPending = false;
+    slot.shared.ClearWritePending();
+    slot.shared.opening = false;
 
     bool winUSB = knownInterfaces.GetGuid(knownInterfaces.IndexOf(slot.path)) == WinUSBInterfaceClass();
     try {
@@ -90,9 +91,9 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
         else if (slot.hasEventChannel)
             SetUpLegacyEventChannel(slot);
         slot.open = true;
-        slot.closing = false;
-        slot.ClearWritePending();
-        slot.readPending = false;
+        slot.shared.closing = false;
+        slot.shared.ClearWritePending();
+        slot.shared.readPending = false;
         StartReading(slot);
     } catch (const XUSBException&) {
         // Nothing of a failed open stays behind: no thread, no event, no file.
@@ -153,43 +154,45 @@ void CUSBMan::SetUpLegacyEventChannel(DeviceSlot& slot)
 void CUSBMan::StartReading(DeviceSlot& slot)
 {
     if (slot.IsWinUSB()) {
-        ReadAsync(slot.index, slot.readBuffer.get(), kBufferSize);
+        ReadAsync(slot.index, slot.shared.readBuffer.get(), kBufferSize);
         return;
     }
     // A legacy driver may fail the first read while the device settles; for
     // 50 ms such a failure counts as success and the read is started again.
-    slot.opening = true;
+    slot.shared.opening = true;
     if (int error = slot.file->BindCompletionQueue(completionPort, slot.index))
         Fail(kResultCompletionQueueFailed, error);
-    ReadAsync(slot.index, slot.readBuffer.get(), kBufferSize);
+    ReadAsync(slot.index, slot.shared.readBuffer.get(), kBufferSize);
     std::this_thread::sleep_for(kLegacyOpeningWindow);
-    slot.opening = false;
+    slot.shared.opening = false;
 }
 
 bool CUSBMan::ReadAsync(uint8_t slotNumber, uint8_t* buffer, size_t length)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     DeviceSlot& slot = SlotFor(slotNumber, kResultReadFailed);
-    if (slot.readPending.exchange(true))
+    if (slot.shared.readPending.exchange(true))
         Fail(kResultReadAlreadyPending, 0);
     int error = EBADF;
     if (slot.IsWinUSB()) {
         slot.readEvent->Reset();
-        slot.readOverlapped.Reset(slot.readEvent.get());
-        error = slot.winusb->ReadPipe(slot.bulkInPipe, buffer, length, slot.readOverlapped);
+        slot.shared.readOverlapped.Reset(slot.readEvent.get());
+        error = slot.winusb->ReadPipe(slot.bulkInPipe, buffer, length, slot.shared.readOverlapped);
     } else if (slot.file) {
-        slot.legacyReadOverlapped.Reset();
-        error = slot.file->Read(buffer, length, slot.legacyReadOverlapped);
+        slot.shared.legacyReadOverlapped.Reset();
+        error = slot.file->Read(buffer, length, slot.shared.legacyReadOverlapped);
     }
     // A read that finished at once has signalled its completion like any
     // other, so it is delivered exactly once, by the completing thread.
     if (Started(error))
         return true;
-    slot.readPending = false;
+    slot.shared.readPending = false;
     Fail(kResultReadFailed, error);
 }
 
 int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t length, uint64_t userValue)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (length > kBufferSize)
         Fail(kResultWriteFailed, 0);
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
@@ -198,38 +201,40 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     // The GUI thread waits here, never for longer than a write may take. A
     // write still outstanding then is cancelled, and its completion reports
     // it failed.
-    if (!slot.TakeWriteTurn(kWriteLimit + kWriteCancelGrace)) {
+    if (!slot.shared.TakeWriteTurn(kWriteLimit + kWriteCancelGrace)) {
         CancelWrite(slot);
         Fail(kResultWriteFailed, ETIMEDOUT);
     }
 
-    slot.writeUserValue = userValue;
+    slot.shared.writeUserValue = userValue;
     int32_t sequence = ProcessWriteSequence().Next();
-    slot.writeSequence = sequence;
-    std::memcpy(slot.writeBuffer.get(), data, length);
+    slot.shared.writeSequence = sequence;
+    std::memcpy(slot.shared.writeBuffer.get(), data, length);
     int error = 0;
     if (slot.IsWinUSB()) {
         slot.writeEvent->Reset();
-        slot.writeOverlapped.Reset(slot.writeEvent.get());
-        error = slot.winusb->WritePipe(slot.bulkOutPipe, slot.writeBuffer.get(), length, slot.writeOverlapped);
+        slot.shared.writeOverlapped.Reset(slot.writeEvent.get());
+        error = slot.winusb->WritePipe(slot.bulkOutPipe, slot.shared.writeBuffer.get(), length,
+                                       slot.shared.writeOverlapped);
     } else {
-        slot.legacyWriteOverlapped.Reset();
-        error = slot.file->Write(slot.writeBuffer.get(), length, slot.legacyWriteOverlapped);
+        slot.shared.legacyWriteOverlapped.Reset();
+        error = slot.file->Write(slot.shared.writeBuffer.get(), length, slot.shared.legacyWriteOverlapped);
     }
     if (Started(error))
         return sequence;
-    slot.ClearWritePending();
+    slot.shared.ClearWritePending();
     Fail(kResultWriteFailed, error);
 }
 
 size_t CUSBMan::WriteSync(uint8_t slotNumber, const uint8_t* data, size_t length)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
     if (!slot.file)
         Fail(kResultWriteFailed, EBADF);
-    if (!slot.AwaitNoWritePending(kWriteSyncPendingLimit))
+    if (!slot.shared.AwaitNoWritePending(kWriteSyncPendingLimit))
         Fail(kResultWriteFailed, EBUSY);
-    slot.writeUserValue = 0;
+    slot.shared.writeUserValue = 0;
     if (!slot.IsWinUSB())
         return WriteSyncLegacy(slot, data, length);
     size_t written = 0;
@@ -243,13 +248,13 @@ size_t CUSBMan::WriteSync(uint8_t slotNumber, const uint8_t* data, size_t length
 // completion also reaches OnWriteDone, with user value 0.
 size_t CUSBMan::WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t length)
 {
-    slot.legacyWriteOverlapped.Reset();
-    int error = slot.file->Write(data, length, slot.legacyWriteOverlapped);
+    slot.shared.legacyWriteOverlapped.Reset();
+    int error = slot.file->Write(data, length, slot.shared.legacyWriteOverlapped);
     if (!Started(error))
         Fail(kResultWriteFailed, error);
     auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
     size_t written = 0;
-    while (!slot.legacyWriteOverlapped.GetResult(false, &written, &error)) {
+    while (!slot.shared.legacyWriteOverlapped.GetResult(false, &written, &error)) {
         if (std::chrono::steady_clock::now() >= deadline)
             Fail(kResultWriteFailed, ETIMEDOUT);
         std::this_thread::sleep_for(kLegacyWritePoll);
@@ -261,14 +266,15 @@ size_t CUSBMan::WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t le
 
 void CUSBMan::ClosePort(uint8_t slotNumber)
 {
+    ASSERT_OWNING_THREAD(owningThread);
     if (slotNumber >= slotCount)
         return;
     DeviceSlot& slot = *slots[slotNumber];
     if (!slot.open || !slot.file)
         return;
     try {
-        slot.closing = true;
-        if (slot.writePending || slot.readPending)
+        slot.shared.closing = true;
+        if (slot.shared.writePending || slot.shared.readPending)
             CancelPendingIo(slotNumber);
         if (!slot.IsWinUSB() && slot.hasEventChannel) {
             if (int error = slot.file->UnregisterEvent(*slotEvents[slotNumber]))
@@ -290,9 +296,9 @@ void CUSBMan::FinishClosing(DeviceSlot& slot)
     if (legacy)
         FlushCompletions();
     slot.open = false;
-    slot.opening = false;
-    slot.readPending = false;
-    slot.ClearWritePending();
+    slot.shared.opening = false;
+    slot.shared.readPending = false;
+    slot.shared.ClearWritePending();
 }
 
 void CUSBMan::FlushCompletions()
@@ -310,13 +316,13 @@ void CUSBMan::FlushCompletions()
 void CUSBMan::CancelPendingIo(uint8_t slotNumber)
 {
     DeviceSlot& slot = *slots[slotNumber];
-    if (slot.writePending)
+    if (slot.shared.writePending)
         CancelWrite(slot);
-    if (!slot.readPending)
+    if (!slot.shared.readPending)
         return;
     try {
         if (WriteSync(slotNumber, kReleaseMessage, sizeof kReleaseMessage) == sizeof kReleaseMessage) {
-            for (int i = 0; i < kReleasePolls && slot.readPending; ++i)
+            for (int i = 0; i < kReleasePolls && slot.shared.readPending; ++i)
                 std::this_thread::sleep_for(kReleasePoll);
         }
     } catch (const XUSBException&) {
@@ -337,12 +343,12 @@ void CUSBMan::RearmRead(uint8_t slotNumber)
     if (slotNumber >= slotCount)
         return;
     DeviceSlot& slot = *slots[slotNumber];
-    if (slot.closing || !slot.open || !slot.file)
+    if (slot.shared.closing || !slot.open || !slot.file)
         return;
     try {
-        ReadAsync(slotNumber, slot.readBuffer.get(), kBufferSize);
+        ReadAsync(slotNumber, slot.shared.readBuffer.get(), kBufferSize);
     } catch (const XUSBException& failure) {
-        if (IStreamCallback* callback = slot.callback)
+        if (IStreamCallback* callback = slot.shared.callback)
             callback->OnStreamError(failure.GetResult());
     }
 }

@@ -4,7 +4,7 @@ namespace Dromund::USB {
 
 int32_t CWriteSequenceCounter::Next()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (counter >= kCeiling)
         return 0;
     return counter++;

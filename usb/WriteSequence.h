@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/threads/Mutex.h"
+
 #include <cstdint>
-#include <mutex>
 
 namespace Dromund::USB {
 
 // Numbers the asynchronous writes of every slot. Once the counter reaches
 // its ceiling it stays there and every later write gets 0.
-// Thread-safe: the one lock of the USB layer.
+// Thread-safe: any thread may take the next number.
 class CWriteSequenceCounter {
 public:
     static constexpr int32_t kCeiling = 0x7FFFFFFE;
@@ -16,8 +17,8 @@ public:
     int32_t Next();
 
 private:
-    std::mutex lock;
-    int32_t counter;
+    Platform::CMutex lock;
+    int32_t counter GUARDED_BY(lock);
 };
 
 // The process's counter, shared by all slots.

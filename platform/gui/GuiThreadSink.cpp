@@ -16,7 +16,7 @@ CGuiThreadSink::~CGuiThreadSink()
 
 int CGuiThreadSink::Post(uint32_t message, uintptr_t parameter)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     if (closed)
         return ESHUTDOWN;
     auto* event = new wxThreadEvent(wxEVT_THREAD);
@@ -28,7 +28,7 @@ int CGuiThreadSink::Post(uint32_t message, uintptr_t parameter)
 
 void CGuiThreadSink::Close()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     closed = true;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/threads/Mutex.h"
+
 #include <wx/event.h>
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 namespace Platform {
 
@@ -29,8 +30,8 @@ private:
     void OnMessage(wxThreadEvent& event);
 
     Handler handler;
-    std::mutex lock;
-    bool closed = false;
+    CMutex lock;
+    bool closed GUARDED_BY(lock) = false;
 };
 
 }  // namespace Platform

@@ -33,7 +33,7 @@ CLogindPowerNotices::~CLogindPowerNotices()
 
 void CLogindPowerNotices::SetPowerNoticeSink(IPowerNoticeSink* newSink)
 {
-    std::lock_guard<std::mutex> guard(sinkLock);
+    CLockGuard guard(sinkLock);
     sink = newSink;
 }
 
@@ -92,7 +92,7 @@ void CLogindPowerNotices::OnPrepareForSleep(GDBusConnection*, const gchar*, cons
 
 void CLogindPowerNotices::Tell(bool sleeping)
 {
-    std::lock_guard<std::mutex> guard(sinkLock);
+    CLockGuard guard(sinkLock);
     if (sink == nullptr)
         return;
     if (sleeping)

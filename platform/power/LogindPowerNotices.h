@@ -2,10 +2,11 @@
 
 #include "PowerNotices.h"
 
+#include "platform/threads/Mutex.h"
+
 #include <gio/gio.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 namespace Platform {
@@ -45,8 +46,8 @@ private:
     std::atomic<State> state{State::Connecting};
     // Held while the sink is called, so that clearing it waits for a call in
     // progress; the sink only hands the notice on.
-    std::mutex sinkLock;
-    IPowerNoticeSink* sink = nullptr;
+    CMutex sinkLock;
+    IPowerNoticeSink* sink GUARDED_BY(sinkLock) = nullptr;
     std::thread thread;
 };
 

@@ -6,18 +6,18 @@ namespace Platform {
 
 void CCompletionQueue::Post(const CompletionPacket& packet)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     packets.push_back(packet);
     posted.notify_one();
 }
 
 bool CCompletionQueue::Get(CompletionPacket* packet, std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> guard(lock);
-    auto ready = [this] { return !packets.empty(); };
+    CLockGuard guard(lock);
+    auto ready = [this]() REQUIRES(lock) { return !packets.empty(); };
     if (timeout == kWaitForever)
-        posted.wait(guard, ready);
-    else if (!posted.wait_for(guard, timeout, ready))
+        posted.wait(lock, ready);
+    else if (!posted.wait_for(lock, timeout, ready))
         return false;
     *packet = packets.front();
     packets.pop_front();

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include "Mutex.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 namespace Platform {
 
@@ -30,9 +31,9 @@ public:
     bool Get(CompletionPacket* packet, std::chrono::milliseconds timeout);
 
 private:
-    std::mutex lock;
-    std::condition_variable posted;
-    std::deque<CompletionPacket> packets;
+    CMutex lock;
+    std::condition_variable_any posted;
+    std::deque<CompletionPacket> packets GUARDED_BY(lock);
 };
 
 }  // namespace Platform

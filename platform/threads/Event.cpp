@@ -2,33 +2,23 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 
 namespace Platform {
 
 // One waiting thread: its own condition, so that setting an event wakes only
 // the threads that wait on that event.
 struct EventWaiter {
-    std::condition_variable wake;
+    std::condition_variable_any wake;
 };
 
-namespace {
-
-// One lock for every event of the process: a wait for any of several events
-// then sees them all at once without ordering locks.
-std::mutex& SharedLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-}  // namespace
+// Constant-initialised, so events of other files' static objects find it.
+CMutex CEvent::sharedLock;
 
 CEvent::CEvent(ResetMode mode, bool signalled) : mode(mode), signalled(signalled) {}
 
 void CEvent::Set()
 {
-    std::lock_guard<std::mutex> guard(SharedLock());
+    CLockGuard guard(sharedLock);
     signalled = true;
     for (EventWaiter* waiter : waiters)
         waiter->wake.notify_one();
@@ -36,13 +26,13 @@ void CEvent::Set()
 
 void CEvent::Reset()
 {
-    std::lock_guard<std::mutex> guard(SharedLock());
+    CLockGuard guard(sharedLock);
     signalled = false;
 }
 
 bool CEvent::IsSet() const
 {
-    std::lock_guard<std::mutex> guard(SharedLock());
+    CLockGuard guard(sharedLock);
     return signalled;
 }
 
@@ -62,9 +52,9 @@ bool CEvent::Wait(std::chrono::milliseconds timeout)
 
 int WaitForAny(const std::vector<CEvent*>& events, std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(SharedLock());
+    CLockGuard guard(CEvent::sharedLock);
     int found = kWaitTimedOut;
-    auto ready = [&] {
+    auto ready = [&]() REQUIRES(CEvent::sharedLock) {
         for (size_t i = 0; i < events.size(); ++i) {
             if (events[i]->TryConsume()) {
                 found = static_cast<int>(i);
@@ -79,9 +69,9 @@ int WaitForAny(const std::vector<CEvent*>& events, std::chrono::milliseconds tim
     for (CEvent* event : events)
         event->waiters.push_back(&waiter);
     if (timeout == kWaitForever)
-        waiter.wake.wait(lock, ready);
+        waiter.wake.wait(CEvent::sharedLock, ready);
     else
-        waiter.wake.wait_for(lock, timeout, ready);
+        waiter.wake.wait_for(CEvent::sharedLock, timeout, ready);
     for (CEvent* event : events) {
         auto& list = event->waiters;
         list.erase(std::find(list.begin(), list.end(), &waiter));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Mutex.h"
+
 #include <chrono>
 #include <vector>
 
@@ -28,15 +30,18 @@ public:
 private:
     friend int WaitForAny(const std::vector<CEvent*>& events, std::chrono::milliseconds timeout);
 
-    // Called with the shared lock held: true when signalled, consuming the
-    // signal of an auto-reset event.
-    bool TryConsume();
+    // True when signalled, consuming the signal of an auto-reset event.
+    bool TryConsume() REQUIRES(sharedLock);
+
+    // One lock for every event of the process: a wait for any of several
+    // events then sees them all at once without ordering locks.
+    static CMutex sharedLock;
 
     const ResetMode mode;
-    bool signalled;
+    bool signalled GUARDED_BY(sharedLock);
     // The threads waiting on this event right now; setting it wakes them
     // and nobody else.
-    std::vector<EventWaiter*> waiters;
+    std::vector<EventWaiter*> waiters GUARDED_BY(sharedLock);
 };
 
 constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();

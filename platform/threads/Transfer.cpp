@@ -6,7 +6,7 @@ namespace Platform {
 
 void CTransfer::Reset(CEvent* completionEvent)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     event = completionEvent;
     running = false;
     bytes = 0;
@@ -15,7 +15,7 @@ void CTransfer::Reset(CEvent* completionEvent)
 
 void CTransfer::Start()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     running = true;
     bytes = 0;
     errorCode = 0;
@@ -25,7 +25,7 @@ void CTransfer::Start()
 // finished transfer also finds its event signalled.
 void CTransfer::Finish(size_t bytesTransferred, int error)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     running = false;
     bytes = bytesTransferred;
     errorCode = error;
@@ -36,16 +36,16 @@ void CTransfer::Finish(size_t bytesTransferred, int error)
 
 void CTransfer::Abandon()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     running = false;
 }
 
 bool CTransfer::GetResult(bool wait, size_t* bytesTransferred, int* error)
 {
-    std::unique_lock<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     if (running && !wait)
         return false;
-    finished.wait(guard, [this] { return !running; });
+    finished.wait(lock, [this]() REQUIRES(lock) { return !running; });
     *bytesTransferred = bytes;
     *error = errorCode;
     return true;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Mutex.h"
+
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 
 namespace Platform {
 
@@ -33,12 +34,12 @@ public:
     bool GetResult(bool wait, size_t* bytesTransferred, int* error);
 
 private:
-    std::mutex lock;
-    std::condition_variable finished;
-    CEvent* event = nullptr;
-    bool running = false;
-    size_t bytes = 0;
-    int errorCode = 0;
+    CMutex lock;
+    std::condition_variable_any finished;
+    CEvent* event GUARDED_BY(lock) = nullptr;
+    bool running GUARDED_BY(lock) = false;
+    size_t bytes GUARDED_BY(lock) = 0;
+    int errorCode GUARDED_BY(lock) = 0;
 };
 
 }  // namespace Platform

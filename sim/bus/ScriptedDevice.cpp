@@ -12,50 +12,50 @@ CScriptedDevice::CScriptedDevice(SimDeviceIdentity identity) : identity(std::mov
 
 void CScriptedDevice::SetVendorAnswer(uint8_t request, std::vector<uint8_t> answer)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     vendorAnswers[request] = std::move(answer);
 }
 
 void CScriptedDevice::FailRequest(uint8_t requestType, uint8_t request)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     failingRequests.insert({requestType, request});
 }
 
 void CScriptedDevice::OverrideAnswer(uint8_t requestType, uint8_t request, uint16_t value,
                                      std::vector<uint8_t> answer)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     overrides[{requestType, request, value}] = std::move(answer);
 }
 
 void CScriptedDevice::ClearFailures()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     failingRequests.clear();
 }
 
 void CScriptedDevice::ReplyToEveryFrame(std::vector<uint8_t> frame)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     reply = std::move(frame);
 }
 
 std::vector<uint8_t> CScriptedDevice::VendorRequestsAsked() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return vendorRequestsAsked;
 }
 
 std::vector<std::vector<uint8_t>> CScriptedDevice::FramesReceived() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return framesReceived;
 }
 
 int CScriptedDevice::Control(const SetupPacket& setup, std::vector<uint8_t>* answer)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     bool vendor = setup.requestType == kRequestTypeVendorToDevice || setup.requestType == kRequestTypeVendorToInterface;
     if (vendor)
         vendorRequestsAsked.push_back(setup.request);
@@ -79,7 +79,7 @@ void CScriptedDevice::OnBulkOut(CSimDevice& device, const uint8_t* data, size_t 
 {
     std::vector<uint8_t> answer;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        Platform::CLockGuard guard(lock);
         framesReceived.emplace_back(data, data + length);
         answer = reply;
     }

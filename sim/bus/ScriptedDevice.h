@@ -2,8 +2,9 @@
 
 #include "SimDeviceBehaviour.h"
 
+#include "platform/threads/Mutex.h"
+
 #include <map>
-#include <mutex>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -38,13 +39,13 @@ public:
 
 private:
     const SimDeviceIdentity identity;
-    mutable std::mutex lock;
-    std::map<uint8_t, std::vector<uint8_t>> vendorAnswers;
-    std::map<std::tuple<uint8_t, uint8_t, uint16_t>, std::vector<uint8_t>> overrides;
-    std::set<std::pair<uint8_t, uint8_t>> failingRequests;
-    std::vector<uint8_t> reply;
-    std::vector<uint8_t> vendorRequestsAsked;
-    std::vector<std::vector<uint8_t>> framesReceived;
+    mutable Platform::CMutex lock;
+    std::map<uint8_t, std::vector<uint8_t>> vendorAnswers GUARDED_BY(lock);
+    std::map<std::tuple<uint8_t, uint8_t, uint16_t>, std::vector<uint8_t>> overrides GUARDED_BY(lock);
+    std::set<std::pair<uint8_t, uint8_t>> failingRequests GUARDED_BY(lock);
+    std::vector<uint8_t> reply GUARDED_BY(lock);
+    std::vector<uint8_t> vendorRequestsAsked GUARDED_BY(lock);
+    std::vector<std::vector<uint8_t>> framesReceived GUARDED_BY(lock);
 };
 
 }  // namespace Sim

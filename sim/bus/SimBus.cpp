@@ -9,7 +9,7 @@ namespace Sim {
 
 std::string CSimBus::Attach(const std::string& interfaceClass, std::shared_ptr<CSimDevice> device)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     // Bus 1, port 1, a new device address each time, interface 0: the shape
     // of a Linux interface path.
     std::string path = "sim-usb:1-1:" + std::to_string(nextAddress++) + ":1.0";
@@ -21,7 +21,7 @@ std::string CSimBus::Attach(const std::string& interfaceClass, std::shared_ptr<C
 
 void CSimBus::Detach(const std::string& path)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     auto it = std::find_if(devices.begin(), devices.end(), [&](const Attached& a) { return a.path == path; });
     if (it == devices.end())
         return;
@@ -33,7 +33,7 @@ void CSimBus::Detach(const std::string& path)
 
 std::shared_ptr<CSimDevice> CSimBus::DeviceAt(const std::string& path) const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     for (const Attached& a : devices) {
         if (a.path == path)
             return a.device;
@@ -43,33 +43,33 @@ std::shared_ptr<CSimDevice> CSimBus::DeviceAt(const std::string& path) const
 
 void CSimBus::Suspend()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (powerSink)
         powerSink->OnSystemSuspending();
 }
 
 void CSimBus::Resume()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (powerSink)
         powerSink->OnSystemResumed();
 }
 
 void CSimBus::FailListing(const std::string& interfaceClass, int error)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     listingErrors[interfaceClass] = error;
 }
 
 size_t CSimBus::ListingCount() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return listingCount;
 }
 
 int CSimBus::ListInterfaces(const std::string& interfaceClass, std::vector<std::string>* paths)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     ++listingCount;
     paths->clear();
     auto error = listingErrors.find(interfaceClass);
@@ -96,13 +96,13 @@ int CSimBus::Open(const std::string& path, Platform::USB::OpenAccess access,
 
 void CSimBus::SetDeviceNoticeSink(Platform::USB::IDeviceNoticeSink* sink)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     deviceSink = sink;
 }
 
 void CSimBus::SetPowerNoticeSink(Platform::IPowerNoticeSink* sink)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     powerSink = sink;
 }
 

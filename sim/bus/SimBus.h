@@ -3,11 +3,11 @@
 #include "SimDevice.h"
 
 #include "platform/power/PowerNotices.h"
+#include "platform/threads/Mutex.h"
 #include "platform/usb/USBHost.h"
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,17 +50,17 @@ private:
         std::shared_ptr<CSimDevice> device;
     };
 
-    void NotifyDeviceChange();
+    void NotifyDeviceChange() REQUIRES(lock);
 
-    mutable std::mutex lock;
-    std::vector<Attached> devices;  // in attach order
-    std::map<std::string, int> listingErrors;
-    unsigned nextAddress = 1;
-    size_t listingCount = 0;
+    mutable Platform::CMutex lock;
+    std::vector<Attached> devices GUARDED_BY(lock);  // in attach order
+    std::map<std::string, int> listingErrors GUARDED_BY(lock);
+    unsigned nextAddress GUARDED_BY(lock) = 1;
+    size_t listingCount GUARDED_BY(lock) = 0;
     // Called with `lock` held, so that clearing a sink waits for a call in
     // progress; the sinks only post and never call back into the bus.
-    Platform::USB::IDeviceNoticeSink* deviceSink = nullptr;
-    Platform::IPowerNoticeSink* powerSink = nullptr;
+    Platform::USB::IDeviceNoticeSink* deviceSink GUARDED_BY(lock) = nullptr;
+    Platform::IPowerNoticeSink* powerSink GUARDED_BY(lock) = nullptr;
 };
 
 }  // namespace Sim

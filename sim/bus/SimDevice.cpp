@@ -71,19 +71,19 @@ void CSimDevice::Deliver(std::vector<uint8_t> data, std::deque<Pending>& readers
 
 void CSimDevice::QueueBulkIn(std::vector<uint8_t> data)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     Deliver(std::move(data), bulkReads, bulkIn);
 }
 
 void CSimDevice::QueueInterrupt(std::vector<uint8_t> data)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     Deliver(std::move(data), interruptReads, interruptIn);
 }
 
 void CSimDevice::QueueEventRecord(std::vector<uint8_t> record)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (!attached)
         return;
     eventRecords.push_back(std::move(record));
@@ -93,32 +93,32 @@ void CSimDevice::QueueEventRecord(std::vector<uint8_t> record)
 
 void CSimDevice::SetOpenError(int error)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     openError = error;
 }
 
 void CSimDevice::FailDriverName(int error)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     driverNameError = error;
 }
 
 void CSimDevice::FailEventRecords(int error)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     eventRecordError = error;
 }
 
 void CSimDevice::FailNextBulkReads(int error, int count)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     bulkReadError = error;
     failingBulkReads = count;
 }
 
 void CSimDevice::HoldWrites(bool hold)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     holdWrites = hold;
 }
 
@@ -126,7 +126,7 @@ void CSimDevice::ReleaseHeldWrites(int error)
 {
     std::deque<Pending> released;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        Platform::CLockGuard guard(lock);
         released.swap(heldWrites);
         for (const Pending& write : released)
             Finish(write, error == 0 ? write.data.size() : 0, error);
@@ -139,31 +139,31 @@ void CSimDevice::ReleaseHeldWrites(int error)
 
 size_t CSimDevice::BulkReadsStarted() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return bulkReadsStarted;
 }
 
 bool CSimDevice::IsBulkReadPending() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return !bulkReads.empty();
 }
 
 bool CSimDevice::IsOpen() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return open;
 }
 
 bool CSimDevice::HasRegisteredEvent() const
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     return registeredEvent != nullptr;
 }
 
 int CSimDevice::Open()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (!attached)
         return ENOENT;
     if (openError != 0)
@@ -176,7 +176,7 @@ int CSimDevice::Open()
 
 void CSimDevice::Close()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     FinishAll(bulkReads, ECANCELED);
     FinishAll(interruptReads, ECANCELED);
     FinishAll(heldWrites, ECANCELED);
@@ -186,7 +186,7 @@ void CSimDevice::Close()
 
 void CSimDevice::Unplug()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     attached = false;
     FinishAll(bulkReads, ENODEV);
     FinishAll(interruptReads, ENODEV);
@@ -207,7 +207,7 @@ int CSimDevice::Control(const SetupPacket& setup, uint8_t* buffer, size_t* trans
 {
     *transferred = 0;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        Platform::CLockGuard guard(lock);
         if (int error = CheckUsable())
             return error;
     }
@@ -248,7 +248,7 @@ int CSimDevice::IoControl(uint32_t code, const uint8_t* input, size_t inputLengt
 {
     *returned = 0;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        Platform::CLockGuard guard(lock);
         if (int error = CheckUsable())
             return error;
         if (family != SimDriverFamily::Legacy)
@@ -261,7 +261,7 @@ int CSimDevice::IoControl(uint32_t code, const uint8_t* input, size_t inputLengt
         setup.length = static_cast<uint16_t>(std::min<size_t>(setup.length, outputLength));
         return Control(setup, output, returned);
     }
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     switch (code) {
     case kControlTakeEventRecord:
         return TakeEventRecord(output, outputLength, returned);
@@ -295,7 +295,7 @@ int CSimDevice::IoControl(uint32_t code, const uint8_t* input, size_t inputLengt
 
 int CSimDevice::RegisterEvent(Platform::CEvent& event)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (int error = CheckUsable())
         return error;
     if (family != SimDriverFamily::Legacy)
@@ -308,7 +308,7 @@ int CSimDevice::RegisterEvent(Platform::CEvent& event)
 
 int CSimDevice::UnregisterEvent(Platform::CEvent& event)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (int error = CheckUsable())
         return error;
     if (registeredEvent != &event)
@@ -347,7 +347,7 @@ uint8_t CSimDevice::BulkOutPipe() const
 int CSimDevice::ReadPipe(uint8_t pipeId, uint8_t* buffer, size_t length, Platform::CTransfer& transfer,
                          SimCompletionTarget target)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (int error = CheckUsable())
         return error;
     const PipeInfo* pipe = FindPipe(pipeId);
@@ -380,7 +380,7 @@ int CSimDevice::WritePipe(uint8_t pipeId, const uint8_t* data, size_t length, Pl
 {
     Pending write{&transfer, nullptr, length, target, pipeId, std::vector<uint8_t>(data, data + length)};
     {
-        std::lock_guard<std::mutex> guard(lock);
+        Platform::CLockGuard guard(lock);
         if (int error = CheckUsable())
             return error;
         if (pipeId != BulkOutPipe())
@@ -401,7 +401,7 @@ int CSimDevice::WritePipeSync(uint8_t pipeId, const uint8_t* data, size_t length
     *written = 0;
     std::vector<uint8_t> frame(data, data + length);
     {
-        std::lock_guard<std::mutex> guard(lock);
+        Platform::CLockGuard guard(lock);
         if (int error = CheckUsable())
             return error;
         if (pipeId != BulkOutPipe())
@@ -414,7 +414,7 @@ int CSimDevice::WritePipeSync(uint8_t pipeId, const uint8_t* data, size_t length
 
 int CSimDevice::AbortPipe(uint8_t pipeId)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     if (int error = CheckUsable())
         return error;
     FinishAll(bulkReads, ECANCELED, pipeId);
@@ -425,7 +425,7 @@ int CSimDevice::AbortPipe(uint8_t pipeId)
 
 void CSimDevice::CancelAll()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    Platform::CLockGuard guard(lock);
     FinishAll(bulkReads, ECANCELED);
     FinishAll(interruptReads, ECANCELED);
     FinishAll(heldWrites, ECANCELED);

@@ -4,13 +4,13 @@
 
 #include "platform/threads/CompletionQueue.h"
 #include "platform/threads/Event.h"
+#include "platform/threads/Mutex.h"
 #include "platform/threads/Transfer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,35 +93,36 @@ private:
 
     static void Finish(const Pending& pending, size_t bytes, int error);
     static void FinishWithData(const Pending& pending, const std::vector<uint8_t>& data);
-    void FinishAll(std::deque<Pending>& list, int error, uint8_t pipeId = 0);
+    void FinishAll(std::deque<Pending>& list, int error, uint8_t pipeId = 0) REQUIRES(lock);
     const Platform::USB::PipeInfo* FindPipe(uint8_t pipeId) const;
-    int CheckUsable() const;
-    int TakeEventRecord(uint8_t* output, size_t outputLength, size_t* returned);
+    int CheckUsable() const REQUIRES(lock);
+    int TakeEventRecord(uint8_t* output, size_t outputLength, size_t* returned) REQUIRES(lock);
     int StringIndexControl(uint8_t index, uint8_t* output, size_t outputLength, size_t* returned) const;
-    void Deliver(std::vector<uint8_t> data, std::deque<Pending>& readers, std::deque<std::vector<uint8_t>>& queued);
+    void Deliver(std::vector<uint8_t> data, std::deque<Pending>& readers, std::deque<std::vector<uint8_t>>& queued)
+        REQUIRES(lock);
 
     const std::shared_ptr<ISimDeviceBehaviour> behaviour;
     const SimDriverFamily family;
     const std::string legacyDriverName;
 
-    mutable std::mutex lock;
-    bool attached = true;
-    bool open = false;
-    std::deque<std::vector<uint8_t>> bulkIn;
-    std::deque<std::vector<uint8_t>> interruptIn;
-    std::deque<std::vector<uint8_t>> eventRecords;
-    std::deque<Pending> bulkReads;
-    std::deque<Pending> interruptReads;
-    std::deque<Pending> heldWrites;
-    Platform::CEvent* registeredEvent = nullptr;
-    size_t bulkReadsStarted = 0;
+    mutable Platform::CMutex lock;
+    bool attached GUARDED_BY(lock) = true;
+    bool open GUARDED_BY(lock) = false;
+    std::deque<std::vector<uint8_t>> bulkIn GUARDED_BY(lock);
+    std::deque<std::vector<uint8_t>> interruptIn GUARDED_BY(lock);
+    std::deque<std::vector<uint8_t>> eventRecords GUARDED_BY(lock);
+    std::deque<Pending> bulkReads GUARDED_BY(lock);
+    std::deque<Pending> interruptReads GUARDED_BY(lock);
+    std::deque<Pending> heldWrites GUARDED_BY(lock);
+    Platform::CEvent* registeredEvent GUARDED_BY(lock) = nullptr;
+    size_t bulkReadsStarted GUARDED_BY(lock) = 0;
 
-    int openError = 0;
-    int driverNameError = 0;
-    int eventRecordError = 0;
-    int bulkReadError = 0;
-    int failingBulkReads = 0;
-    bool holdWrites = false;
+    int openError GUARDED_BY(lock) = 0;
+    int driverNameError GUARDED_BY(lock) = 0;
+    int eventRecordError GUARDED_BY(lock) = 0;
+    int bulkReadError GUARDED_BY(lock) = 0;
+    int failingBulkReads GUARDED_BY(lock) = 0;
+    bool holdWrites GUARDED_BY(lock) = false;
 };
 
 }  // namespace Sim

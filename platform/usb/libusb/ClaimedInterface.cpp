@@ -109,7 +109,7 @@ int CClaimedInterface::SetShortPacketTerminate(uint8_t pipeId, bool enabled)
 {
     if (PipeType(pipeId) < 0 || (pipeId & LIBUSB_ENDPOINT_IN))
         return EINVAL;
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     zeroPacketPipes[pipeId] = enabled;
     return 0;
 }
@@ -156,7 +156,7 @@ int CClaimedInterface::Start(int type, uint8_t pipeId, uint8_t* buffer, size_t l
         return EINVAL;
     libusb_transfer* transfer = nullptr;
     {
-        std::lock_guard<std::mutex> guard(lock);
+        CLockGuard guard(lock);
         if (!spareTransfers.empty()) {
             transfer = spareTransfers.back();
             spareTransfers.pop_back();
@@ -181,7 +181,7 @@ int CClaimedInterface::Start(int type, uint8_t pipeId, uint8_t* buffer, size_t l
     if (error == 0)
         return kPending;
     // Never started, so the record is not signalled.
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     Release(static_cast<Flight*>(transfer->user_data));
     record.Abandon();
     return ErrnoFromLibusbError(error);
@@ -205,7 +205,7 @@ void CClaimedInterface::OnTransferDone(libusb_transfer* transfer)
 {
     Flight* flight = static_cast<Flight*>(transfer->user_data);
     CClaimedInterface& owner = *flight->owner;
-    std::lock_guard<std::mutex> guard(owner.lock);
+    CLockGuard guard(owner.lock);
     int error = ErrnoFromTransferStatus(transfer->status);
     flight->record->Finish(static_cast<size_t>(transfer->actual_length), error);
     owner.Release(flight);
@@ -219,7 +219,7 @@ int CClaimedInterface::Abort(uint8_t pipeId)
 
 void CClaimedInterface::CancelAndWait(bool allPipes, uint8_t pipeId)
 {
-    std::unique_lock<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     auto mine = [&](const Flight& flight) { return allPipes || flight.pipeId == pipeId; };
     // Cancelled under the lock: a finished transfer goes back to the spares
     // and could otherwise be cancelled again as someone else's.
@@ -227,7 +227,7 @@ void CClaimedInterface::CancelAndWait(bool allPipes, uint8_t pipeId)
         if (mine(flight))
             libusb_cancel_transfer(flight.transfer);
     }
-    flightEnded.wait(guard, [&] {
+    flightEnded.wait(lock, [&]() REQUIRES(lock) {
         for (const Flight& flight : flights) {
             if (mine(flight))
                 return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/threads/Mutex.h"
 #include "platform/usb/USBHost.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 struct libusb_config_descriptor;
@@ -63,18 +63,18 @@ private:
     int Start(int type, uint8_t pipeId, uint8_t* buffer, size_t length, CTransfer& record, unsigned timeoutMs);
     void CancelAndWait(bool allPipes, uint8_t pipeId);
     static void OnTransferDone(libusb_transfer* transfer);
-    // With `lock` held: the flight's transfer back to the spares.
-    void Release(Flight* flight);
+    // The flight's transfer back to the spares.
+    void Release(Flight* flight) REQUIRES(lock);
 
     libusb_device_handle* const handle;
     libusb_config_descriptor* const config;
     const uint8_t interfaceNumber;
 
-    std::mutex lock;
-    std::condition_variable flightEnded;
-    std::list<Flight> flights;
-    std::vector<libusb_transfer*> spareTransfers;  // reused, so steady traffic allocates nothing
-    std::array<bool, 256> zeroPacketPipes{};
+    CMutex lock;
+    std::condition_variable_any flightEnded;
+    std::list<Flight> flights GUARDED_BY(lock);
+    std::vector<libusb_transfer*> spareTransfers GUARDED_BY(lock);  // reused, so steady traffic allocates nothing
+    std::array<bool, 256> zeroPacketPipes GUARDED_BY(lock){};
 };
 
 }  // namespace Platform::USB

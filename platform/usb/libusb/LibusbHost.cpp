@@ -115,14 +115,14 @@ void CLibusbHost::EventThread()
 
 void CLibusbHost::NotifyDeviceChange()
 {
-    std::lock_guard<std::mutex> guard(sinkLock);
+    CLockGuard guard(sinkLock);
     if (sink)
         sink->OnDeviceChange();
 }
 
 void CLibusbHost::SetDeviceNoticeSink(IDeviceNoticeSink* newSink)
 {
-    std::lock_guard<std::mutex> guard(sinkLock);
+    CLockGuard guard(sinkLock);
     sink = newSink;
 }
 

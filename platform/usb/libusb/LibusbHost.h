@@ -1,12 +1,12 @@
 #pragma once
 
 #include "NodeAttributeWatch.h"
+#include "platform/threads/Mutex.h"
 #include "platform/usb/USBHost.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,8 +62,8 @@ private:
 
     // Held while the sink is called, so that clearing it waits for a call in
     // progress; the sink only posts and never calls back into the host.
-    std::mutex sinkLock;
-    IDeviceNoticeSink* sink = nullptr;
+    CMutex sinkLock;
+    IDeviceNoticeSink* sink GUARDED_BY(sinkLock) = nullptr;
 
     // The nodes of refused devices: when their permissions change (udev
     // applying a rule installed meanwhile), the sink hears of a device

@@ -40,7 +40,7 @@ void CNodeAttributeWatch::Watch(const std::string& path)
     if (!thread.joinable() || slash == std::string::npos || slash == 0)
         return;
     const std::string directory = path.substr(0, slash);
-    std::lock_guard<std::mutex> guard(lock);
+    CLockGuard guard(lock);
     if (nodes.count(path) != 0)
         return;
     const int watch = ::inotify_add_watch(inotifyFd, directory.c_str(), IN_ATTRIB);
@@ -65,7 +65,7 @@ void CNodeAttributeWatch::Run()
         bool nodeChanged = false;
         ssize_t count = 0;
         while ((count = ::read(inotifyFd, buffer, sizeof buffer)) > 0) {
-            std::lock_guard<std::mutex> guard(lock);
+            CLockGuard guard(lock);
             for (char* at = buffer; at < buffer + count;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
                 at += sizeof(inotify_event) + event->len;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/threads/Mutex.h"
+
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,11 +34,11 @@ private:
     std::function<void()> changed;
     int inotifyFd = -1;
     int wakeFd = -1;
-    std::mutex lock;
+    CMutex lock;
     // The directories watched, by inotify watch, and the nodes in them that
     // are waited for.
-    std::map<int, std::string> directories;
-    std::set<std::string> nodes;
+    std::map<int, std::string> directories GUARDED_BY(lock);
+    std::set<std::string> nodes GUARDED_BY(lock);
     std::thread thread;
 };
 

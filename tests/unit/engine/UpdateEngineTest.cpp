@@ -7,6 +7,7 @@
 #include "protocol/it/AckBase.h"
 #include "protocol/ui/UIMessages.h"
 #include "tests/support/MessageCodec.h"
+#include "tests/support/ThreadRuleDeath.h"
 
 #include <wx/app.h>
 
@@ -659,3 +660,11 @@ TEST(EngineTexts, FormatVersionAndModeNames)
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(CEngineTestApp);
+
+TEST_F(EngineTest, AnOperationFromAnotherThreadStopsTheProgramInDebugBuilds)
+{
+    if (!Platform::kThreadRulesChecked)
+        GTEST_SKIP() << "release builds do not check the thread rules";
+    Start();
+    TestSupport::ExpectStopsOnAnotherThread([this] { StartUpdate(); }, "CUpdateEngine::StartUpdate");
+}

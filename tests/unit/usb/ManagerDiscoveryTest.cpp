@@ -3,6 +3,7 @@
 #include "usb/SupportedDrivers.h"
 
 #include "platform/usb/SetupPacket.h"
+#include "tests/support/ThreadRuleDeath.h"
 
 #include <cerrno>
 
@@ -189,3 +190,10 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgain)
 }
 
 }  // namespace
+
+TEST_F(ManagerTest, AnOperationFromAnotherThreadStopsTheProgramInDebugBuilds)
+{
+    if (!Platform::kThreadRulesChecked)
+        GTEST_SKIP() << "release builds do not check the thread rules";
+    TestSupport::ExpectStopsOnAnotherThread([this] { Scan(); }, "CUSBMan::Rescan");
+}

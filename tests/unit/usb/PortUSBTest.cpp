@@ -5,6 +5,7 @@
 #include "usb/USBEventTypes.h"
 
 #include "tests/support/RecordingPort.h"
+#include "tests/support/ThreadRuleDeath.h"
 
 #include <cerrno>
 #include <cstring>
@@ -286,4 +287,12 @@ TEST_F(PortTest, ClosingDisconnectsTheProtocolsAndTheDevice)
     EXPECT_EQ(std::vector<std::string>{"disconnect"}, control->log);
     EXPECT_FALSE(usbPort->IsOpen());
     EXPECT_FALSE(instrument.device->IsOpen());
+}
+
+TEST_F(PortTest, AnOperationFromAnotherThreadStopsTheProgramInDebugBuilds)
+{
+    if (!Platform::kThreadRulesChecked)
+        GTEST_SKIP() << "release builds do not check the thread rules";
+    MakePort(true);
+    TestSupport::ExpectStopsOnAnotherThread([this] { usbPort->Close(); }, "CPortUSB::Close");
 }

@@ -9,7 +9,7 @@
 #include "WrappedText.h"
 #include "XRCPanel.h"
 #include "platform/resources/Resource.h"
-#include "usb/USBEventTypes.h"
+#include "usb/streams/USBEventTypes.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>

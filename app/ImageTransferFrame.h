@@ -9,8 +9,8 @@
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "platform/process/ElevatedLauncher.h"
-#include "usb/PortUSBEvent.h"
-#include "usb/USBEvent.h"
+#include "usb/port/PortUSBEvent.h"
+#include "usb/streams/USBEvent.h"
 
 #include <wx/dialog.h>
 #include <wx/timer.h>

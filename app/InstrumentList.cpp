@@ -3,9 +3,9 @@
 #include "DriverCheck.h"
 #include "UserTexts.h"
 #include "engine/UpdateEngine.h"
-#include "usb/Factory.h"
-#include "usb/SupportedDrivers.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/port/Factory.h"
+#include "usb/identification/SupportedDrivers.h"
+#include "usb/identification/USBDeviceInfo.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "Transport.h"
 #include "platform/power/NoPowerNotices.h"
-#include "usb/FactoryCallback.h"
-#include "usb/USBResult.h"
-#include "usb/USBMan.h"
+#include "usb/port/FactoryCallback.h"
+#include "usb/manager/USBResult.h"
+#include "usb/manager/USBMan.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>

@@ -4,8 +4,8 @@
 #include "TextKind.h"
 #include "VersionText.h"
 #include "engine/UpdateEngine.h"
-#include "usb/Factory.h"
-#include "usb/PortUSB.h"
+#include "usb/port/Factory.h"
+#include "usb/port/PortUSB.h"
 
 #include <wx/app.h>
 

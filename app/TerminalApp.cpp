@@ -9,7 +9,7 @@
 #include "UpdateDecision.h"
 #include "UserTexts.h"
 #include "osimage/ImageCheck.h"
-#include "usb/USBEventTypes.h"
+#include "usb/streams/USBEventTypes.h"
 
 #include <csignal>
 #include <cstring>

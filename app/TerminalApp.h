@@ -10,8 +10,8 @@
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdateFinished.h"
-#include "usb/PortUSBEvent.h"
-#include "usb/USBEvent.h"
+#include "usb/port/PortUSBEvent.h"
+#include "usb/streams/USBEvent.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/PortUSB.h"
+#include "usb/port/PortUSB.h"
 
 #include <nlohmann/json.hpp>
 

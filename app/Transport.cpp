@@ -1,7 +1,7 @@
 #include "Transport.h"
 
 #include "platform/process/ProcessAge.h"
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include <algorithm>
 #include <cstdio>

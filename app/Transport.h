@@ -5,7 +5,7 @@
 #include "sim/bus/SimBus.h"
 #include "sim/instrument/SimSettings.h"
 #include "sim/usb/SimUSBInstrument.h"
-#include "usb/DeviceFilter.h"
+#include "usb/identification/DeviceFilter.h"
 
 #include <wx/timer.h>
 

@@ -5,8 +5,8 @@
 #include "TracedPort.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
-#include "usb/DeviceFilter.h"
-#include "usb/Factory.h"
+#include "usb/identification/DeviceFilter.h"
+#include "usb/port/Factory.h"
 
 #include <memory>
 #include <optional>

@@ -13,8 +13,8 @@
 
 #include "platform/power/NoPowerNotices.h"
 #include "platform/usb/libusb/LibusbHost.h"
-#include "usb/SupportedDrivers.h"
-#include "usb/USBMan.h"
+#include "usb/identification/SupportedDrivers.h"
+#include "usb/manager/USBMan.h"
 
 #include "tests/support/RunningProgram.h"
 #include "tests/support/WxEventLoop.h"

@@ -4,7 +4,7 @@
 // interface class the program itself looks for; NAME=VALUE adds a
 // placeholder of the build's own (the version). An unknown placeholder is an
 // error: a typo must not ship.
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include <cstdio>
 #include <fstream>

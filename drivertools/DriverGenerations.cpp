@@ -1,7 +1,7 @@
 #include "DriverGenerations.h"
 
 #include "platform/setup/WideText.h"
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include "Progress.h"
 #include "TimeoutHandler.h"
 #include "protocol/ctrl/CtrlBase.h"
-#include "usb/InstrumentPort.h"
+#include "usb/port/InstrumentPort.h"
 
 #include <wx/string.h>
 

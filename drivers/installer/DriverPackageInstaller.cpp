@@ -8,7 +8,7 @@
 #include "platform/resources/Resource.h"
 #include "platform/setup/FileBytes.h"
 #include "platform/setup/WideText.h"
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "SimIdentity.h"
 
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 namespace Sim {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/InstrumentPort.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/port/InstrumentPort.h"
+#include "usb/identification/USBDeviceInfo.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "SimInstrumentDevice.h"
 
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include <cerrno>
 

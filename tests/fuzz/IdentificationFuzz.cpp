@@ -24,11 +24,11 @@
 #include "protocol/port/PortUSBBase.h"
 #include "sim/bus/SimBus.h"
 #include "sim/bus/SimDevice.h"
-#include "usb/DeviceSlot.h"
-#include "usb/FactoryCallback.h"
-#include "usb/StreamCallback.h"
-#include "usb/SupportedDrivers.h"
-#include "usb/USBMan.h"
+#include "usb/manager/DeviceSlot.h"
+#include "usb/port/FactoryCallback.h"
+#include "usb/streams/StreamCallback.h"
+#include "usb/identification/SupportedDrivers.h"
+#include "usb/manager/USBMan.h"
 
 #include "tests/support/WxEventLoop.h"
 

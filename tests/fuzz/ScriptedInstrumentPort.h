@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/loopback/DirectPort.h"
-#include "usb/USBDeviceInfo.h"
+#include "usb/identification/USBDeviceInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "usb/USBEventTypes.h"
+#include "usb/streams/USBEventTypes.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>

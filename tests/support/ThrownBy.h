@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/USBResult.h"
+#include "usb/manager/USBResult.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "EmulatedLibusbBackend.h"
 
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "HostFixture.h"
 
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include "tests/unit/usb/SimInstruments.h"
 

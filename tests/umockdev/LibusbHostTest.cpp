@@ -3,7 +3,7 @@
 
 #include "platform/threads/Event.h"
 #include "platform/threads/Transfer.h"
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include "tests/unit/usb/SimInstruments.h"
 

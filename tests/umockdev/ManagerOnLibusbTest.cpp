@@ -5,9 +5,9 @@
 #include "platform/power/LogindPowerNotices.h"
 #include "platform/power/NoPowerNotices.h"
 #include "sim/bus/SimBus.h"
-#include "usb/DeviceIdentification.h"
-#include "usb/SupportedDrivers.h"
-#include "usb/USBMan.h"
+#include "usb/identification/DeviceIdentification.h"
+#include "usb/identification/SupportedDrivers.h"
+#include "usb/manager/USBMan.h"
 
 #include "tests/support/MockLogind.h"
 #include "tests/support/ScopedEnvironment.h"

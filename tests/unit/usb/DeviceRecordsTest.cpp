@@ -1,8 +1,8 @@
-#include "usb/DeviceDriverList.h"
-#include "usb/SupportedDrivers.h"
-#include "usb/USBDeviceInfo.h"
-#include "usb/USBResult.h"
-#include "usb/WriteSequence.h"
+#include "usb/identification/DeviceDriverList.h"
+#include "usb/identification/SupportedDrivers.h"
+#include "usb/identification/USBDeviceInfo.h"
+#include "usb/manager/USBResult.h"
+#include "usb/manager/WriteSequence.h"
 
 #include <gtest/gtest.h>
 

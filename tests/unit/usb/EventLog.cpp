@@ -1,6 +1,6 @@
 #include "EventLog.h"
 
-#include "usb/USBEventTypes.h"
+#include "usb/streams/USBEventTypes.h"
 
 #include <algorithm>
 

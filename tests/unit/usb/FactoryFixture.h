@@ -3,8 +3,8 @@
 #include "EventLog.h"
 #include "SimInstruments.h"
 
-#include "usb/Factory.h"
-#include "usb/StreamDuplex.h"
+#include "usb/port/Factory.h"
+#include "usb/streams/StreamDuplex.h"
 
 #include "tests/support/WxEventLoop.h"
 

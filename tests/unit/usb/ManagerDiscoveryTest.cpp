@@ -1,6 +1,6 @@
 #include "ManagerFixture.h"
 
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 #include "platform/usb/SetupPacket.h"
 #include "tests/support/ThreadRuleDeath.h"

@@ -2,7 +2,7 @@
 
 #include "SimInstruments.h"
 
-#include "usb/USBMan.h"
+#include "usb/manager/USBMan.h"
 
 #include "tests/support/WxEventLoop.h"
 

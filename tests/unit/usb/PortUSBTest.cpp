@@ -1,8 +1,8 @@
 #include "FactoryFixture.h"
 
-#include "usb/PortErrorCodes.h"
-#include "usb/PortUSB.h"
-#include "usb/USBEventTypes.h"
+#include "usb/port/PortErrorCodes.h"
+#include "usb/port/PortUSB.h"
+#include "usb/streams/USBEventTypes.h"
 
 #include "tests/support/RecordingPort.h"
 #include "tests/support/ThreadRuleDeath.h"

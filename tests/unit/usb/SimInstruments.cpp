@@ -1,6 +1,6 @@
 #include "SimInstruments.h"
 
-#include "usb/SupportedDrivers.h"
+#include "usb/identification/SupportedDrivers.h"
 
 
 namespace UsbTest {

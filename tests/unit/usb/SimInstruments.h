@@ -2,8 +2,8 @@
 
 #include "sim/bus/ScriptedDevice.h"
 #include "sim/bus/SimBus.h"
-#include "usb/FactoryCallback.h"
-#include "usb/StreamCallback.h"
+#include "usb/port/FactoryCallback.h"
+#include "usb/streams/StreamCallback.h"
 
 #include <condition_variable>
 #include <memory>

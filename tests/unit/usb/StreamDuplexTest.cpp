@@ -1,7 +1,7 @@
 #include "FactoryFixture.h"
 
-#include "usb/EventHandlerEx.h"
-#include "usb/USBEventTypes.h"
+#include "usb/streams/EventHandlerEx.h"
+#include "usb/streams/USBEventTypes.h"
 
 #include "tests/support/ThrownBy.h"
 

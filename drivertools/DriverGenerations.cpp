@@ -10,7 +10,8 @@ namespace Dromund::DriverTools {
 const DriverGeneration& WinUSBGeneration()
 {
     static const DriverGeneration generation{
-        L"korvelwinusb.inf", Setup::ToWide(USB::WinUSBInterfaceClass().ToString()), "70-korvel-tessaly.rules"};
+        L"korvelwinusb.inf", Platform::Setup::ToWide(USB::WinUSBInterfaceClass().ToString()),
+        "70-korvel-tessaly.rules"};
     return generation;
 }
 
@@ -30,7 +31,7 @@ std::wstring KorvelHardwareIdText()
 {
     char text[16];
     std::snprintf(text, sizeof text, "VID_%04X", static_cast<unsigned>(USB::kKorvelVendorId));
-    return Setup::ToWide(text);
+    return Platform::Setup::ToWide(text);
 }
 
 }  // namespace Dromund::DriverTools

@@ -31,9 +31,8 @@ int CDriverTools::InstallDriver(const std::wstring& infPath)
         log_.Write("Checking for device with ID %S\n", hardwareId);
         const int walk = ForEachMatchingDevice(
             devices_, {hardwareId},
-            [&](const std::vector<Setup::CPresentDevice>&, const Setup::CPresentDevice& device, size_t) {
-                return PropertyChangeCallback(device, result);
-            });
+            [&](const std::vector<Platform::Setup::CPresentDevice>&, const Platform::Setup::CPresentDevice& device,
+                size_t) { return PropertyChangeCallback(device, result); });
         if (walk != kSuccess)
             RaiseResult(result, kFailure);
     }
@@ -45,21 +44,21 @@ int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring& de
 {
     log_.Write("AddInfPath %S\n", infPath);
     std::filesystem::path fullPath;
-    if (!Setup::CDriverStore::FullPathOf(Setup::ToUtf8(infPath), fullPath)) {
+    if (!Platform::Setup::CDriverStore::FullPathOf(Platform::Setup::ToUtf8(infPath), fullPath)) {
         log_.Write("Unable to create path from %S", infPath);
         return kFailure;
     }
     if (store_.AddPackage(fullPath, destinationName, destinationPath) != 0) {
-        log_.Write("Failed to add INF %S\n", Setup::ToWide(fullPath.string()));
+        log_.Write("Failed to add INF %S\n", Platform::Setup::ToWide(fullPath.string()));
         return kFailure;
     }
     log_.Write("Added %S\n", destinationName);
     return kSuccess;
 }
 
-int CDriverTools::PropertyChangeCallback(const Setup::CPresentDevice& device, int& result)
+int CDriverTools::PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int& result)
 {
-    const Setup::CDeviceChange change = devices_.ChangeProperties(device);
+    const Platform::Setup::CDeviceChange change = devices_.ChangeProperties(device);
     if (change.error != 0) {
         log_.Write("Error: Failed to invoke property change\n");
         RaiseResult(result, kFailure);

@@ -30,7 +30,7 @@ public:
 private:
     template <class T>
     static const T& Convert(const T& value) { return value; }
-    static std::string Convert(const std::wstring& text) { return Setup::ToUtf8(text); }
+    static std::string Convert(const std::wstring& text) { return Platform::Setup::ToUtf8(text); }
 
     template <class T>
     static T Pass(const T& value) { return value; }

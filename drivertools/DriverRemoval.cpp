@@ -69,7 +69,7 @@ int CDriverTools::RemoveInstalledRules(const DriverGeneration& generation)
     if (generation.udevRulesName.empty() || localRules_.empty())
         return kSuccess;
     const std::filesystem::path rules = localRules_ / generation.udevRulesName;
-    const std::wstring name = Setup::ToWide(rules.string());
+    const std::wstring name = Platform::Setup::ToWide(rules.string());
     if (::unlink(rules.c_str()) == 0) {
         log_.Write("Removed udev rules %S\n", name);
         return kSuccess;
@@ -84,16 +84,17 @@ int CDriverTools::RemoveDevices(const std::wstring& hardwareId)
 {
     log_.Write("Removing devices ('%S')\n", hardwareId);
     int result = kSuccess;
-    ForEachMatchingDevice(devices_, {hardwareId},
-                          [&](const std::vector<Setup::CPresentDevice>&, const Setup::CPresentDevice& device,
-                              size_t) { return RemoveDeviceCallback(device, result); });
+    ForEachMatchingDevice(
+        devices_, {hardwareId},
+        [&](const std::vector<Platform::Setup::CPresentDevice>&, const Platform::Setup::CPresentDevice& device,
+            size_t) { return RemoveDeviceCallback(device, result); });
     return result;
 }
 
 // Every matching device is tried; the walk goes on after a failure.
-int CDriverTools::RemoveDeviceCallback(const Setup::CPresentDevice& device, int& result)
+int CDriverTools::RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int& result)
 {
-    const Setup::CDeviceChange change = devices_.RemoveDevice(device);
+    const Platform::Setup::CDeviceChange change = devices_.RemoveDevice(device);
     if (change.error != 0) {
         log_.Write("%S: Failed\n", device.instanceId);
         RaiseResult(result, kFailure);
@@ -128,13 +129,13 @@ void CDriverTools::UninstallPackage(const std::wstring& infName, const std::wstr
 {
     log_.Write("Removing '%S' from PnP repository...\n", infName);
     std::filesystem::path fullPath;
-    if (!Setup::CDriverStore::FullPathOf(store_.ResolveInfPath(infName), fullPath)) {
+    if (!Platform::Setup::CDriverStore::FullPathOf(store_.ResolveInfPath(infName), fullPath)) {
         log_.Write("Unable to create path from %S", infName);
         RaiseResult(result, kFailure);
         return;
     }
-    const std::wstring fullName = Setup::ToWide(fullPath.string());
-    const int error = store_.UninstallOemInf(Setup::ToWide(fullPath.filename().string()));
+    const std::wstring fullName = Platform::Setup::ToWide(fullPath.string());
+    const int error = store_.UninstallOemInf(Platform::Setup::ToWide(fullPath.filename().string()));
     if (error == 0) {
         log_.Write("Successfully removed driver %S\n", fullName);
         return;

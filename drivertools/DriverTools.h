@@ -21,7 +21,7 @@ class CDriverTools {
 public:
     // localRules: where the driver installer writes udev rules, which a
     // generation's removal takes away again; empty: none to take away.
-    CDriverTools(Setup::CDriverStore& store, Setup::IDeviceTree& devices, CDriverLog& log,
+    CDriverTools(Platform::Setup::CDriverStore& store, Platform::Setup::IDeviceTree& devices, CDriverLog& log,
                  std::function<bool()> isElevated, std::filesystem::path localRules = {});
 
     // 1 when the installed driver of the generation is older than the
@@ -55,11 +55,11 @@ public:
 private:
     int ListInfFiles(std::vector<std::wstring>& names);
     bool HasRights();
-    int RemoveDeviceCallback(const Setup::CPresentDevice& device, int& result);
-    int PropertyChangeCallback(const Setup::CPresentDevice& device, int& result);
+    int RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int& result);
+    int PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int& result);
 
-    Setup::CDriverStore& store_;
-    Setup::IDeviceTree& devices_;
+    Platform::Setup::CDriverStore& store_;
+    Platform::Setup::IDeviceTree& devices_;
     CDriverLog& log_;
     std::function<bool()> isElevated_;
     std::filesystem::path localRules_;

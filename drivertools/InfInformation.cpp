@@ -6,8 +6,8 @@
 
 namespace Dromund::DriverTools {
 
-int OpenInfFile(const Setup::CDriverStore& store, CDriverLog& log, const std::wstring& name,
-                Setup::COpenedInf& inf)
+int OpenInfFile(const Platform::Setup::CDriverStore& store, CDriverLog& log, const std::wstring& name,
+                Platform::Setup::COpenedInf& inf)
 {
     const int error = store.OpenInf(name, inf);
     if (error == 0)
@@ -18,10 +18,10 @@ int OpenInfFile(const Setup::CDriverStore& store, CDriverLog& log, const std::ws
     return kFailure;
 }
 
-int GetInfInformation(const Setup::CDriverStore& store, CDriverLog& log, const std::wstring& name,
+int GetInfInformation(const Platform::Setup::CDriverStore& store, CDriverLog& log, const std::wstring& name,
                       CInfInformation& information)
 {
-    Setup::COpenedInf inf;
+    Platform::Setup::COpenedInf inf;
     if (OpenInfFile(store, log, name, inf) != kSuccess)
         return kFailure;
     information.infs.clear();
@@ -29,7 +29,7 @@ int GetInfInformation(const Setup::CDriverStore& store, CDriverLog& log, const s
     return kSuccess;
 }
 
-int QueryOriginalFileName(const Setup::CDriverStore& store, const CInfInformation& information,
+int QueryOriginalFileName(const Platform::Setup::CDriverStore& store, const CInfInformation& information,
                           size_t index, std::wstring& name)
 {
     return store.QueryOriginalFileName(information.infs.at(index).path, name);

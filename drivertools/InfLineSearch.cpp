@@ -8,7 +8,7 @@ namespace Dromund::DriverTools {
 namespace {
 
 // 0 with the section's name, or 3 past the last section.
-int EnumInfSection(const Setup::CInfFile& file, size_t index, const Setup::CInfSection*& section)
+int EnumInfSection(const Platform::Setup::CInfFile& file, size_t index, const Platform::Setup::CInfSection*& section)
 {
     if (index >= file.SectionCount())
         return kNoMoreSections;
@@ -18,7 +18,7 @@ int EnumInfSection(const Setup::CInfFile& file, size_t index, const Setup::CInfS
 
 }  // namespace
 
-InfLineSearch::InfLineSearch(const Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier,
+InfLineSearch::InfLineSearch(const Platform::Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier,
                              bool findAll, bool anyFileName, Action action)
     : store_(store), log_(log), identifier_(std::move(identifier)), findAll_(findAll),
       anyFileName_(anyFileName), action_(std::move(action))
@@ -29,13 +29,13 @@ int InfLineSearch::Search(const std::wstring& fileName)
 {
     if (!anyFileName_ && fileName.find(L"oem") == std::wstring::npos)
         return kSuccess;
-    Setup::COpenedInf inf;
+    Platform::Setup::COpenedInf inf;
     if (OpenInfFile(store_, log_, fileName, inf) != kSuccess)
         return kFailure;
     int result = kSuccess;
-    const Setup::CInfSection* section = nullptr;
+    const Platform::Setup::CInfSection* section = nullptr;
     for (size_t index = 0; EnumInfSection(inf.file, index, section) != kNoMoreSections; ++index) {
-        for (const Setup::CInfLine& line : section->lines) {
+        for (const Platform::Setup::CInfLine& line : section->lines) {
             const std::wstring text = line.Text();
             if (text.find(identifier_) == std::wstring::npos)
                 continue;

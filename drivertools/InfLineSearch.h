@@ -19,7 +19,7 @@ public:
     // `findAll` false: the search ends at the first matching line.
     // `anyFileName` false: only names containing "oem" are searched, others
     // give 0 at once.
-    InfLineSearch(const Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier, bool findAll,
+    InfLineSearch(const Platform::Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier, bool findAll,
                   bool anyFileName, Action action);
 
     // 0, or 6 when the file cannot be opened; with `findAll` false, the
@@ -33,7 +33,7 @@ public:
     static Action CollectHardwareId(std::vector<std::wstring>& results);
 
 private:
-    const Setup::CDriverStore& store_;
+    const Platform::Setup::CDriverStore& store_;
     CDriverLog& log_;
     std::wstring identifier_;
     bool findAll_;

@@ -6,7 +6,7 @@
 
 namespace Dromund::DriverTools {
 
-CDriverTools::CDriverTools(Setup::CDriverStore& store, Setup::IDeviceTree& devices, CDriverLog& log,
+CDriverTools::CDriverTools(Platform::Setup::CDriverStore& store, Platform::Setup::IDeviceTree& devices, CDriverLog& log,
                            std::function<bool()> isElevated, std::filesystem::path localRules)
     : store_(store), devices_(devices), log_(log), isElevated_(std::move(isElevated)), localRules_(std::move(localRules))
 {

@@ -55,7 +55,7 @@ const std::string& RulesName()
 bool HoldsBytes(const fs::path& path, const Platform::ResourceBytes& bytes)
 {
     std::string content;
-    return Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 &&
+    return Platform::Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 &&
            content == std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
 }
 
@@ -66,7 +66,7 @@ constexpr char kRulesHeading[] = "# The Aurin Tessaly on USB";
 bool HoldsOurRules(const fs::path& path)
 {
     std::string content;
-    return Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
+    return Platform::Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
 }
 
 // Writes the file next to its final place and renames it over that place,
@@ -103,7 +103,7 @@ int ReplaceFile(const fs::path& target, const uint8_t* data, size_t size, mode_t
 
 }  // namespace
 
-CDriverPackageInstaller::CDriverPackageInstaller(Setup::CSystemPlaces places, std::FILE* out, std::FILE* err)
+CDriverPackageInstaller::CDriverPackageInstaller(Platform::Setup::CSystemPlaces places, std::FILE* out, std::FILE* err)
     : places_(std::move(places)), out_(out), err_(err)
 {
 }
@@ -134,7 +134,7 @@ bool CDriverPackageInstaller::AddInfToDriverStore()
         return Fail("cannot make a temporary directory: " + ErrorText(directory.Error()));
     if (const int error = directory.WriteNewFile(kInfName, inf->data, inf->size, 0600))
         return Fail(std::string("cannot write ") + kInfName + ": " + ErrorText(error));
-    const std::wstring infPath = Setup::ToWide((directory.Path() / kInfName).string());
+    const std::wstring infPath = Platform::Setup::ToWide((directory.Path() / kInfName).string());
     Say(std::string("Adding the driver package ") + kInfName + " to the driver store");
     const int result = DriverTools::RunOnSystem(
         places_, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
@@ -166,7 +166,7 @@ bool CDriverPackageInstaller::InstallRules()
             Say("The local rules " + target.string() + " are not ours and hide the package's: remove them to use the package's");
         return true;
     }
-    if (const int error = Setup::MakeDirectories(places_.localRules, kDirectoryMode))
+    if (const int error = Platform::Setup::MakeDirectories(places_.localRules, kDirectoryMode))
         return Fail("cannot make " + places_.localRules.string() + ": " + ErrorText(error));
     if (const int code = ReplaceFile(target, rules->data, rules->size, kRulesMode))
         return Fail("cannot write " + target.string() + ": " + ErrorText(code));

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // A device that is plugged in now, named the way driver packages name it:
 // instance ID "USB\VID_3A7E&PID_0038\SERIAL", hardware IDs from the most to
@@ -47,4 +47,4 @@ public:
     virtual int Reenumerate() = 0;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

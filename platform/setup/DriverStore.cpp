@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -193,4 +193,4 @@ int CDriverStore::UninstallOemInf(std::wstring_view fileName)
     return 0;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

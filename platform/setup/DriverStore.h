@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // An INF file opened from the store or from a path.
 struct COpenedInf {
@@ -63,4 +63,4 @@ private:
     std::filesystem::path directory_;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -105,4 +105,4 @@ int AppendToFile(const std::filesystem::path& path, std::string_view bytes)
     return WriteAll(file.Get(), bytes);
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

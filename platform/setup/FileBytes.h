@@ -6,7 +6,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // Whether a read goes through a symbolic link in the file's own place. Files
 // of the driver store are read with Refuse (ELOOP for a link), so that a link
@@ -31,4 +31,4 @@ int MakeDirectories(const std::filesystem::path& path, mode_t mode);
 // keep every write in order.
 int AppendToFile(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

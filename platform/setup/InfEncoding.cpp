@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool DecodeInfText(std::string_view bytes, std::wstring& text, std::string& erro
     return true;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -5,7 +5,7 @@
 
 #include <unordered_map>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -301,4 +301,4 @@ bool CInfFile::FindValue(std::wstring_view section, std::wstring_view key, std::
     return false;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // One line of a section: an optional key before "=", then its comma-separated
 // fields, with quotes removed, surrounding blanks trimmed and %strkey%
@@ -48,4 +48,4 @@ private:
     std::vector<CInfSection> sections_;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

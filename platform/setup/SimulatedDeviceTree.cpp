@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 int CSimulatedDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& devices)
 {
@@ -45,4 +45,4 @@ int CSimulatedDeviceTree::Reenumerate()
     return reenumerateResult_;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // Devices held in memory, for tests and simulated runs: what each removal or
 // property change returns is set per instance ID, and every call is recorded
@@ -34,4 +34,4 @@ private:
     int reenumerateResult_ = 0;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

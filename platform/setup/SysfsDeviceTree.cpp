@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -180,4 +180,4 @@ int CSysfsDeviceTree::Reenumerate()
     return child.exited ? child.status : ECHILD;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

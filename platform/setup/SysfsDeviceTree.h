@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // The USB devices the kernel shows under <root>/bus/usb/devices. Removal and
 // property change unbind each interface of the device from its driver and
@@ -30,4 +30,4 @@ private:
     std::filesystem::path udevadm_;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

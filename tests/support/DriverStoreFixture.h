@@ -26,7 +26,7 @@ enum class InstalledDriver {
 class DriverStoreFixture {
 public:
     DriverStoreFixture(InstalledDriver installed, const std::string& packagedInf)
-        : store_(Dromund::Setup::CSystemPlaces::UnderRoot(root_.Path()).driverStore)
+        : store_(Platform::Setup::CSystemPlaces::UnderRoot(root_.Path()).driverStore)
     {
         if (installed == InstalledDriver::Broken) {
             root_.Write(std::filesystem::relative(store_, root_.Path()), "a file where the store's directory belongs");
@@ -41,7 +41,7 @@ public:
         if (installed == InstalledDriver::Older)
             ReplaceDate(inf, "04/09/2024", "04/09/2023");
         const std::filesystem::path package = root_.Write("package/korvelwinusb.inf", inf);
-        Dromund::Setup::CDriverStore store(store_);
+        Platform::Setup::CDriverStore store(store_);
         std::wstring name;
         std::filesystem::path path;
         if (store.AddPackage(package, name, path) != 0)

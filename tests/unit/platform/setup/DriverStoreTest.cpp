@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 using TestSupport::TempDirectory;
 namespace fs = std::filesystem;
 
@@ -70,7 +70,7 @@ TEST(DriverStore, UninstallAcceptsOnlyPlainNamesInsideTheStore)
     world.root.Write("victim.inf", kInf);
     world.root.Write("store/oem0.inf", kInf);
     for (const wchar_t* name : {L"../victim.inf", L"..", L"", L"/tmp/oem0.inf"})
-        EXPECT_EQ(EINVAL, world.store.UninstallOemInf(name)) << Dromund::Setup::ToUtf8(name);
+        EXPECT_EQ(EINVAL, world.store.UninstallOemInf(name)) << Platform::Setup::ToUtf8(name);
     EXPECT_TRUE(fs::exists(world.root.Path() / "victim.inf"));
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 
 namespace {
 

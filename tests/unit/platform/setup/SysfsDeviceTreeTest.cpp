@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 using TestSupport::TempDirectory;
 namespace fs = std::filesystem;
 

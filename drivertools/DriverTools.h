@@ -58,11 +58,11 @@ private:
     int RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int& result);
     int PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int& result);
 
-    Platform::Setup::CDriverStore& store_;
-    Platform::Setup::IDeviceTree& devices_;
-    CDriverLog& log_;
-    std::function<bool()> isElevated_;
-    std::filesystem::path localRules_;
+    Platform::Setup::CDriverStore& store;
+    Platform::Setup::IDeviceTree& devices;
+    CDriverLog& log;
+    std::function<bool()> isElevated;
+    std::filesystem::path localRules;
 };
 
 }  // namespace Dromund::DriverTools

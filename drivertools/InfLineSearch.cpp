@@ -20,27 +20,27 @@ int EnumInfSection(const Platform::Setup::CInfFile& file, size_t index, const Pl
 
 InfLineSearch::InfLineSearch(const Platform::Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier,
                              bool findAll, bool anyFileName, Action action)
-    : store_(store), log_(log), identifier_(std::move(identifier)), findAll_(findAll),
-      anyFileName_(anyFileName), action_(std::move(action))
+    : store(store), log(log), identifier(std::move(identifier)), findAll(findAll),
+      anyFileName(anyFileName), action(std::move(action))
 {
 }
 
 int InfLineSearch::Search(const std::wstring& fileName)
 {
-    if (!anyFileName_ && fileName.find(L"oem") == std::wstring::npos)
+    if (!anyFileName && fileName.find(L"oem") == std::wstring::npos)
         return kSuccess;
     Platform::Setup::COpenedInf inf;
-    if (OpenInfFile(store_, log_, fileName, inf) != kSuccess)
+    if (OpenInfFile(store, log, fileName, inf) != kSuccess)
         return kFailure;
     int result = kSuccess;
     const Platform::Setup::CInfSection* section = nullptr;
     for (size_t index = 0; EnumInfSection(inf.file, index, section) != kNoMoreSections; ++index) {
         for (const Platform::Setup::CInfLine& line : section->lines) {
             const std::wstring text = line.Text();
-            if (text.find(identifier_) == std::wstring::npos)
+            if (text.find(identifier) == std::wstring::npos)
                 continue;
-            action_(fileName, text, result);
-            if (!findAll_)
+            action(fileName, text, result);
+            if (!findAll)
                 return result;
         }
     }

@@ -33,12 +33,12 @@ public:
     static Action CollectHardwareId(std::vector<std::wstring>& results);
 
 private:
-    const Platform::Setup::CDriverStore& store_;
-    CDriverLog& log_;
-    std::wstring identifier_;
-    bool findAll_;
-    bool anyFileName_;
-    Action action_;
+    const Platform::Setup::CDriverStore& store;
+    CDriverLog& log;
+    std::wstring identifier;
+    bool findAll;
+    bool anyFileName;
+    Action action;
 };
 
 }  // namespace Dromund::DriverTools

@@ -8,7 +8,7 @@ namespace Dromund::DriverTools {
 
 CDriverTools::CDriverTools(Platform::Setup::CDriverStore& store, Platform::Setup::IDeviceTree& devices, CDriverLog& log,
                            std::function<bool()> isElevated, std::filesystem::path localRules)
-    : store_(store), devices_(devices), log_(log), isElevated_(std::move(isElevated)), localRules_(std::move(localRules))
+    : store(store), devices(devices), log(log), isElevated(std::move(isElevated)), localRules(std::move(localRules))
 {
 }
 
@@ -16,7 +16,7 @@ int CDriverTools::VersionCheck(const DriverGeneration& generation, const std::ws
 {
     std::vector<std::wstring> infs;
     if (const int result = FindDriverInfs(generation, infs)) {
-        log_.Write("Unable to get device IDs from INF file\n");
+        log.Write("Unable to get device IDs from INF file\n");
         return result;
     }
     std::tm newest = OldestDriverDate();
@@ -24,14 +24,14 @@ int CDriverTools::VersionCheck(const DriverGeneration& generation, const std::ws
         if (const int result = ReadNewestDriverDate(name, newest))
             return result;
     }
-    return CompareDriverDates(log_, generation.originalInfName, packagedDate, newest);
+    return CompareDriverDates(log, generation.originalInfName, packagedDate, newest);
 }
 
 int CDriverTools::ListInfFiles(std::vector<std::wstring>& names)
 {
     bool opened = false;
-    if (store_.ListInfFiles(names, opened) != 0) {
-        log_.Write(opened ? "Failed getting INF file list\n" : "Failed getting INF file list size\n");
+    if (store.ListInfFiles(names, opened) != 0) {
+        log.Write(opened ? "Failed getting INF file list\n" : "Failed getting INF file list size\n");
         return kFailure;
     }
     return kSuccess;
@@ -57,22 +57,22 @@ int CDriverTools::CheckInstalledInf(const DriverGeneration& generation, const st
     if (name.find(L"oem") == std::wstring::npos)
         return kSuccess;
     CInfInformation information;
-    if (const int result = GetInfInformation(store_, log_, name, information))
+    if (const int result = GetInfInformation(store, log, name, information))
         return result;
     for (size_t index = 0; index < information.InfCount(); ++index) {
         std::wstring originalName;
-        if (const int error = QueryOriginalFileName(store_, information, index, originalName)) {
-            log_.Write("Unable to retreive original file information from %S. Error %d\n", name, error);
+        if (const int error = QueryOriginalFileName(store, information, index, originalName)) {
+            log.Write("Unable to retreive original file information from %S. Error %d\n", name, error);
             return kFailure;
         }
         if (originalName != generation.originalInfName)
             return kSuccess;
         std::vector<std::wstring> matches;
-        InfLineSearch search(store_, log_, generation.identifier, true, false, InfLineSearch::CollectFile(matches));
+        InfLineSearch search(store, log, generation.identifier, true, false, InfLineSearch::CollectFile(matches));
         if (search.Search(name) != kSuccess)
             return kFailure;
         if (matches.empty()) {
-            log_.Write("Identifier %S not found in INF file %S\n", generation.identifier, name);
+            log.Write("Identifier %S not found in INF file %S\n", generation.identifier, name);
             return kSuccess;
         }
     }
@@ -83,16 +83,16 @@ int CDriverTools::CheckInstalledInf(const DriverGeneration& generation, const st
 int CDriverTools::ReadNewestDriverDate(const std::wstring& name, std::tm& newest)
 {
     CInfInformation information;
-    if (const int result = GetInfInformation(store_, log_, name, information))
+    if (const int result = GetInfInformation(store, log, name, information))
         return result;
     for (size_t index = 0; index < information.InfCount(); ++index) {
         std::wstring driverVer;
         if (const int error = QueryVersionInformation(information, index, L"DriverVer", driverVer)) {
-            log_.Write("Unable to call SetupQueryInfVersionInformation. Error %d", error);
+            log.Write("Unable to call SetupQueryInfVersionInformation. Error %d", error);
             return kFailure;
         }
         std::tm date{};
-        if (ParseDriverDate(log_, driverVer, date) != kSuccess)
+        if (ParseDriverDate(log, driverVer, date) != kSuccess)
             return kFailure;
         if (IsLaterDate(date, newest))
             newest = date;

@@ -104,7 +104,7 @@ int ReplaceFile(const fs::path& target, const uint8_t* data, size_t size, mode_t
 }  // namespace
 
 CDriverPackageInstaller::CDriverPackageInstaller(Platform::Setup::CSystemPlaces places, std::FILE* out, std::FILE* err)
-    : places_(std::move(places)), out_(out), err_(err)
+    : places(std::move(places)), out(out), err(err)
 {
 }
 
@@ -137,7 +137,7 @@ bool CDriverPackageInstaller::AddInfToDriverStore()
     const std::wstring infPath = Platform::Setup::ToWide((directory.Path() / kInfName).string());
     Say(std::string("Adding the driver package ") + kInfName + " to the driver store");
     const int result = DriverTools::RunOnSystem(
-        places_, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
+        places, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
     if (result == DriverTools::kRebootRequired) {
         Say("A connected instrument takes the driver after a restart of the computer.");
         return true;
@@ -156,8 +156,8 @@ bool CDriverPackageInstaller::InstallRules()
     const auto rules = Platform::FindResource(kRulesType, kRulesId);
     if (!rules)
         return Fail("this installer carries no udev rules");
-    const fs::path target = places_.localRules / RulesName();
-    const fs::path packaged = places_.packagedRules / RulesName();
+    const fs::path target = places.localRules / RulesName();
+    const fs::path packaged = places.packagedRules / RulesName();
     if (HoldsBytes(packaged, *rules)) {
         Say("The udev rules " + packaged.string() + " are installed by the package");
         if (HoldsOurRules(target) && ::unlink(target.c_str()) == 0)
@@ -166,8 +166,8 @@ bool CDriverPackageInstaller::InstallRules()
             Say("The local rules " + target.string() + " are not ours and hide the package's: remove them to use the package's");
         return true;
     }
-    if (const int error = Platform::Setup::MakeDirectories(places_.localRules, kDirectoryMode))
-        return Fail("cannot make " + places_.localRules.string() + ": " + ErrorText(error));
+    if (const int error = Platform::Setup::MakeDirectories(places.localRules, kDirectoryMode))
+        return Fail("cannot make " + places.localRules.string() + ": " + ErrorText(error));
     if (const int code = ReplaceFile(target, rules->data, rules->size, kRulesMode))
         return Fail("cannot write " + target.string() + ": " + ErrorText(code));
     Say("Installed the udev rules " + target.string());
@@ -181,7 +181,7 @@ void CDriverPackageInstaller::ApplyRules()
     using Dromund::USB::kKorvelVendorId;
     using Dromund::USB::kTessalyProductId;
     std::string failure = "this system has no udevadm";
-    if (!places_.udevadm.empty()) {
+    if (!places.udevadm.empty()) {
         Say("Reloading the udev rules and applying them to a connected instrument");
         if (RunUdevadm({"control", "--reload-rules"}, failure) &&
             RunUdevadm({"trigger", "--action=add", "--subsystem-match=usb",
@@ -195,7 +195,7 @@ void CDriverPackageInstaller::ApplyRules()
 
 bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string& failure)
 {
-    std::vector<std::string> command{places_.udevadm.string()};
+    std::vector<std::string> command{places.udevadm.string()};
     command.insert(command.end(), arguments);
     const Platform::ChildExit child = Platform::RunAndWait(command);
     if (child.startError != 0)
@@ -210,14 +210,14 @@ bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> argu
 
 void CDriverPackageInstaller::Say(const std::string& line)
 {
-    std::fprintf(out_, "%s\n", line.c_str());
-    std::fflush(out_);
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
 }
 
 bool CDriverPackageInstaller::Fail(const std::string& message)
 {
-    std::fprintf(err_, "korvel-driver-installer: %s\n", message.c_str());
-    std::fflush(err_);
+    std::fprintf(err, "korvel-driver-installer: %s\n", message.c_str());
+    std::fflush(err);
     return false;
 }
 

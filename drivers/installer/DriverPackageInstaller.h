@@ -30,9 +30,9 @@ private:
     void Say(const std::string& line);
     bool Fail(const std::string& message);
 
-    Platform::Setup::CSystemPlaces places_;
-    std::FILE* out_;
-    std::FILE* err_;
+    Platform::Setup::CSystemPlaces places;
+    std::FILE* out;
+    std::FILE* err;
 };
 
 }  // namespace Dromund::DriverInstaller

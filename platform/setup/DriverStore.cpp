@@ -46,7 +46,7 @@ fs::path OriginalNamePath(const fs::path& infPath)
 
 }  // namespace
 
-CDriverStore::CDriverStore(fs::path directory) : directory_(std::move(directory)) {}
+CDriverStore::CDriverStore(fs::path directory) : directory(std::move(directory)) {}
 
 bool CDriverStore::FullPathOf(const fs::path& path, fs::path& fullPath)
 {
@@ -61,7 +61,7 @@ int CDriverStore::ListInfFiles(std::vector<std::wstring>& names, bool& opened) c
 {
     names.clear();
     std::error_code error;
-    fs::directory_iterator entry(directory_, error);
+    fs::directory_iterator entry(directory, error);
     opened = !error;
     if (error == std::errc::no_such_file_or_directory) {
         opened = true;
@@ -84,7 +84,7 @@ int CDriverStore::ListInfFiles(std::vector<std::wstring>& names, bool& opened) c
 fs::path CDriverStore::ResolveInfPath(std::wstring_view nameOrPath) const
 {
     if (nameOrPath.find(L'/') == std::wstring_view::npos)
-        return directory_ / ToPath(nameOrPath);
+        return directory / ToPath(nameOrPath);
     return ToPath(nameOrPath);
 }
 
@@ -93,7 +93,7 @@ int CDriverStore::OpenInf(std::wstring_view nameOrPath, COpenedInf& inf) const
     if (nameOrPath.empty())
         return ENOENT;
     inf.path = ResolveInfPath(nameOrPath);
-    const Links links = inf.path.parent_path() == directory_ ? Links::Refuse : Links::Follow;
+    const Links links = inf.path.parent_path() == directory ? Links::Refuse : Links::Follow;
     std::string bytes;
     if (const int error = ReadFileBytes(inf.path, bytes, kMaxInfBytes, links))
         return error;
@@ -128,7 +128,7 @@ int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& 
     if (const int error = ListInfFiles(names, opened))
         return error;
     for (const std::wstring& candidate : names) {
-        const fs::path path = directory_ / ToPath(candidate);
+        const fs::path path = directory / ToPath(candidate);
         std::string candidateBytes;
         std::wstring candidateOriginal;
         if (ReadFileBytes(path, candidateBytes, kMaxInfBytes, Links::Refuse) == 0 && candidateBytes == bytes &&
@@ -149,16 +149,16 @@ int CDriverStore::AddPackage(const fs::path& infPath, std::wstring& destinationN
         return error;
     const std::wstring originalName = ToWide(infPath.filename().string());
     if (FindSamePackage(bytes, originalName, destinationName) == 0) {
-        destinationPath = directory_ / ToPath(destinationName);
+        destinationPath = directory / ToPath(destinationName);
         return 0;
     }
-    if (const int error = MakeDirectories(directory_, kDirectoryMode))
+    if (const int error = MakeDirectories(directory, kDirectoryMode))
         return error;
-    if (::chmod(directory_.c_str(), kDirectoryMode) != 0)
+    if (::chmod(directory.c_str(), kDirectoryMode) != 0)
         return errno;
     for (int number = 0; number <= kMaxOemNumber; ++number) {
         const std::wstring name = L"oem" + std::to_wstring(number) + L".inf";
-        const fs::path path = directory_ / ToPath(name);
+        const fs::path path = directory / ToPath(name);
         const int error = WriteNewFile(path, bytes, kFileMode);
         if (error == EEXIST)
             continue;
@@ -185,7 +185,7 @@ int CDriverStore::UninstallOemInf(std::wstring_view fileName)
     if (fileName.empty() || fileName == L"." || fileName == L".." ||
         fileName.find(L'/') != std::wstring_view::npos)
         return EINVAL;
-    const fs::path path = directory_ / ToPath(fileName);
+    const fs::path path = directory / ToPath(fileName);
     if (::unlink(path.c_str()) != 0)
         return errno;
     if (::unlink(OriginalNamePath(path).c_str()) != 0 && errno != ENOENT)

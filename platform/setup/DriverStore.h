@@ -24,7 +24,7 @@ class CDriverStore {
 public:
     explicit CDriverStore(std::filesystem::path directory);
 
-    const std::filesystem::path& Directory() const { return directory_; }
+    const std::filesystem::path& Directory() const { return directory; }
 
     // The absolute, normalised form of a path that names a file; false for
     // an empty path or one that ends in a directory.
@@ -60,7 +60,7 @@ private:
     int FindSamePackage(const std::string& bytes, const std::wstring& originalName,
                         std::wstring& name) const;
 
-    std::filesystem::path directory_;
+    std::filesystem::path directory;
 };
 
 }  // namespace Platform::Setup

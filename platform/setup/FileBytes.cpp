@@ -12,18 +12,18 @@ namespace {
 // Closes the descriptor on every way out.
 class CFileDescriptor {
 public:
-    explicit CFileDescriptor(int fd) : fd_(fd) {}
+    explicit CFileDescriptor(int fd) : fd(fd) {}
     ~CFileDescriptor()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd >= 0)
+            ::close(fd);
     }
     CFileDescriptor(const CFileDescriptor&) = delete;
     CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return fd_; }
+    int Get() const { return fd; }
 
 private:
-    int fd_;
+    int fd;
 };
 
 int WriteAll(int fd, std::string_view bytes)

@@ -137,7 +137,7 @@ std::wstring Substitute(std::wstring_view text,
 
 class CParser {
 public:
-    explicit CParser(std::vector<CInfSection>& sections) : sections_(sections) {}
+    explicit CParser(std::vector<CInfSection>& sections) : sections(sections) {}
 
     bool AddLogicalLine(std::wstring_view text, int lineNumber, std::string& error)
     {
@@ -146,11 +146,11 @@ public:
             return true;
         if (text.front() == L'[')
             return OpenSection(text, lineNumber, error);
-        if (!current_) {
+        if (!current) {
             error = LineError(lineNumber, "line outside any section");
             return false;
         }
-        current_->lines.push_back(SplitLine(text, lineNumber));
+        current->lines.push_back(SplitLine(text, lineNumber));
         return true;
     }
 
@@ -171,20 +171,20 @@ private:
             error = LineError(lineNumber, "empty section name");
             return false;
         }
-        const auto known = indexByName_.find(FoldKey(name));
-        if (known != indexByName_.end()) {
-            current_ = &sections_[known->second];
+        const auto known = indexByName.find(FoldKey(name));
+        if (known != indexByName.end()) {
+            current = &sections[known->second];
             return true;
         }
-        indexByName_.emplace(FoldKey(name), sections_.size());
-        sections_.push_back(CInfSection{std::wstring(name), {}});
-        current_ = &sections_.back();
+        indexByName.emplace(FoldKey(name), sections.size());
+        sections.push_back(CInfSection{std::wstring(name), {}});
+        current = &sections.back();
         return true;
     }
 
-    std::vector<CInfSection>& sections_;
-    std::unordered_map<std::wstring, size_t> indexByName_;
-    CInfSection* current_ = nullptr;
+    std::vector<CInfSection>& sections;
+    std::unordered_map<std::wstring, size_t> indexByName;
+    CInfSection* current = nullptr;
 };
 
 }  // namespace
@@ -239,7 +239,7 @@ bool CInfFile::Parse(std::wstring_view text, CInfFile& file, std::string& error)
         }
         pos = end + 1;
     }
-    file.sections_ = std::move(sections);
+    file.sections = std::move(sections);
     return file.ApplyStrings(error);
 }
 
@@ -262,7 +262,7 @@ bool CInfFile::ApplyStrings(std::string& error)
         text = std::move(substituted);
         return growth <= kMaxSubstitutedGrowth;
     };
-    for (CInfSection& section : sections_) {
+    for (CInfSection& section : sections) {
         if (&section == table)
             continue;
         for (CInfLine& line : section.lines) {
@@ -280,7 +280,7 @@ bool CInfFile::ApplyStrings(std::string& error)
 
 const CInfSection* CInfFile::FindSection(std::wstring_view name) const
 {
-    for (const CInfSection& section : sections_) {
+    for (const CInfSection& section : sections) {
         if (EqualsIgnoringCase(section.name, name))
             return &section;
     }

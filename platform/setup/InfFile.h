@@ -35,8 +35,8 @@ public:
     static bool Load(std::string_view bytes, CInfFile& file, std::string& error);
     static bool Parse(std::wstring_view text, CInfFile& file, std::string& error);
 
-    size_t SectionCount() const { return sections_.size(); }
-    const CInfSection& Section(size_t index) const { return sections_[index]; }
+    size_t SectionCount() const { return sections.size(); }
+    const CInfSection& Section(size_t index) const { return sections[index]; }
     const CInfSection* FindSection(std::wstring_view name) const;
 
     // The text of the first line of `section` whose key is `key`.
@@ -45,7 +45,7 @@ public:
 private:
     bool ApplyStrings(std::string& error);
 
-    std::vector<CInfSection> sections_;
+    std::vector<CInfSection> sections;
 };
 
 }  // namespace Platform::Setup

@@ -87,13 +87,13 @@ std::optional<CPresentDevice> ReadDevice(const fs::path& path, const std::string
 }  // namespace
 
 CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm)
-    : root_(std::move(root)), udevadm_(std::move(udevadm))
+    : root(std::move(root)), udevadm(std::move(udevadm))
 {
 }
 
 fs::path CSysfsDeviceTree::DevicesDirectory() const
 {
-    return root_ / "bus" / "usb" / "devices";
+    return root / "bus" / "usb" / "devices";
 }
 
 // Entries with a colon are interfaces ("1-1:1.0"); the others are devices,
@@ -171,10 +171,10 @@ CDeviceChange CSysfsDeviceTree::Rebind(const CPresentDevice& device)
 
 int CSysfsDeviceTree::Reenumerate()
 {
-    if (udevadm_.empty())
+    if (udevadm.empty())
         return 0;
     const Platform::ChildExit child =
-        Platform::RunAndWait({udevadm_.string(), "trigger", "--subsystem-match=usb", "--action=add"});
+        Platform::RunAndWait({udevadm.string(), "trigger", "--subsystem-match=usb", "--action=add"});
     if (child.startError != 0)
         return child.startError;
     return child.exited ? child.status : ECHILD;

@@ -26,8 +26,8 @@ private:
     std::filesystem::path DevicesDirectory() const;
     CDeviceChange Rebind(const CPresentDevice& device);
 
-    std::filesystem::path root_;
-    std::filesystem::path udevadm_;
+    std::filesystem::path root;
+    std::filesystem::path udevadm;
 };
 
 }  // namespace Platform::Setup

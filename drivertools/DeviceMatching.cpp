@@ -103,7 +103,7 @@ int ForEachMatchingDevice(Platform::Setup::IDeviceTree& devices, const std::vect
     }
 
     std::vector<Platform::Setup::CPresentDevice> present;
-    if (devices.ListPresentDevices(present) != 0)
+    if (devices.ListPresentDevices(&present) != 0)
         return kWalkFailed;
     // Without a search the set holds only the devices named by literal
     // instance IDs.

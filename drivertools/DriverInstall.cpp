@@ -11,7 +11,7 @@ int CDriverTools::InstallDriver(const std::wstring& infPath)
     if (!HasRights())
         return kFailure;
     std::vector<std::wstring> hardwareIds;
-    InfLineSearch search(store, log, L"USB\\VID", true, true, InfLineSearch::CollectHardwareId(hardwareIds));
+    InfLineSearch search(store, log, L"USB\\VID", true, true, InfLineSearch::CollectHardwareId(&hardwareIds));
     if (const int result = search.Search(infPath)) {
         log.Write("Unable to get device IDs from INF file");
         return result;
@@ -22,7 +22,7 @@ int CDriverTools::InstallDriver(const std::wstring& infPath)
         RemoveDevices(hardwareId);
     std::wstring destinationName;
     std::filesystem::path destinationPath;
-    if (AddDriverPackage(infPath, destinationName, destinationPath) != kSuccess) {
+    if (AddDriverPackage(infPath, &destinationName, &destinationPath) != kSuccess) {
         log.Write("Unable to add INF");
         return kFailure;
     }
@@ -32,19 +32,19 @@ int CDriverTools::InstallDriver(const std::wstring& infPath)
         const int walk = ForEachMatchingDevice(
             devices, {hardwareId},
             [&](const std::vector<Platform::Setup::CPresentDevice>&, const Platform::Setup::CPresentDevice& device,
-                size_t) { return PropertyChangeCallback(device, result); });
+                size_t) { return PropertyChangeCallback(device, &result); });
         if (walk != kSuccess)
-            RaiseResult(result, kFailure);
+            RaiseResult(&result, kFailure);
     }
     return result;
 }
 
-int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring& destinationName,
-                                   std::filesystem::path& destinationPath)
+int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring* destinationName,
+                                   std::filesystem::path* destinationPath)
 {
     log.Write("AddInfPath %S\n", infPath);
     std::filesystem::path fullPath;
-    if (!Platform::Setup::CDriverStore::FullPathOf(Platform::Setup::ToUtf8(infPath), fullPath)) {
+    if (!Platform::Setup::CDriverStore::FullPathOf(Platform::Setup::ToUtf8(infPath), &fullPath)) {
         log.Write("Unable to create path from %S", infPath);
         return kFailure;
     }
@@ -52,11 +52,11 @@ int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring& de
         log.Write("Failed to add INF %S\n", Platform::Setup::ToWide(fullPath.string()));
         return kFailure;
     }
-    log.Write("Added %S\n", destinationName);
+    log.Write("Added %S\n", *destinationName);
     return kSuccess;
 }
 
-int CDriverTools::PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int& result)
+int CDriverTools::PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int* result)
 {
     const Platform::Setup::CDeviceChange change = devices.ChangeProperties(device);
     if (change.error != 0) {

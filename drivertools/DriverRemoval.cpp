@@ -10,10 +10,10 @@
 
 namespace Dromund::DriverTools {
 
-int CDriverTools::CheckElevation(bool& elevated)
+int CDriverTools::CheckElevation(bool* elevated)
 {
-    elevated = isElevated();
-    if (!elevated)
+    *elevated = isElevated();
+    if (!*elevated)
         log.Write("Process is not elevated to administrator, which is required for this function. Aborting\n");
     return kSuccess;
 }
@@ -21,7 +21,7 @@ int CDriverTools::CheckElevation(bool& elevated)
 bool CDriverTools::HasRights()
 {
     bool elevated = false;
-    return CheckElevation(elevated) == kSuccess && elevated;
+    return CheckElevation(&elevated) == kSuccess && elevated;
 }
 
 int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
@@ -29,13 +29,13 @@ int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
     if (!HasRights())
         return kFailure;
     std::vector<std::wstring> infs;
-    if (const int result = FindDriverInfs(generation, infs)) {
+    if (const int result = FindDriverInfs(generation, &infs)) {
         log.Write("Unable to get device IDs from INF file\n");
         return result;
     }
     std::vector<std::wstring> hardwareIds;
     InfLineSearch search(store, log, KorvelHardwareIdText(), true, false,
-                         InfLineSearch::CollectHardwareId(hardwareIds));
+                         InfLineSearch::CollectHardwareId(&hardwareIds));
     // Only the last file's search decides; the earlier ones contribute what
     // they collected.
     int searchResult = kSuccess;
@@ -87,12 +87,12 @@ int CDriverTools::RemoveDevices(const std::wstring& hardwareId)
     ForEachMatchingDevice(
         devices, {hardwareId},
         [&](const std::vector<Platform::Setup::CPresentDevice>&, const Platform::Setup::CPresentDevice& device,
-            size_t) { return RemoveDeviceCallback(device, result); });
+            size_t) { return RemoveDeviceCallback(device, &result); });
     return result;
 }
 
 // Every matching device is tried; the walk goes on after a failure.
-int CDriverTools::RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int& result)
+int CDriverTools::RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int* result)
 {
     const Platform::Setup::CDeviceChange change = devices.RemoveDevice(device);
     if (change.error != 0) {
@@ -112,11 +112,11 @@ int CDriverTools::RemoveDeviceCallback(const Platform::Setup::CPresentDevice& de
 int CDriverTools::RemoveDriverPackages(const std::wstring& identifier)
 {
     InfLineSearch search(store, log, identifier, false, false,
-                         [this](const std::wstring& name, const std::wstring& line, int& result) {
+                         [this](const std::wstring& name, const std::wstring& line, int* result) {
                              UninstallPackage(name, line, result);
                          });
     std::vector<std::wstring> names;
-    if (ListInfFiles(names) != kSuccess)
+    if (ListInfFiles(&names) != kSuccess)
         return kFailure;
     for (const std::wstring& name : names) {
         if (const int result = search.Search(name))
@@ -125,11 +125,11 @@ int CDriverTools::RemoveDriverPackages(const std::wstring& identifier)
     return kSuccess;
 }
 
-void CDriverTools::UninstallPackage(const std::wstring& infName, const std::wstring&, int& result)
+void CDriverTools::UninstallPackage(const std::wstring& infName, const std::wstring&, int* result)
 {
     log.Write("Removing '%S' from PnP repository...\n", infName);
     std::filesystem::path fullPath;
-    if (!Platform::Setup::CDriverStore::FullPathOf(store.ResolveInfPath(infName), fullPath)) {
+    if (!Platform::Setup::CDriverStore::FullPathOf(store.ResolveInfPath(infName), &fullPath)) {
         log.Write("Unable to create path from %S", infName);
         RaiseResult(result, kFailure);
         return;

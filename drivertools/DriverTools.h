@@ -40,23 +40,23 @@ public:
     int RescanPlugAndPlayDevices();
 
     // The steps the public tools are made of.
-    int FindDriverInfs(const DriverGeneration& generation, std::vector<std::wstring>& infs);
+    int FindDriverInfs(const DriverGeneration& generation, std::vector<std::wstring>* infs);
     int CheckInstalledInf(const DriverGeneration& generation, const std::wstring& name,
-                          std::vector<std::wstring>& infs);
-    int ReadNewestDriverDate(const std::wstring& name, std::tm& newest);
-    int CheckElevation(bool& elevated);
+                          std::vector<std::wstring>* infs);
+    int ReadNewestDriverDate(const std::wstring& name, std::tm* newest);
+    int CheckElevation(bool* elevated);
     int RemoveDevices(const std::wstring& hardwareId);
     int RemoveDriverPackages(const std::wstring& identifier);
     int RemoveInstalledRules(const DriverGeneration& generation);
-    void UninstallPackage(const std::wstring& infName, const std::wstring& line, int& result);
-    int AddDriverPackage(const std::wstring& infPath, std::wstring& destinationName,
-                         std::filesystem::path& destinationPath);
+    void UninstallPackage(const std::wstring& infName, const std::wstring& line, int* result);
+    int AddDriverPackage(const std::wstring& infPath, std::wstring* destinationName,
+                         std::filesystem::path* destinationPath);
 
 private:
-    int ListInfFiles(std::vector<std::wstring>& names);
+    int ListInfFiles(std::vector<std::wstring>* names);
     bool HasRights();
-    int RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int& result);
-    int PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int& result);
+    int RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int* result);
+    int PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int* result);
 
     Platform::Setup::CDriverStore& store;
     Platform::Setup::IDeviceTree& devices;

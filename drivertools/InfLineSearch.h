@@ -14,7 +14,7 @@ namespace Dromund::DriverTools {
 // result, which the action may raise).
 class InfLineSearch {
 public:
-    using Action = std::function<void(const std::wstring& fileName, const std::wstring& line, int& result)>;
+    using Action = std::function<void(const std::wstring& fileName, const std::wstring& line, int* result)>;
 
     // `findAll` false: the search ends at the first matching line.
     // `anyFileName` false: only names containing "oem" are searched, others
@@ -27,10 +27,10 @@ public:
     int Search(const std::wstring& fileName);
 
     // Appends the file name to `results`.
-    static Action CollectFile(std::vector<std::wstring>& results);
+    static Action CollectFile(std::vector<std::wstring>* results);
     // Appends the line's last field: the text after its last comma, or the
     // whole line when it has none.
-    static Action CollectHardwareId(std::vector<std::wstring>& results);
+    static Action CollectHardwareId(std::vector<std::wstring>* results);
 
 private:
     const Platform::Setup::CDriverStore& store;

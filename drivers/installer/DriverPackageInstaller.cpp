@@ -55,7 +55,7 @@ const std::string& RulesName()
 bool HoldsBytes(const fs::path& path, const Platform::ResourceBytes& bytes)
 {
     std::string content;
-    return Platform::Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 &&
+    return Platform::Setup::ReadFileBytes(path, &content, kMaxRulesBytes) == 0 &&
            content == std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
 }
 
@@ -66,7 +66,7 @@ constexpr char kRulesHeading[] = "# The Aurin Tessaly on USB";
 bool HoldsOurRules(const fs::path& path)
 {
     std::string content;
-    return Platform::Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
+    return Platform::Setup::ReadFileBytes(path, &content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
 }
 
 // Writes the file next to its final place and renames it over that place,
@@ -183,26 +183,26 @@ void CDriverPackageInstaller::ApplyRules()
     std::string failure = "this system has no udevadm";
     if (!places.udevadm.empty()) {
         Say("Reloading the udev rules and applying them to a connected instrument");
-        if (RunUdevadm({"control", "--reload-rules"}, failure) &&
+        if (RunUdevadm({"control", "--reload-rules"}, &failure) &&
             RunUdevadm({"trigger", "--action=add", "--subsystem-match=usb",
                         "--attr-match=idVendor=" + Hex4(kKorvelVendorId),
                         "--attr-match=idProduct=" + Hex4(kTessalyProductId)},
-                       failure))
+                       &failure))
             return;
     }
     Say("udev is not running (" + failure + "): the rules take effect when udev next starts.");
 }
 
-bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string& failure)
+bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string* failure)
 {
     std::vector<std::string> command{places.udevadm.string()};
     command.insert(command.end(), arguments);
     const Platform::ChildExit child = Platform::RunAndWait(command);
     if (child.startError != 0)
-        failure = "cannot run " + command[0] + ": " + ErrorText(child.startError);
+        *failure = "cannot run " + command[0] + ": " + ErrorText(child.startError);
     else if (!child.exited || child.status != 0)
-        failure = "udevadm " + *arguments.begin() + (child.exited ? " failed with exit status " : " ended by signal ") +
-                  std::to_string(child.status);
+        *failure = "udevadm " + *arguments.begin() + (child.exited ? " failed with exit status " : " ended by signal ") +
+                   std::to_string(child.status);
     else
         return true;
     return false;

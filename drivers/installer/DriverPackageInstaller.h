@@ -26,7 +26,7 @@ private:
     bool AddInfToDriverStore();
     bool InstallRules();
     void ApplyRules();
-    bool RunUdevadm(std::initializer_list<std::string> arguments, std::string& failure);
+    bool RunUdevadm(std::initializer_list<std::string> arguments, std::string* failure);
     void Say(const std::string& line);
     bool Fail(const std::string& message);
 

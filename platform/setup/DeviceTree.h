@@ -32,7 +32,7 @@ public:
     virtual ~IDeviceTree() = default;
 
     // In a stable order. An errno value on failure.
-    virtual int ListPresentDevices(std::vector<CPresentDevice>& devices) = 0;
+    virtual int ListPresentDevices(std::vector<CPresentDevice>* devices) = 0;
 
     virtual bool HasSetupClass(std::wstring_view name) = 0;
 

@@ -48,23 +48,23 @@ fs::path OriginalNamePath(const fs::path& infPath)
 
 CDriverStore::CDriverStore(fs::path directory) : directory(std::move(directory)) {}
 
-bool CDriverStore::FullPathOf(const fs::path& path, fs::path& fullPath)
+bool CDriverStore::FullPathOf(const fs::path& path, fs::path* fullPath)
 {
     if (path.empty())
         return false;
     std::error_code error;
-    fullPath = fs::absolute(path, error).lexically_normal();
-    return !error && fullPath.has_filename();
+    *fullPath = fs::absolute(path, error).lexically_normal();
+    return !error && fullPath->has_filename();
 }
 
-int CDriverStore::ListInfFiles(std::vector<std::wstring>& names, bool& opened) const
+int CDriverStore::ListInfFiles(std::vector<std::wstring>* names, bool* opened) const
 {
-    names.clear();
+    names->clear();
     std::error_code error;
     fs::directory_iterator entry(directory, error);
-    opened = !error;
+    *opened = !error;
     if (error == std::errc::no_such_file_or_directory) {
-        opened = true;
+        *opened = true;
         return 0;
     }
     if (error)
@@ -73,11 +73,11 @@ int CDriverStore::ListInfFiles(std::vector<std::wstring>& names, bool& opened) c
         std::error_code typeError;
         const std::wstring name = ToWide(entry->path().filename().string());
         if (HasInfExtension(name) && entry->symlink_status(typeError).type() == fs::file_type::regular)
-            names.push_back(name);
+            names->push_back(name);
     }
     if (error)
         return error.value();
-    std::sort(names.begin(), names.end());
+    std::sort(names->begin(), names->end());
     return 0;
 }
 
@@ -88,26 +88,26 @@ fs::path CDriverStore::ResolveInfPath(std::wstring_view nameOrPath) const
     return ToPath(nameOrPath);
 }
 
-int CDriverStore::OpenInf(std::wstring_view nameOrPath, COpenedInf& inf) const
+int CDriverStore::OpenInf(std::wstring_view nameOrPath, COpenedInf* inf) const
 {
     if (nameOrPath.empty())
         return ENOENT;
-    inf.path = ResolveInfPath(nameOrPath);
-    const Links links = inf.path.parent_path() == directory ? Links::Refuse : Links::Follow;
+    inf->path = ResolveInfPath(nameOrPath);
+    const Links links = inf->path.parent_path() == directory ? Links::Refuse : Links::Follow;
     std::string bytes;
-    if (const int error = ReadFileBytes(inf.path, bytes, kMaxInfBytes, links))
+    if (const int error = ReadFileBytes(inf->path, &bytes, kMaxInfBytes, links))
         return error;
-    if (!CInfFile::Load(bytes, inf.file, inf.syntaxError))
+    if (!CInfFile::Load(bytes, &inf->file, &inf->syntaxError))
         return EINVAL;
     return 0;
 }
 
-int CDriverStore::QueryOriginalFileName(const fs::path& infPath, std::wstring& name) const
+int CDriverStore::QueryOriginalFileName(const fs::path& infPath, std::wstring* name) const
 {
     std::string bytes;
-    const int error = ReadFileBytes(OriginalNamePath(infPath), bytes, kMaxOriginalNameBytes, Links::Refuse);
+    const int error = ReadFileBytes(OriginalNamePath(infPath), &bytes, kMaxOriginalNameBytes, Links::Refuse);
     if (error == ENOENT) {
-        name = ToWide(infPath.filename().string());
+        *name = ToWide(infPath.filename().string());
         return 0;
     }
     if (error)
@@ -116,40 +116,40 @@ int CDriverStore::QueryOriginalFileName(const fs::path& infPath, std::wstring& n
         bytes.pop_back();
     if (bytes.empty() || bytes.find('/') != std::string::npos)
         return EINVAL;
-    name = ToWide(bytes);
+    *name = ToWide(bytes);
     return 0;
 }
 
 int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& originalName,
-                                  std::wstring& name) const
+                                  std::wstring* name) const
 {
     std::vector<std::wstring> names;
     bool opened = false;
-    if (const int error = ListInfFiles(names, opened))
+    if (const int error = ListInfFiles(&names, &opened))
         return error;
     for (const std::wstring& candidate : names) {
         const fs::path path = directory / ToPath(candidate);
         std::string candidateBytes;
         std::wstring candidateOriginal;
-        if (ReadFileBytes(path, candidateBytes, kMaxInfBytes, Links::Refuse) == 0 && candidateBytes == bytes &&
-            QueryOriginalFileName(path, candidateOriginal) == 0 &&
+        if (ReadFileBytes(path, &candidateBytes, kMaxInfBytes, Links::Refuse) == 0 && candidateBytes == bytes &&
+            QueryOriginalFileName(path, &candidateOriginal) == 0 &&
             candidateOriginal == originalName) {
-            name = candidate;
+            *name = candidate;
             return 0;
         }
     }
     return ENOENT;
 }
 
-int CDriverStore::AddPackage(const fs::path& infPath, std::wstring& destinationName,
-                             fs::path& destinationPath)
+int CDriverStore::AddPackage(const fs::path& infPath, std::wstring* destinationName,
+                             fs::path* destinationPath)
 {
     std::string bytes;
-    if (const int error = ReadFileBytes(infPath, bytes, kMaxInfBytes))
+    if (const int error = ReadFileBytes(infPath, &bytes, kMaxInfBytes))
         return error;
     const std::wstring originalName = ToWide(infPath.filename().string());
     if (FindSamePackage(bytes, originalName, destinationName) == 0) {
-        destinationPath = directory / ToPath(destinationName);
+        *destinationPath = directory / ToPath(*destinationName);
         return 0;
     }
     if (const int error = MakeDirectories(directory, kDirectoryMode))
@@ -173,8 +173,8 @@ int CDriverStore::AddPackage(const fs::path& infPath, std::wstring& destinationN
             ::unlink(path.c_str());
             return nameError;
         }
-        destinationName = name;
-        destinationPath = path;
+        *destinationName = name;
+        *destinationPath = path;
         return 0;
     }
     return ENOSPC;

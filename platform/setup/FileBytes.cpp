@@ -42,7 +42,7 @@ int WriteAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit, Links links)
+int ReadFileBytes(const std::filesystem::path& path, std::string* bytes, size_t limit, Links links)
 {
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0)));
     if (file.Get() < 0)
@@ -52,7 +52,7 @@ int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t 
         return errno;
     if (S_ISDIR(status.st_mode))
         return EISDIR;
-    bytes.clear();
+    bytes->clear();
     char chunk[65536];
     for (;;) {
         const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
@@ -63,9 +63,9 @@ int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t 
         }
         if (count == 0)
             return 0;
-        if (bytes.size() + static_cast<size_t>(count) > limit)
+        if (bytes->size() + static_cast<size_t>(count) > limit)
             return EFBIG;
-        bytes.append(chunk, static_cast<size_t>(count));
+        bytes->append(chunk, static_cast<size_t>(count));
     }
 }
 

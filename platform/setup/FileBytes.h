@@ -15,7 +15,7 @@ enum class Links { Follow, Refuse };
 
 // Whole-file reads and writes that report errno values, as the setup layer's
 // callers log them. A file longer than `limit` gives EFBIG and is not read.
-int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit, Links links = Links::Follow);
+int ReadFileBytes(const std::filesystem::path& path, std::string* bytes, size_t limit, Links links = Links::Follow);
 
 // Writes to a file that must not exist yet (O_EXCL, so never through a
 // link): EEXIST when it does. The file gets exactly `mode`, whatever the

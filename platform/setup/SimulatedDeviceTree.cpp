@@ -6,11 +6,11 @@
 
 namespace Platform::Setup {
 
-int CSimulatedDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& present)
+int CSimulatedDeviceTree::ListPresentDevices(std::vector<CPresentDevice>* present)
 {
     if (listError)
         return listError;
-    present = devices;
+    *present = devices;
     return 0;
 }
 

@@ -18,7 +18,7 @@ public:
 
     const std::vector<std::wstring>& Calls() const { return calls; }
 
-    int ListPresentDevices(std::vector<CPresentDevice>& present) override;
+    int ListPresentDevices(std::vector<CPresentDevice>* present) override;
     bool HasSetupClass(std::wstring_view name) override;
     CDeviceChange RemoveDevice(const CPresentDevice& device) override;
     CDeviceChange ChangeProperties(const CPresentDevice& device) override;

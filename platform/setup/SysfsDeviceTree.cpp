@@ -23,7 +23,7 @@ constexpr size_t kMaxAttributeBytes = 4096;
 std::optional<std::string> ReadAttribute(const fs::path& device, const char* name)
 {
     std::string value;
-    if (ReadFileBytes(device / name, value, kMaxAttributeBytes) != 0)
+    if (ReadFileBytes(device / name, &value, kMaxAttributeBytes) != 0)
         return std::nullopt;
     while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
         value.pop_back();
@@ -98,9 +98,9 @@ fs::path CSysfsDeviceTree::DevicesDirectory() const
 
 // Entries with a colon are interfaces ("1-1:1.0"); the others are devices,
 // root hubs ("usb1") included.
-int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& devices)
+int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>* devices)
 {
-    devices.clear();
+    devices->clear();
     std::error_code error;
     fs::directory_iterator entry(DevicesDirectory(), error);
     if (error == std::errc::no_such_file_or_directory)
@@ -112,11 +112,11 @@ int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& devices)
         if (name.find(':') != std::string::npos)
             continue;
         if (auto device = ReadDevice(entry->path(), name))
-            devices.push_back(std::move(*device));
+            devices->push_back(std::move(*device));
     }
     if (error)
         return error.value();
-    std::sort(devices.begin(), devices.end(),
+    std::sort(devices->begin(), devices->end(),
               [](const CPresentDevice& a, const CPresentDevice& b) { return a.systemName < b.systemName; });
     return 0;
 }

@@ -16,7 +16,7 @@ public:
     // has nothing to do, the kernel enumerates on its own.
     CSysfsDeviceTree(std::filesystem::path root, std::filesystem::path udevadm);
 
-    int ListPresentDevices(std::vector<CPresentDevice>& devices) override;
+    int ListPresentDevices(std::vector<CPresentDevice>* devices) override;
     bool HasSetupClass(std::wstring_view name) override;
     CDeviceChange RemoveDevice(const CPresentDevice& device) override;
     CDeviceChange ChangeProperties(const CPresentDevice& device) override;

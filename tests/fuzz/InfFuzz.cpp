@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using Platform::Setup::CInfFile;
     CInfFile file;
     std::string error;
-    if (!CInfFile::Load(std::string_view(reinterpret_cast<const char*>(data), size), file, error))
+    if (!CInfFile::Load(std::string_view(reinterpret_cast<const char*>(data), size), &file, &error))
         return 0;
     for (size_t i = 0; i < file.SectionCount(); ++i) {
         const Platform::Setup::CInfSection& section = file.Section(i);
@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     std::wstring driverVer;
-    file.FindValue(L"Version", L"DriverVer", driverVer);
+    file.FindValue(L"Version", L"DriverVer", &driverVer);
     return 0;
 }

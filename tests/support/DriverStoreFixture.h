@@ -44,7 +44,7 @@ public:
         Platform::Setup::CDriverStore driverStore(store);
         std::wstring name;
         std::filesystem::path path;
-        if (driverStore.AddPackage(package, name, path) != 0)
+        if (driverStore.AddPackage(package, &name, &path) != 0)
             throw std::runtime_error("cannot add the package to the test store");
     }
 

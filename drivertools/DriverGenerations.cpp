@@ -9,22 +9,22 @@ namespace Dromund::DriverTools {
 
 const DriverGeneration& WinUSBGeneration()
 {
-    static const DriverGeneration generation{
+    static const DriverGeneration kGeneration{
         L"korvelwinusb.inf", Platform::Setup::ToWide(USB::WinUSBInterfaceClass().ToString()),
         "70-korvel-tessaly.rules"};
-    return generation;
+    return kGeneration;
 }
 
 const DriverGeneration& USB64Generation()
 {
-    static const DriverGeneration generation{L"korvel.inf", L"Korvel 64-bit USB Driver", ""};
-    return generation;
+    static const DriverGeneration kGeneration{L"korvel.inf", L"Korvel 64-bit USB Driver", ""};
+    return kGeneration;
 }
 
 const DriverGeneration& CompositeDeviceGeneration()
 {
-    static const DriverGeneration generation{L"korvelcd.inf", L"Korvel USB Composite Device", ""};
-    return generation;
+    static const DriverGeneration kGeneration{L"korvelcd.inf", L"Korvel USB Composite Device", ""};
+    return kGeneration;
 }
 
 std::wstring KorvelHardwareIdText()

@@ -27,9 +27,9 @@ constexpr mode_t kFileMode = 0644;
 
 bool HasInfExtension(std::wstring_view name)
 {
-    constexpr std::wstring_view extension = L".inf";
-    return name.size() > extension.size() &&
-           EqualsIgnoringCase(name.substr(name.size() - extension.size()), extension);
+    constexpr std::wstring_view kExtension = L".inf";
+    return name.size() > kExtension.size() &&
+           EqualsIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
 }
 
 fs::path ToPath(std::wstring_view wide)

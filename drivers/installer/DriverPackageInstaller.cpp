@@ -201,8 +201,8 @@ bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> argu
     if (child.startError != 0)
         *failure = "cannot run " + command[0] + ": " + ErrorText(child.startError);
     else if (!child.exited || child.status != 0)
-        *failure = "udevadm " + *arguments.begin() + (child.exited ? " failed with exit status " : " ended by signal ") +
-                   std::to_string(child.status);
+        *failure = "udevadm " + *arguments.begin() +
+                   (child.exited ? " failed with exit status " : " ended by signal ") + std::to_string(child.status);
     else
         return true;
     return false;

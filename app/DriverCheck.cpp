@@ -71,12 +71,12 @@ std::string InstallerFileName(const std::string& version)
 bool InstalledDriverIsOlder(const fs::path& systemRoot, Log log)
 {
     using namespace Dromund;
-    const Setup::CSystemPlaces places = Setup::CSystemPlaces::ForThisProcess(systemRoot);
-    Setup::CDriverStore store(places.driverStore);
-    Setup::CSysfsDeviceTree devices(places.sysfs, {});
+    const Platform::Setup::CSystemPlaces places = Platform::Setup::CSystemPlaces::ForThisProcess(systemRoot);
+    Platform::Setup::CDriverStore store(places.driverStore);
+    Platform::Setup::CSysfsDeviceTree devices(places.sysfs, {});
     DriverTools::CDriverLog lines = log == Log::Quiet ? DriverTools::CDriverLog([](const std::string&) {})
                                                       : DriverTools::CDriverLog::ToStandardOutput();
-    DriverTools::CDriverTools tools(store, devices, lines, Setup::EffectiveUserIsRoot);
+    DriverTools::CDriverTools tools(store, devices, lines, Platform::Setup::EffectiveUserIsRoot);
     return tools.VersionCheck(DriverTools::WinUSBGeneration(), kPackagedDriverDate) == DriverTools::kInstalledOlder;
 }
 

@@ -37,7 +37,7 @@ std::map<std::string, std::string>& Placeholders()
 }
 
 // False, naming the placeholder, when the template uses one we do not know.
-bool Fill(const std::string& text, std::string& filled, std::string& unknown)
+bool Fill(const std::string& text, std::string* filled, std::string* unknown)
 {
     size_t position = 0;
     for (;;) {
@@ -50,13 +50,13 @@ bool Fill(const std::string& text, std::string& filled, std::string& unknown)
         const std::string name = text.substr(open + 1, close - open - 1);
         const auto value = Placeholders().find(name);
         if (value == Placeholders().end()) {
-            unknown = name;
+            *unknown = name;
             return false;
         }
-        filled += text.substr(position, open - position) + value->second;
+        *filled += text.substr(position, open - position) + value->second;
         position = close + 1;
     }
-    filled += text.substr(position);
+    *filled += text.substr(position);
     return true;
 }
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     const std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
     std::string filled;
     std::string unknown;
-    if (!Fill(text, filled, unknown)) {
+    if (!Fill(text, &filled, &unknown)) {
         std::fprintf(stderr, "%s: %s: unknown placeholder @%s@\n", argv[0], argv[1], unknown.c_str());
         return 1;
     }

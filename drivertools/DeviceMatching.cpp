@@ -18,7 +18,7 @@ struct DevicePattern {
 std::wstring Folded(std::wstring_view text)
 {
     std::wstring folded(text);
-    std::transform(folded.begin(), folded.end(), folded.begin(), Setup::FoldCase);
+    std::transform(folded.begin(), folded.end(), folded.begin(), Platform::Setup::FoldCase);
     return folded;
 }
 
@@ -37,7 +37,7 @@ DevicePattern Classify(std::wstring_view text)
     return pattern;
 }
 
-bool Matches(const Setup::CPresentDevice& device, const DevicePattern& pattern)
+bool Matches(const Platform::Setup::CPresentDevice& device, const DevicePattern& pattern)
 {
     if (pattern.instanceId)
         return MatchesDeviceId(device.instanceId, pattern.text, pattern.wildcard);
@@ -51,7 +51,7 @@ bool Matches(const Setup::CPresentDevice& device, const DevicePattern& pattern)
 bool MatchesDeviceId(std::wstring_view id, std::wstring_view pattern, bool wildcard)
 {
     if (!wildcard)
-        return Setup::EqualsIgnoringCase(id, pattern);
+        return Platform::Setup::EqualsIgnoringCase(id, pattern);
     const std::wstring foldedId = Folded(id);
     const std::wstring foldedPattern = Folded(pattern);
     const size_t firstStar = foldedPattern.find(L'*');
@@ -78,7 +78,7 @@ bool MatchesDeviceId(std::wstring_view id, std::wstring_view pattern, bool wildc
     return true;
 }
 
-int ForEachMatchingDevice(Setup::IDeviceTree& devices, const std::vector<std::wstring>& patterns,
+int ForEachMatchingDevice(Platform::Setup::IDeviceTree& devices, const std::vector<std::wstring>& patterns,
                           const DeviceCallback& callback)
 {
     size_t next = 0;
@@ -102,24 +102,24 @@ int ForEachMatchingDevice(Setup::IDeviceTree& devices, const std::vector<std::ws
             needsAllDevices = true;
     }
 
-    std::vector<Setup::CPresentDevice> present;
-    if (devices.ListPresentDevices(present) != 0)
+    std::vector<Platform::Setup::CPresentDevice> present;
+    if (devices.ListPresentDevices(&present) != 0)
         return kWalkFailed;
     // Without a search the set holds only the devices named by literal
     // instance IDs.
-    std::vector<Setup::CPresentDevice> set;
-    for (Setup::CPresentDevice& device : present) {
-        if (!setupClass.empty() && !Setup::EqualsIgnoringCase(device.setupClass, setupClass))
+    std::vector<Platform::Setup::CPresentDevice> set;
+    for (Platform::Setup::CPresentDevice& device : present) {
+        if (!setupClass.empty() && !Platform::Setup::EqualsIgnoringCase(device.setupClass, setupClass))
             continue;
         const bool named = std::any_of(classified.begin(), classified.end(), [&](const DevicePattern& pattern) {
-            return pattern.instanceId && Setup::EqualsIgnoringCase(pattern.text, device.instanceId);
+            return pattern.instanceId && Platform::Setup::EqualsIgnoringCase(pattern.text, device.instanceId);
         });
         if (needsAllDevices || named)
             set.push_back(std::move(device));
     }
 
     for (size_t index = 0; index < set.size(); ++index) {
-        const Setup::CPresentDevice& device = set[index];
+        const Platform::Setup::CPresentDevice& device = set[index];
         const bool matches = classified.empty() ||
                              std::any_of(classified.begin(), classified.end(),
                                          [&](const DevicePattern& pattern) { return Matches(device, pattern); });

@@ -17,7 +17,8 @@ bool MatchesDeviceId(std::wstring_view id, std::wstring_view pattern, bool wildc
 // Called for each matching device with the device set, the device and its
 // index in the set; 0 goes on, anything else ends the walk with that result.
 using DeviceCallback =
-    std::function<int(const std::vector<Setup::CPresentDevice>& set, const Setup::CPresentDevice& device, size_t index)>;
+    std::function<int(const std::vector<Platform::Setup::CPresentDevice>& set,
+                      const Platform::Setup::CPresentDevice& device, size_t index)>;
 
 // Walks the present devices that match `patterns`:
 //   "=Class"   (first only) only devices of that setup class
@@ -26,7 +27,7 @@ using DeviceCallback =
 //   "'text"    literal text: a "*" in it is no wildcard
 //   anything else: match against hardware and compatible IDs
 // 0, 2 when the devices cannot be listed, or the first nonzero callback result.
-int ForEachMatchingDevice(Setup::IDeviceTree& devices, const std::vector<std::wstring>& patterns,
+int ForEachMatchingDevice(Platform::Setup::IDeviceTree& devices, const std::vector<std::wstring>& patterns,
                           const DeviceCallback& callback);
 
 }  // namespace Dromund::DriverTools

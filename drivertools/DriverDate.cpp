@@ -36,11 +36,11 @@ bool IsLaterDate(const std::tm& date, const std::tm& than)
     return CalendarTime(date) > CalendarTime(than);
 }
 
-int ParseDriverDate(CDriverLog& log, const std::wstring& text, std::tm& date)
+int ParseDriverDate(CDriverLog& log, const std::wstring& text, std::tm* date)
 {
-    date = std::tm{};
+    *date = std::tm{};
     std::wistringstream in(text);
-    in >> std::get_time(&date, L"%m/%d/%Y");
+    in >> std::get_time(date, L"%m/%d/%Y");
     if (in.fail()) {
         log.Write("Unable to format wstring %S to date time\n", text);
         return kFailure;
@@ -52,7 +52,7 @@ int CompareDriverDates(CDriverLog& log, const std::wstring& infName, const std::
                        const std::tm& installed)
 {
     std::tm packaged{};
-    if (ParseDriverDate(log, packagedText, packaged) != kSuccess)
+    if (ParseDriverDate(log, packagedText, &packaged) != kSuccess)
         return kFailure;
     log.Write("Installed version of %S: %s, Packaged version: %s\n", infName, FormatDate(installed),
               FormatDate(packaged));

@@ -18,7 +18,7 @@ bool IsLaterDate(const std::tm& date, const std::tm& than);
 
 // Reads "month/day/year" as DriverVer writes it ("04/09/2024,4.4.0.0": the
 // version after the date is not examined). 0, or 6 after logging.
-int ParseDriverDate(CDriverLog& log, const std::wstring& text, std::tm& date);
+int ParseDriverDate(CDriverLog& log, const std::wstring& text, std::tm* date);
 
 // 1 when the installed date is earlier than the packaged one, else 2; 6 when
 // the packaged date cannot be read.

@@ -9,28 +9,29 @@ namespace Dromund::DriverTools {
 
 const DriverGeneration& WinUSBGeneration()
 {
-    static const DriverGeneration generation{
-        L"korvelwinusb.inf", Setup::ToWide(USB::WinUSBInterfaceClass().ToString()), "70-korvel-tessaly.rules"};
-    return generation;
+    static const DriverGeneration kGeneration{
+        L"korvelwinusb.inf", Platform::Setup::ToWide(USB::WinUSBInterfaceClass().ToString()),
+        "70-korvel-tessaly.rules"};
+    return kGeneration;
 }
 
 const DriverGeneration& USB64Generation()
 {
-    static const DriverGeneration generation{L"korvel.inf", L"Korvel 64-bit USB Driver", ""};
-    return generation;
+    static const DriverGeneration kGeneration{L"korvel.inf", L"Korvel 64-bit USB Driver", ""};
+    return kGeneration;
 }
 
 const DriverGeneration& CompositeDeviceGeneration()
 {
-    static const DriverGeneration generation{L"korvelcd.inf", L"Korvel USB Composite Device", ""};
-    return generation;
+    static const DriverGeneration kGeneration{L"korvelcd.inf", L"Korvel USB Composite Device", ""};
+    return kGeneration;
 }
 
 std::wstring KorvelHardwareIdText()
 {
     char text[16];
     std::snprintf(text, sizeof text, "VID_%04X", static_cast<unsigned>(USB::kKorvelVendorId));
-    return Setup::ToWide(text);
+    return Platform::Setup::ToWide(text);
 }
 
 }  // namespace Dromund::DriverTools

@@ -11,9 +11,9 @@ int CDriverTools::InstallDriver(const std::wstring& infPath)
     if (!HasRights())
         return kFailure;
     std::vector<std::wstring> hardwareIds;
-    InfLineSearch search(store_, log_, L"USB\\VID", true, true, InfLineSearch::CollectHardwareId(hardwareIds));
+    InfLineSearch search(store, log, L"USB\\VID", true, true, InfLineSearch::CollectHardwareId(&hardwareIds));
     if (const int result = search.Search(infPath)) {
-        log_.Write("Unable to get device IDs from INF file");
+        log.Write("Unable to get device IDs from INF file");
         return result;
     }
     // Devices still bound to an older package are removed first, one walk
@@ -22,60 +22,59 @@ int CDriverTools::InstallDriver(const std::wstring& infPath)
         RemoveDevices(hardwareId);
     std::wstring destinationName;
     std::filesystem::path destinationPath;
-    if (AddDriverPackage(infPath, destinationName, destinationPath) != kSuccess) {
-        log_.Write("Unable to add INF");
+    if (AddDriverPackage(infPath, &destinationName, &destinationPath) != kSuccess) {
+        log.Write("Unable to add INF");
         return kFailure;
     }
     int result = kSuccess;
     for (const std::wstring& hardwareId : hardwareIds) {
-        log_.Write("Checking for device with ID %S\n", hardwareId);
+        log.Write("Checking for device with ID %S\n", hardwareId);
         const int walk = ForEachMatchingDevice(
-            devices_, {hardwareId},
-            [&](const std::vector<Setup::CPresentDevice>&, const Setup::CPresentDevice& device, size_t) {
-                return PropertyChangeCallback(device, result);
-            });
+            devices, {hardwareId},
+            [&](const std::vector<Platform::Setup::CPresentDevice>&, const Platform::Setup::CPresentDevice& device,
+                size_t) { return PropertyChangeCallback(device, &result); });
         if (walk != kSuccess)
-            RaiseResult(result, kFailure);
+            RaiseResult(&result, kFailure);
     }
     return result;
 }
 
-int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring& destinationName,
-                                   std::filesystem::path& destinationPath)
+int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring* destinationName,
+                                   std::filesystem::path* destinationPath)
 {
-    log_.Write("AddInfPath %S\n", infPath);
+    log.Write("AddInfPath %S\n", infPath);
     std::filesystem::path fullPath;
-    if (!Setup::CDriverStore::FullPathOf(Setup::ToUtf8(infPath), fullPath)) {
-        log_.Write("Unable to create path from %S", infPath);
+    if (!Platform::Setup::CDriverStore::FullPathOf(Platform::Setup::ToUtf8(infPath), &fullPath)) {
+        log.Write("Unable to create path from %S", infPath);
         return kFailure;
     }
-    if (store_.AddPackage(fullPath, destinationName, destinationPath) != 0) {
-        log_.Write("Failed to add INF %S\n", Setup::ToWide(fullPath.string()));
+    if (store.AddPackage(fullPath, destinationName, destinationPath) != 0) {
+        log.Write("Failed to add INF %S\n", Platform::Setup::ToWide(fullPath.string()));
         return kFailure;
     }
-    log_.Write("Added %S\n", destinationName);
+    log.Write("Added %S\n", *destinationName);
     return kSuccess;
 }
 
-int CDriverTools::PropertyChangeCallback(const Setup::CPresentDevice& device, int& result)
+int CDriverTools::PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int* result)
 {
-    const Setup::CDeviceChange change = devices_.ChangeProperties(device);
+    const Platform::Setup::CDeviceChange change = devices.ChangeProperties(device);
     if (change.error != 0) {
-        log_.Write("Error: Failed to invoke property change\n");
+        log.Write("Error: Failed to invoke property change\n");
         RaiseResult(result, kFailure);
     } else if (change.needsReboot) {
-        log_.Write("Device needs to be rebooted\n");
+        log.Write("Device needs to be rebooted\n");
         RaiseResult(result, kRebootRequired);
     } else {
-        log_.Write("Device property change triggered\n");
+        log.Write("Device property change triggered\n");
     }
     return kSuccess;
 }
 
 int CDriverTools::RescanPlugAndPlayDevices()
 {
-    log_.Write("Rescanning PnP devices...\n");
-    return devices_.Reenumerate() == 0 ? kSuccess : kWalkFailed;
+    log.Write("Rescanning PnP devices...\n");
+    return devices.Reenumerate() == 0 ? kSuccess : kWalkFailed;
 }
 
 }  // namespace Dromund::DriverTools

@@ -62,7 +62,7 @@ void CDriverLog::WriteFormatted(const char* format, ...)
     std::string line(buffer);
     if (static_cast<size_t>(length) >= sizeof buffer)
         TrimPartialCharacter(line);
-    sink_(line);
+    sink(line);
 }
 
 }  // namespace Dromund::DriverTools

@@ -15,7 +15,7 @@ public:
     static constexpr size_t kMaxLineBytes = 1024;
     using Sink = std::function<void(const std::string& line)>;
 
-    explicit CDriverLog(Sink sink) : sink_(std::move(sink)) {}
+    explicit CDriverLog(Sink sink) : sink(std::move(sink)) {}
 
     // Lines go to the process's standard output, flushed at once so they
     // interleave correctly with a calling installer's own output.
@@ -30,7 +30,7 @@ public:
 private:
     template <class T>
     static const T& Convert(const T& value) { return value; }
-    static std::string Convert(const std::wstring& text) { return Setup::ToUtf8(text); }
+    static std::string Convert(const std::wstring& text) { return Platform::Setup::ToUtf8(text); }
 
     template <class T>
     static T Pass(const T& value) { return value; }
@@ -39,7 +39,7 @@ private:
 
     void WriteFormatted(const char* format, ...);
 
-    Sink sink_;
+    Sink sink;
 };
 
 }  // namespace Dromund::DriverTools

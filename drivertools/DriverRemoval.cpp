@@ -10,18 +10,18 @@
 
 namespace Dromund::DriverTools {
 
-int CDriverTools::CheckElevation(bool& elevated)
+int CDriverTools::CheckElevation(bool* elevated)
 {
-    elevated = isElevated_();
-    if (!elevated)
-        log_.Write("Process is not elevated to administrator, which is required for this function. Aborting\n");
+    *elevated = isElevated();
+    if (!*elevated)
+        log.Write("Process is not elevated to administrator, which is required for this function. Aborting\n");
     return kSuccess;
 }
 
 bool CDriverTools::HasRights()
 {
     bool elevated = false;
-    return CheckElevation(elevated) == kSuccess && elevated;
+    return CheckElevation(&elevated) == kSuccess && elevated;
 }
 
 int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
@@ -29,22 +29,22 @@ int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
     if (!HasRights())
         return kFailure;
     std::vector<std::wstring> infs;
-    if (const int result = FindDriverInfs(generation, infs)) {
-        log_.Write("Unable to get device IDs from INF file\n");
+    if (const int result = FindDriverInfs(generation, &infs)) {
+        log.Write("Unable to get device IDs from INF file\n");
         return result;
     }
     std::vector<std::wstring> hardwareIds;
-    InfLineSearch search(store_, log_, KorvelHardwareIdText(), true, false,
-                         InfLineSearch::CollectHardwareId(hardwareIds));
+    InfLineSearch search(store, log, KorvelHardwareIdText(), true, false,
+                         InfLineSearch::CollectHardwareId(&hardwareIds));
     // Only the last file's search decides; the earlier ones contribute what
     // they collected.
     int searchResult = kSuccess;
     for (const std::wstring& name : infs) {
-        log_.Write("Found driver content %S in path %S\n", generation.originalInfName, name);
+        log.Write("Found driver content %S in path %S\n", generation.originalInfName, name);
         searchResult = search.Search(name);
     }
     if (searchResult != kSuccess) {
-        log_.Write("Unable to retreive device IDs from INF files\n");
+        log.Write("Unable to retreive device IDs from INF files\n");
         return searchResult;
     }
     // Each hardware ID is removed once, however many lines name it.
@@ -53,7 +53,7 @@ int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
     for (const std::wstring& hardwareId : uniqueIds)
         removalResult = RemoveDevices(hardwareId);
     if (removalResult != kSuccess) {
-        log_.Write("Unable to remove devices\n");
+        log.Write("Unable to remove devices\n");
         return removalResult;
     }
     int result = RemoveDriverPackages(generation.identifier);
@@ -66,42 +66,43 @@ int CDriverTools::RemoveGeneration(const DriverGeneration& generation)
 // belong to the package manager.
 int CDriverTools::RemoveInstalledRules(const DriverGeneration& generation)
 {
-    if (generation.udevRulesName.empty() || localRules_.empty())
+    if (generation.udevRulesName.empty() || localRules.empty())
         return kSuccess;
-    const std::filesystem::path rules = localRules_ / generation.udevRulesName;
-    const std::wstring name = Setup::ToWide(rules.string());
+    const std::filesystem::path rules = localRules / generation.udevRulesName;
+    const std::wstring name = Platform::Setup::ToWide(rules.string());
     if (::unlink(rules.c_str()) == 0) {
-        log_.Write("Removed udev rules %S\n", name);
+        log.Write("Removed udev rules %S\n", name);
         return kSuccess;
     }
     if (errno == ENOENT)
         return kSuccess;
-    log_.Write("Error: Failed to remove %S. Failcode %d\n", name, errno);
+    log.Write("Error: Failed to remove %S. Failcode %d\n", name, errno);
     return kFailure;
 }
 
 int CDriverTools::RemoveDevices(const std::wstring& hardwareId)
 {
-    log_.Write("Removing devices ('%S')\n", hardwareId);
+    log.Write("Removing devices ('%S')\n", hardwareId);
     int result = kSuccess;
-    ForEachMatchingDevice(devices_, {hardwareId},
-                          [&](const std::vector<Setup::CPresentDevice>&, const Setup::CPresentDevice& device,
-                              size_t) { return RemoveDeviceCallback(device, result); });
+    ForEachMatchingDevice(
+        devices, {hardwareId},
+        [&](const std::vector<Platform::Setup::CPresentDevice>&, const Platform::Setup::CPresentDevice& device,
+            size_t) { return RemoveDeviceCallback(device, &result); });
     return result;
 }
 
 // Every matching device is tried; the walk goes on after a failure.
-int CDriverTools::RemoveDeviceCallback(const Setup::CPresentDevice& device, int& result)
+int CDriverTools::RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int* result)
 {
-    const Setup::CDeviceChange change = devices_.RemoveDevice(device);
+    const Platform::Setup::CDeviceChange change = devices.RemoveDevice(device);
     if (change.error != 0) {
-        log_.Write("%S: Failed\n", device.instanceId);
+        log.Write("%S: Failed\n", device.instanceId);
         RaiseResult(result, kFailure);
     } else if (change.needsReboot) {
-        log_.Write("%S: Reboot required\n", device.instanceId);
+        log.Write("%S: Reboot required\n", device.instanceId);
         RaiseResult(result, kRebootRequired);
     } else {
-        log_.Write("%S: Success\n", device.instanceId);
+        log.Write("%S: Success\n", device.instanceId);
     }
     return kSuccess;
 }
@@ -110,12 +111,12 @@ int CDriverTools::RemoveDeviceCallback(const Setup::CPresentDevice& device, int&
 // original name; the first one that cannot be removed ends the walk.
 int CDriverTools::RemoveDriverPackages(const std::wstring& identifier)
 {
-    InfLineSearch search(store_, log_, identifier, false, false,
-                         [this](const std::wstring& name, const std::wstring& line, int& result) {
+    InfLineSearch search(store, log, identifier, false, false,
+                         [this](const std::wstring& name, const std::wstring& line, int* result) {
                              UninstallPackage(name, line, result);
                          });
     std::vector<std::wstring> names;
-    if (ListInfFiles(names) != kSuccess)
+    if (ListInfFiles(&names) != kSuccess)
         return kFailure;
     for (const std::wstring& name : names) {
         if (const int result = search.Search(name))
@@ -124,25 +125,25 @@ int CDriverTools::RemoveDriverPackages(const std::wstring& identifier)
     return kSuccess;
 }
 
-void CDriverTools::UninstallPackage(const std::wstring& infName, const std::wstring&, int& result)
+void CDriverTools::UninstallPackage(const std::wstring& infName, const std::wstring&, int* result)
 {
-    log_.Write("Removing '%S' from PnP repository...\n", infName);
+    log.Write("Removing '%S' from PnP repository...\n", infName);
     std::filesystem::path fullPath;
-    if (!Setup::CDriverStore::FullPathOf(store_.ResolveInfPath(infName), fullPath)) {
-        log_.Write("Unable to create path from %S", infName);
+    if (!Platform::Setup::CDriverStore::FullPathOf(store.ResolveInfPath(infName), &fullPath)) {
+        log.Write("Unable to create path from %S", infName);
         RaiseResult(result, kFailure);
         return;
     }
-    const std::wstring fullName = Setup::ToWide(fullPath.string());
-    const int error = store_.UninstallOemInf(Setup::ToWide(fullPath.filename().string()));
+    const std::wstring fullName = Platform::Setup::ToWide(fullPath.string());
+    const int error = store.UninstallOemInf(Platform::Setup::ToWide(fullPath.filename().string()));
     if (error == 0) {
-        log_.Write("Successfully removed driver %S\n", fullName);
+        log.Write("Successfully removed driver %S\n", fullName);
         return;
     }
     if (error == EACCES || error == EPERM)
-        log_.Write("Error: Failed to remove %S. Access denied\n", fullName);
+        log.Write("Error: Failed to remove %S. Access denied\n", fullName);
     else
-        log_.Write("Error: Failed to remove %S. Failcode %d\n", fullName, error);
+        log.Write("Error: Failed to remove %S. Failcode %d\n", fullName, error);
     RaiseResult(result, kFailure);
 }
 

@@ -14,10 +14,10 @@ constexpr int kFailure = 6;
 
 // Within one walk over devices a result only grows: a later success never
 // hides an earlier reboot request or failure.
-inline void RaiseResult(int& result, int code)
+inline void RaiseResult(int* result, int code)
 {
-    if (result < code)
-        result = code;
+    if (*result < code)
+        *result = code;
 }
 
 }  // namespace Dromund::DriverTools

@@ -21,7 +21,7 @@ class CDriverTools {
 public:
     // localRules: where the driver installer writes udev rules, which a
     // generation's removal takes away again; empty: none to take away.
-    CDriverTools(Setup::CDriverStore& store, Setup::IDeviceTree& devices, CDriverLog& log,
+    CDriverTools(Platform::Setup::CDriverStore& store, Platform::Setup::IDeviceTree& devices, CDriverLog& log,
                  std::function<bool()> isElevated, std::filesystem::path localRules = {});
 
     // 1 when the installed driver of the generation is older than the
@@ -40,29 +40,29 @@ public:
     int RescanPlugAndPlayDevices();
 
     // The steps the public tools are made of.
-    int FindDriverInfs(const DriverGeneration& generation, std::vector<std::wstring>& infs);
+    int FindDriverInfs(const DriverGeneration& generation, std::vector<std::wstring>* infs);
     int CheckInstalledInf(const DriverGeneration& generation, const std::wstring& name,
-                          std::vector<std::wstring>& infs);
-    int ReadNewestDriverDate(const std::wstring& name, std::tm& newest);
-    int CheckElevation(bool& elevated);
+                          std::vector<std::wstring>* infs);
+    int ReadNewestDriverDate(const std::wstring& name, std::tm* newest);
+    int CheckElevation(bool* elevated);
     int RemoveDevices(const std::wstring& hardwareId);
     int RemoveDriverPackages(const std::wstring& identifier);
     int RemoveInstalledRules(const DriverGeneration& generation);
-    void UninstallPackage(const std::wstring& infName, const std::wstring& line, int& result);
-    int AddDriverPackage(const std::wstring& infPath, std::wstring& destinationName,
-                         std::filesystem::path& destinationPath);
+    void UninstallPackage(const std::wstring& infName, const std::wstring& line, int* result);
+    int AddDriverPackage(const std::wstring& infPath, std::wstring* destinationName,
+                         std::filesystem::path* destinationPath);
 
 private:
-    int ListInfFiles(std::vector<std::wstring>& names);
+    int ListInfFiles(std::vector<std::wstring>* names);
     bool HasRights();
-    int RemoveDeviceCallback(const Setup::CPresentDevice& device, int& result);
-    int PropertyChangeCallback(const Setup::CPresentDevice& device, int& result);
+    int RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int* result);
+    int PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int* result);
 
-    Setup::CDriverStore& store_;
-    Setup::IDeviceTree& devices_;
-    CDriverLog& log_;
-    std::function<bool()> isElevated_;
-    std::filesystem::path localRules_;
+    Platform::Setup::CDriverStore& store;
+    Platform::Setup::IDeviceTree& devices;
+    CDriverLog& log;
+    std::function<bool()> isElevated;
+    std::filesystem::path localRules;
 };
 
 }  // namespace Dromund::DriverTools

@@ -14,12 +14,12 @@ namespace Dromund::DriverTools {
 // result, which the action may raise).
 class InfLineSearch {
 public:
-    using Action = std::function<void(const std::wstring& fileName, const std::wstring& line, int& result)>;
+    using Action = std::function<void(const std::wstring& fileName, const std::wstring& line, int* result)>;
 
     // `findAll` false: the search ends at the first matching line.
     // `anyFileName` false: only names containing "oem" are searched, others
     // give 0 at once.
-    InfLineSearch(const Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier, bool findAll,
+    InfLineSearch(const Platform::Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier, bool findAll,
                   bool anyFileName, Action action);
 
     // 0, or 6 when the file cannot be opened; with `findAll` false, the
@@ -27,18 +27,18 @@ public:
     int Search(const std::wstring& fileName);
 
     // Appends the file name to `results`.
-    static Action CollectFile(std::vector<std::wstring>& results);
+    static Action CollectFile(std::vector<std::wstring>* results);
     // Appends the line's last field: the text after its last comma, or the
     // whole line when it has none.
-    static Action CollectHardwareId(std::vector<std::wstring>& results);
+    static Action CollectHardwareId(std::vector<std::wstring>* results);
 
 private:
-    const Setup::CDriverStore& store_;
-    CDriverLog& log_;
-    std::wstring identifier_;
-    bool findAll_;
-    bool anyFileName_;
-    Action action_;
+    const Platform::Setup::CDriverStore& store;
+    CDriverLog& log;
+    std::wstring identifier;
+    bool findAll;
+    bool anyFileName;
+    Action action;
 };
 
 }  // namespace Dromund::DriverTools

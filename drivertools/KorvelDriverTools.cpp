@@ -4,7 +4,7 @@
 #include "SystemDriverTools.h"
 
 using namespace Dromund::DriverTools;
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 
 namespace {
 

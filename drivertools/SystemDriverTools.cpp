@@ -6,13 +6,13 @@
 
 namespace Dromund::DriverTools {
 
-int32_t RunOnSystem(const Setup::CSystemPlaces& places, const std::function<int(CDriverTools&)>& tool)
+int32_t RunOnSystem(const Platform::Setup::CSystemPlaces& places, const std::function<int(CDriverTools&)>& tool)
 {
     try {
-        Setup::CDriverStore store(places.driverStore);
-        Setup::CSysfsDeviceTree devices(places.sysfs, places.udevadm);
+        Platform::Setup::CDriverStore store(places.driverStore);
+        Platform::Setup::CSysfsDeviceTree devices(places.sysfs, places.udevadm);
         CDriverLog log = CDriverLog::ToStandardOutput();
-        CDriverTools tools(store, devices, log, Setup::EffectiveUserIsRoot, places.localRules);
+        CDriverTools tools(store, devices, log, Platform::Setup::EffectiveUserIsRoot, places.localRules);
         return tool(tools);
     } catch (...) {
         return kFailure;

@@ -15,9 +15,9 @@ constexpr uint32_t kNoLoadAddress = 0xFFFFFFFF;
 constexpr size_t kSectionCountOffset = 19;
 
 template <size_t N>
-void ReadBytes(CBitStreamI& in, std::array<uint8_t, N>& bytes)
+void ReadBytes(CBitStreamI& in, std::array<uint8_t, N>* bytes)
 {
-    for (uint8_t& byte : bytes)
+    for (uint8_t& byte : *bytes)
         byte = in.ReadByte();
 }
 
@@ -44,14 +44,14 @@ CBinFile::CBinFile(const uint8_t* data, size_t size) : data(data), size(size)
     in.SetPos(kSectionCountOffset * 8);
     sectionCount = in.ReadByte();
     for (BinSection& section : sections) {
-        ReadBytes(in, section.name);
+        ReadBytes(in, &section.name);
         section.offset = in.ReadDWord();
         section.size = in.ReadDWord();
         section.loadAddress = in.ReadDWord();
         section.checksum = in.ReadDWord();
         section.storedSize = in.ReadDWord();
         section.storedChecksum = in.ReadDWord();
-        ReadBytes(in, section.reserved);
+        ReadBytes(in, &section.reserved);
     }
 }
 

@@ -16,9 +16,9 @@ using Chunk = std::array<uint8_t, kChunk>;
 
 // Raw engine output only: the standard fixes std::mt19937's sequence, but not
 // that of its distributions.
-void Fill(Chunk& chunk, std::mt19937& random)
+void Fill(Chunk* chunk, std::mt19937& random)
 {
-    for (uint8_t& byte : chunk)
+    for (uint8_t& byte : *chunk)
         byte = static_cast<uint8_t>(random() >> 24);
 }
 
@@ -31,7 +31,7 @@ std::vector<uint8_t> SyntheticContent(size_t length, uint32_t seed, double rando
     std::mt19937 random(seed);
     std::array<Chunk, kMotifCount> motifs;
     for (Chunk& motif : motifs)
-        Fill(motif, random);
+        Fill(&motif, random);
 
     const auto threshold = static_cast<uint64_t>(randomShare * 4294967296.0);
     std::vector<uint8_t> content;
@@ -39,7 +39,7 @@ std::vector<uint8_t> SyntheticContent(size_t length, uint32_t seed, double rando
     Chunk chunk;
     while (content.size() < length) {
         if (random() < threshold)
-            Fill(chunk, random);
+            Fill(&chunk, random);
         else
             chunk = motifs[random() % kMotifCount];
         const size_t take = std::min(kChunk, length - content.size());

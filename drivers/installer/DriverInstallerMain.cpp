@@ -39,5 +39,6 @@ int main(int argc, char** argv)
         return 2;
     }
     using namespace Dromund;
-    return DriverInstaller::CDriverPackageInstaller(Setup::CSystemPlaces::ForThisProcess(root), stdout, stderr).Run();
+    const Platform::Setup::CSystemPlaces places = Platform::Setup::CSystemPlaces::ForThisProcess(root);
+    return DriverInstaller::CDriverPackageInstaller(places, stdout, stderr).Run();
 }

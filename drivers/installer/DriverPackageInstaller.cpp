@@ -55,7 +55,7 @@ const std::string& RulesName()
 bool HoldsBytes(const fs::path& path, const Platform::ResourceBytes& bytes)
 {
     std::string content;
-    return Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 &&
+    return Platform::Setup::ReadFileBytes(path, &content, kMaxRulesBytes) == 0 &&
            content == std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
 }
 
@@ -66,7 +66,7 @@ constexpr char kRulesHeading[] = "# The Aurin Tessaly on USB";
 bool HoldsOurRules(const fs::path& path)
 {
     std::string content;
-    return Setup::ReadFileBytes(path, content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
+    return Platform::Setup::ReadFileBytes(path, &content, kMaxRulesBytes) == 0 && content.rfind(kRulesHeading, 0) == 0;
 }
 
 // Writes the file next to its final place and renames it over that place,
@@ -103,8 +103,8 @@ int ReplaceFile(const fs::path& target, const uint8_t* data, size_t size, mode_t
 
 }  // namespace
 
-CDriverPackageInstaller::CDriverPackageInstaller(Setup::CSystemPlaces places, std::FILE* out, std::FILE* err)
-    : places_(std::move(places)), out_(out), err_(err)
+CDriverPackageInstaller::CDriverPackageInstaller(Platform::Setup::CSystemPlaces places, std::FILE* out, std::FILE* err)
+    : places(std::move(places)), out(out), err(err)
 {
 }
 
@@ -134,10 +134,10 @@ bool CDriverPackageInstaller::AddInfToDriverStore()
         return Fail("cannot make a temporary directory: " + ErrorText(directory.Error()));
     if (const int error = directory.WriteNewFile(kInfName, inf->data, inf->size, 0600))
         return Fail(std::string("cannot write ") + kInfName + ": " + ErrorText(error));
-    const std::wstring infPath = Setup::ToWide((directory.Path() / kInfName).string());
+    const std::wstring infPath = Platform::Setup::ToWide((directory.Path() / kInfName).string());
     Say(std::string("Adding the driver package ") + kInfName + " to the driver store");
     const int result = DriverTools::RunOnSystem(
-        places_, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
+        places, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
     if (result == DriverTools::kRebootRequired) {
         Say("A connected instrument takes the driver after a restart of the computer.");
         return true;
@@ -156,8 +156,8 @@ bool CDriverPackageInstaller::InstallRules()
     const auto rules = Platform::FindResource(kRulesType, kRulesId);
     if (!rules)
         return Fail("this installer carries no udev rules");
-    const fs::path target = places_.localRules / RulesName();
-    const fs::path packaged = places_.packagedRules / RulesName();
+    const fs::path target = places.localRules / RulesName();
+    const fs::path packaged = places.packagedRules / RulesName();
     if (HoldsBytes(packaged, *rules)) {
         Say("The udev rules " + packaged.string() + " are installed by the package");
         if (HoldsOurRules(target) && ::unlink(target.c_str()) == 0)
@@ -166,8 +166,8 @@ bool CDriverPackageInstaller::InstallRules()
             Say("The local rules " + target.string() + " are not ours and hide the package's: remove them to use the package's");
         return true;
     }
-    if (const int error = Setup::MakeDirectories(places_.localRules, kDirectoryMode))
-        return Fail("cannot make " + places_.localRules.string() + ": " + ErrorText(error));
+    if (const int error = Platform::Setup::MakeDirectories(places.localRules, kDirectoryMode))
+        return Fail("cannot make " + places.localRules.string() + ": " + ErrorText(error));
     if (const int code = ReplaceFile(target, rules->data, rules->size, kRulesMode))
         return Fail("cannot write " + target.string() + ": " + ErrorText(code));
     Say("Installed the udev rules " + target.string());
@@ -181,28 +181,28 @@ void CDriverPackageInstaller::ApplyRules()
     using Dromund::USB::kKorvelVendorId;
     using Dromund::USB::kTessalyProductId;
     std::string failure = "this system has no udevadm";
-    if (!places_.udevadm.empty()) {
+    if (!places.udevadm.empty()) {
         Say("Reloading the udev rules and applying them to a connected instrument");
-        if (RunUdevadm({"control", "--reload-rules"}, failure) &&
+        if (RunUdevadm({"control", "--reload-rules"}, &failure) &&
             RunUdevadm({"trigger", "--action=add", "--subsystem-match=usb",
                         "--attr-match=idVendor=" + Hex4(kKorvelVendorId),
                         "--attr-match=idProduct=" + Hex4(kTessalyProductId)},
-                       failure))
+                       &failure))
             return;
     }
     Say("udev is not running (" + failure + "): the rules take effect when udev next starts.");
 }
 
-bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string& failure)
+bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string* failure)
 {
-    std::vector<std::string> command{places_.udevadm.string()};
+    std::vector<std::string> command{places.udevadm.string()};
     command.insert(command.end(), arguments);
     const Platform::ChildExit child = Platform::RunAndWait(command);
     if (child.startError != 0)
-        failure = "cannot run " + command[0] + ": " + ErrorText(child.startError);
+        *failure = "cannot run " + command[0] + ": " + ErrorText(child.startError);
     else if (!child.exited || child.status != 0)
-        failure = "udevadm " + *arguments.begin() + (child.exited ? " failed with exit status " : " ended by signal ") +
-                  std::to_string(child.status);
+        *failure = "udevadm " + *arguments.begin() +
+                   (child.exited ? " failed with exit status " : " ended by signal ") + std::to_string(child.status);
     else
         return true;
     return false;
@@ -210,14 +210,14 @@ bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> argu
 
 void CDriverPackageInstaller::Say(const std::string& line)
 {
-    std::fprintf(out_, "%s\n", line.c_str());
-    std::fflush(out_);
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
 }
 
 bool CDriverPackageInstaller::Fail(const std::string& message)
 {
-    std::fprintf(err_, "korvel-driver-installer: %s\n", message.c_str());
-    std::fflush(err_);
+    std::fprintf(err, "korvel-driver-installer: %s\n", message.c_str());
+    std::fflush(err);
     return false;
 }
 

@@ -15,7 +15,7 @@ namespace Dromund::DriverInstaller {
 // instrument again. Says what it does on `out`, what went wrong on `err`.
 class CDriverPackageInstaller {
 public:
-    CDriverPackageInstaller(Setup::CSystemPlaces places, std::FILE* out, std::FILE* err);
+    CDriverPackageInstaller(Platform::Setup::CSystemPlaces places, std::FILE* out, std::FILE* err);
 
     // 0 when the package is installed, 1 otherwise. Files in place but udev
     // not there to apply them counts as installed: udev reads the rules when
@@ -26,13 +26,13 @@ private:
     bool AddInfToDriverStore();
     bool InstallRules();
     void ApplyRules();
-    bool RunUdevadm(std::initializer_list<std::string> arguments, std::string& failure);
+    bool RunUdevadm(std::initializer_list<std::string> arguments, std::string* failure);
     void Say(const std::string& line);
     bool Fail(const std::string& message);
 
-    Setup::CSystemPlaces places_;
-    std::FILE* out_;
-    std::FILE* err_;
+    Platform::Setup::CSystemPlaces places;
+    std::FILE* out;
+    std::FILE* err;
 };
 
 }  // namespace Dromund::DriverInstaller

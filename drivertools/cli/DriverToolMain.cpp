@@ -13,7 +13,7 @@
 namespace {
 
 using namespace Dromund::DriverTools;
-using Dromund::Setup::ToWide;
+using Platform::Setup::ToWide;
 
 // A bare file name on the command line means a file here, not one in the
 // driver store, so the INF argument is made absolute before it is handed on.
@@ -70,5 +70,5 @@ int main(int argc, char** argv)
         ->required();
 
     CLI11_PARSE(app, argc, argv);
-    return RunOnSystem(Dromund::Setup::CSystemPlaces::ForThisProcess(root), tool);
+    return RunOnSystem(Platform::Setup::CSystemPlaces::ForThisProcess(root), tool);
 }

@@ -47,7 +47,7 @@ public:
 
 // Starts the child; with errorsTo >= 0 its standard error goes there.
 int Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory, int errorsTo,
-          pid_t& child)
+          pid_t* child)
 {
     if (arguments.empty())
         return EINVAL;
@@ -67,20 +67,20 @@ int Spawn(const std::vector<std::string>& arguments, const std::filesystem::path
         if (const int error = ::posix_spawn_file_actions_adddup2(&actions.actions, errorsTo, STDERR_FILENO))
             return error;
     }
-    return ::posix_spawn(&child, argv[0], &actions.actions, nullptr, argv.data(), environ);
+    return ::posix_spawn(child, argv[0], &actions.actions, nullptr, argv.data(), environ);
 }
 
-void Wait(pid_t child, ChildExit& result)
+void Wait(pid_t child, ChildExit* result)
 {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
-            result.startError = errno;
+            result->startError = errno;
             return;
         }
     }
-    result.exited = WIFEXITED(status);
-    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    result->exited = WIFEXITED(status);
+    result->status = result->exited ? WEXITSTATUS(status) : WTERMSIG(status);
 }
 
 }  // namespace
@@ -89,9 +89,9 @@ ChildExit RunAndWait(const std::vector<std::string>& arguments, const std::files
 {
     ChildExit result;
     pid_t child = 0;
-    result.startError = Spawn(arguments, workingDirectory, -1, child);
+    result.startError = Spawn(arguments, workingDirectory, -1, &child);
     if (result.startError == 0)
-        Wait(child, result);
+        Wait(child, &result);
     return result;
 }
 
@@ -109,7 +109,7 @@ ChildExit RunAndWaitCapturingErrors(const std::vector<std::string>& arguments,
     readEnd.fd = ends[0];
     writeEnd.fd = ends[1];
     pid_t child = 0;
-    result.startError = Spawn(arguments, workingDirectory, writeEnd.fd, child);
+    result.startError = Spawn(arguments, workingDirectory, writeEnd.fd, &child);
     // Only the child may hold the write end now, so reading ends with it.
     writeEnd.Close();
     if (result.startError != 0)
@@ -124,7 +124,7 @@ ChildExit RunAndWaitCapturingErrors(const std::vector<std::string>& arguments,
         const size_t room = kMaxCapturedErrors - result.errors.size();
         result.errors.append(chunk, std::min(room, static_cast<size_t>(count)));
     }
-    Wait(child, result);
+    Wait(child, &result);
     return result;
 }
 

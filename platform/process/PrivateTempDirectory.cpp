@@ -43,46 +43,46 @@ CPrivateTempDirectory::CPrivateTempDirectory(const std::string& prefix)
 {
     std::string pattern = TempBase() + "/" + prefix + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        error_ = errno;
+        error = errno;
         return;
     }
-    path_ = pattern;
+    path = pattern;
     // Files are created relative to the directory we made, whatever happens
     // to its name afterwards.
-    directoryFd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (directoryFd_ < 0)
-        error_ = errno;
+    directoryFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directoryFd < 0)
+        error = errno;
 }
 
 CPrivateTempDirectory::~CPrivateTempDirectory()
 {
-    if (directoryFd_ >= 0)
-        ::close(directoryFd_);
-    if (!path_.empty()) {
+    if (directoryFd >= 0)
+        ::close(directoryFd);
+    if (!path.empty()) {
         // remove_all removes links themselves, never what they point to.
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
 }
 
 int CPrivateTempDirectory::WriteNewFile(const std::string& name, const uint8_t* data, size_t size, mode_t mode)
 {
-    if (directoryFd_ < 0)
-        return error_ != 0 ? error_ : EBADF;
+    if (directoryFd < 0)
+        return error != 0 ? error : EBADF;
     if (!IsPlainFileName(name))
         return EINVAL;
-    const int fd = ::openat(directoryFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = ::openat(directoryFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return errno;
     // The umask may have taken bits away; the caller asked for this mode.
-    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (error == 0)
-        error = WriteAll(fd, data, size);
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        ::unlinkat(directoryFd_, name.c_str(), 0);
-    return error;
+    int result = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (result == 0)
+        result = WriteAll(fd, data, size);
+    if (::close(fd) != 0 && result == 0)
+        result = errno;
+    if (result != 0)
+        ::unlinkat(directoryFd, name.c_str(), 0);
+    return result;
 }
 
 }  // namespace Platform

@@ -24,8 +24,8 @@ public:
     CPrivateTempDirectory& operator=(const CPrivateTempDirectory&) = delete;
 
     // 0, or the errno value of the failure to make the directory.
-    int Error() const { return error_; }
-    const std::filesystem::path& Path() const { return path_; }
+    int Error() const { return error; }
+    const std::filesystem::path& Path() const { return path; }
 
     // Creates the file name (a plain name, no slash) in the directory with
     // exactly this mode and writes size bytes into it. The file must not
@@ -35,9 +35,9 @@ public:
     int WriteNewFile(const std::string& name, const uint8_t* data, size_t size, mode_t mode);
 
 private:
-    std::filesystem::path path_;
-    int directoryFd_ = -1;
-    int error_ = 0;
+    std::filesystem::path path;
+    int directoryFd = -1;
+    int error = 0;
 };
 
 }  // namespace Platform

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // A device that is plugged in now, named the way driver packages name it:
 // instance ID "USB\VID_3A7E&PID_0038\SERIAL", hardware IDs from the most to
@@ -32,7 +32,7 @@ public:
     virtual ~IDeviceTree() = default;
 
     // In a stable order. An errno value on failure.
-    virtual int ListPresentDevices(std::vector<CPresentDevice>& devices) = 0;
+    virtual int ListPresentDevices(std::vector<CPresentDevice>* devices) = 0;
 
     virtual bool HasSetupClass(std::wstring_view name) = 0;
 
@@ -47,4 +47,4 @@ public:
     virtual int Reenumerate() = 0;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

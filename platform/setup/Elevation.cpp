@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 bool EffectiveUserIsRoot()
 {
     return ::geteuid() == 0;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // Changing drivers needs the rights of the superuser: the effective user id 0.
 bool EffectiveUserIsRoot();
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

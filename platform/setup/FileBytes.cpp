@@ -5,25 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
 // Closes the descriptor on every way out.
 class CFileDescriptor {
 public:
-    explicit CFileDescriptor(int fd) : fd_(fd) {}
+    explicit CFileDescriptor(int fd) : fd(fd) {}
     ~CFileDescriptor()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd >= 0)
+            ::close(fd);
     }
     CFileDescriptor(const CFileDescriptor&) = delete;
     CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return fd_; }
+    int Get() const { return fd; }
 
 private:
-    int fd_;
+    int fd;
 };
 
 int WriteAll(int fd, std::string_view bytes)
@@ -42,7 +42,7 @@ int WriteAll(int fd, std::string_view bytes)
 
 }  // namespace
 
-int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit, Links links)
+int ReadFileBytes(const std::filesystem::path& path, std::string* bytes, size_t limit, Links links)
 {
     CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0)));
     if (file.Get() < 0)
@@ -52,7 +52,7 @@ int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t 
         return errno;
     if (S_ISDIR(status.st_mode))
         return EISDIR;
-    bytes.clear();
+    bytes->clear();
     char chunk[65536];
     for (;;) {
         const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
@@ -63,9 +63,9 @@ int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t 
         }
         if (count == 0)
             return 0;
-        if (bytes.size() + static_cast<size_t>(count) > limit)
+        if (bytes->size() + static_cast<size_t>(count) > limit)
             return EFBIG;
-        bytes.append(chunk, static_cast<size_t>(count));
+        bytes->append(chunk, static_cast<size_t>(count));
     }
 }
 
@@ -105,4 +105,4 @@ int AppendToFile(const std::filesystem::path& path, std::string_view bytes)
     return WriteAll(file.Get(), bytes);
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // Whether a read goes through a symbolic link in the file's own place. Files
 // of the driver store are read with Refuse (ELOOP for a link), so that a link
@@ -15,7 +15,7 @@ enum class Links { Follow, Refuse };
 
 // Whole-file reads and writes that report errno values, as the setup layer's
 // callers log them. A file longer than `limit` gives EFBIG and is not read.
-int ReadFileBytes(const std::filesystem::path& path, std::string& bytes, size_t limit, Links links = Links::Follow);
+int ReadFileBytes(const std::filesystem::path& path, std::string* bytes, size_t limit, Links links = Links::Follow);
 
 // Writes to a file that must not exist yet (O_EXCL, so never through a
 // link): EEXIST when it does. The file gets exactly `mode`, whatever the
@@ -31,4 +31,4 @@ int MakeDirectories(const std::filesystem::path& path, mode_t mode);
 // keep every write in order.
 int AppendToFile(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

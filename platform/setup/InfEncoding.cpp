@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -37,21 +37,21 @@ std::wstring DecodeUtf16Le(std::string_view bytes)
 
 }  // namespace
 
-bool DecodeInfText(std::string_view bytes, std::wstring& text, std::string& error)
+bool DecodeInfText(std::string_view bytes, std::wstring* text, std::string* error)
 {
     if (bytes.substr(0, kUtf16LeMark.size()) == kUtf16LeMark) {
         bytes.remove_prefix(kUtf16LeMark.size());
         if (bytes.size() % 2 != 0) {
-            error = "UTF-16 text with an odd number of bytes";
+            *error = "UTF-16 text with an odd number of bytes";
             return false;
         }
-        text = DecodeUtf16Le(bytes);
+        *text = DecodeUtf16Le(bytes);
         return true;
     }
     if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
         bytes.remove_prefix(kUtf8Mark.size());
-    text = ToWide(bytes);
+    *text = ToWide(bytes);
     return true;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -5,7 +5,7 @@
 
 #include <unordered_map>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -43,18 +43,18 @@ std::string LineError(int lineNumber, const char* what)
 
 // Cuts a physical line at its comment. Quotes cannot span lines, so an open
 // quote at the end is an error.
-bool StripComment(std::wstring_view line, std::wstring_view& content)
+bool StripComment(std::wstring_view line, std::wstring_view* content)
 {
     bool inQuote = false;
     for (size_t i = 0; i < line.size(); ++i) {
         if (line[i] == L'"')
             inQuote = !inQuote;  // "" inside quotes toggles twice: still inside
         else if (line[i] == L';' && !inQuote) {
-            content = line.substr(0, i);
+            *content = line.substr(0, i);
             return true;
         }
     }
-    content = line;
+    *content = line;
     return !inQuote;
 }
 
@@ -137,54 +137,54 @@ std::wstring Substitute(std::wstring_view text,
 
 class CParser {
 public:
-    explicit CParser(std::vector<CInfSection>& sections) : sections_(sections) {}
+    explicit CParser(std::vector<CInfSection>& sections) : sections(sections) {}
 
-    bool AddLogicalLine(std::wstring_view text, int lineNumber, std::string& error)
+    bool AddLogicalLine(std::wstring_view text, int lineNumber, std::string* error)
     {
         text = TrimBlanks(text);
         if (text.empty())
             return true;
         if (text.front() == L'[')
             return OpenSection(text, lineNumber, error);
-        if (!current_) {
-            error = LineError(lineNumber, "line outside any section");
+        if (!current) {
+            *error = LineError(lineNumber, "line outside any section");
             return false;
         }
-        current_->lines.push_back(SplitLine(text, lineNumber));
+        current->lines.push_back(SplitLine(text, lineNumber));
         return true;
     }
 
 private:
-    bool OpenSection(std::wstring_view text, int lineNumber, std::string& error)
+    bool OpenSection(std::wstring_view text, int lineNumber, std::string* error)
     {
         const size_t close = text.find(L']');
         if (close == std::wstring_view::npos) {
-            error = LineError(lineNumber, "section name without ']'");
+            *error = LineError(lineNumber, "section name without ']'");
             return false;
         }
         if (close + 1 != text.size()) {
-            error = LineError(lineNumber, "text after the section name");
+            *error = LineError(lineNumber, "text after the section name");
             return false;
         }
         const std::wstring_view name = TrimBlanks(text.substr(1, close - 1));
         if (name.empty()) {
-            error = LineError(lineNumber, "empty section name");
+            *error = LineError(lineNumber, "empty section name");
             return false;
         }
-        const auto known = indexByName_.find(FoldKey(name));
-        if (known != indexByName_.end()) {
-            current_ = &sections_[known->second];
+        const auto known = indexByName.find(FoldKey(name));
+        if (known != indexByName.end()) {
+            current = &sections[known->second];
             return true;
         }
-        indexByName_.emplace(FoldKey(name), sections_.size());
-        sections_.push_back(CInfSection{std::wstring(name), {}});
-        current_ = &sections_.back();
+        indexByName.emplace(FoldKey(name), sections.size());
+        sections.push_back(CInfSection{std::wstring(name), {}});
+        current = &sections.back();
         return true;
     }
 
-    std::vector<CInfSection>& sections_;
-    std::unordered_map<std::wstring, size_t> indexByName_;
-    CInfSection* current_ = nullptr;
+    std::vector<CInfSection>& sections;
+    std::unordered_map<std::wstring, size_t> indexByName;
+    CInfSection* current = nullptr;
 };
 
 }  // namespace
@@ -200,13 +200,13 @@ std::wstring CInfLine::Text() const
     return text;
 }
 
-bool CInfFile::Load(std::string_view bytes, CInfFile& file, std::string& error)
+bool CInfFile::Load(std::string_view bytes, CInfFile* file, std::string* error)
 {
     std::wstring text;
-    return DecodeInfText(bytes, text, error) && Parse(text, file, error);
+    return DecodeInfText(bytes, &text, error) && Parse(text, file, error);
 }
 
-bool CInfFile::Parse(std::wstring_view text, CInfFile& file, std::string& error)
+bool CInfFile::Parse(std::wstring_view text, CInfFile* file, std::string* error)
 {
     std::vector<CInfSection> sections;
     CParser parser(sections);
@@ -219,8 +219,8 @@ bool CInfFile::Parse(std::wstring_view text, CInfFile& file, std::string& error)
         const size_t end = std::min(text.find(L'\n', pos), text.size());
         ++lineNumber;
         std::wstring_view content;
-        if (!StripComment(text.substr(pos, end - pos), content)) {
-            error = LineError(lineNumber, "unterminated quoted string");
+        if (!StripComment(text.substr(pos, end - pos), &content)) {
+            *error = LineError(lineNumber, "unterminated quoted string");
             return false;
         }
         if (!continued)
@@ -239,13 +239,13 @@ bool CInfFile::Parse(std::wstring_view text, CInfFile& file, std::string& error)
         }
         pos = end + 1;
     }
-    file.sections_ = std::move(sections);
-    return file.ApplyStrings(error);
+    file->sections = std::move(sections);
+    return file->ApplyStrings(error);
 }
 
 // [Strings] may come after the lines that use it, so substitution waits for
 // the whole file. Its own values are taken as they stand.
-bool CInfFile::ApplyStrings(std::string& error)
+bool CInfFile::ApplyStrings(std::string* error)
 {
     std::unordered_map<std::wstring, std::wstring> strings;
     const CInfSection* table = FindSection(kStringsSection);
@@ -262,7 +262,7 @@ bool CInfFile::ApplyStrings(std::string& error)
         text = std::move(substituted);
         return growth <= kMaxSubstitutedGrowth;
     };
-    for (CInfSection& section : sections_) {
+    for (CInfSection& section : sections) {
         if (&section == table)
             continue;
         for (CInfLine& line : section.lines) {
@@ -270,7 +270,7 @@ bool CInfFile::ApplyStrings(std::string& error)
             for (std::wstring& field : line.fields)
                 withinLimit = withinLimit && substitute(field);
             if (!withinLimit) {
-                error = LineError(line.lineNumber, "strings expand beyond 16M characters");
+                *error = LineError(line.lineNumber, "strings expand beyond 16M characters");
                 return false;
             }
         }
@@ -280,25 +280,25 @@ bool CInfFile::ApplyStrings(std::string& error)
 
 const CInfSection* CInfFile::FindSection(std::wstring_view name) const
 {
-    for (const CInfSection& section : sections_) {
+    for (const CInfSection& section : sections) {
         if (EqualsIgnoringCase(section.name, name))
             return &section;
     }
     return nullptr;
 }
 
-bool CInfFile::FindValue(std::wstring_view section, std::wstring_view key, std::wstring& text) const
+bool CInfFile::FindValue(std::wstring_view section, std::wstring_view key, std::wstring* text) const
 {
     const CInfSection* found = FindSection(section);
     if (!found)
         return false;
     for (const CInfLine& line : found->lines) {
         if (line.hasKey && EqualsIgnoringCase(line.key, key)) {
-            text = line.Text();
+            *text = line.Text();
             return true;
         }
     }
     return false;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

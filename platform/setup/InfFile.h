@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // One line of a section: an optional key before "=", then its comma-separated
 // fields, with quotes removed, surrounding blanks trimmed and %strkey%
@@ -32,20 +32,20 @@ public:
     // Decodes the file's bytes (UTF-16LE or UTF-8 after a byte-order mark,
     // UTF-8 without one) and parses them. False with `error` set, e.g.
     // "line 4: unterminated quoted string", when the file is malformed.
-    static bool Load(std::string_view bytes, CInfFile& file, std::string& error);
-    static bool Parse(std::wstring_view text, CInfFile& file, std::string& error);
+    static bool Load(std::string_view bytes, CInfFile* file, std::string* error);
+    static bool Parse(std::wstring_view text, CInfFile* file, std::string* error);
 
-    size_t SectionCount() const { return sections_.size(); }
-    const CInfSection& Section(size_t index) const { return sections_[index]; }
+    size_t SectionCount() const { return sections.size(); }
+    const CInfSection& Section(size_t index) const { return sections[index]; }
     const CInfSection* FindSection(std::wstring_view name) const;
 
     // The text of the first line of `section` whose key is `key`.
-    bool FindValue(std::wstring_view section, std::wstring_view key, std::wstring& text) const;
+    bool FindValue(std::wstring_view section, std::wstring_view key, std::wstring* text) const;
 
 private:
-    bool ApplyStrings(std::string& error);
+    bool ApplyStrings(std::string* error);
 
-    std::vector<CInfSection> sections_;
+    std::vector<CInfSection> sections;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

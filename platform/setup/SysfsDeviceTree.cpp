@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr size_t kMaxAttributeBytes = 4096;
 std::optional<std::string> ReadAttribute(const fs::path& device, const char* name)
 {
     std::string value;
-    if (ReadFileBytes(device / name, value, kMaxAttributeBytes) != 0)
+    if (ReadFileBytes(device / name, &value, kMaxAttributeBytes) != 0)
         return std::nullopt;
     while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
         value.pop_back();
@@ -87,20 +87,20 @@ std::optional<CPresentDevice> ReadDevice(const fs::path& path, const std::string
 }  // namespace
 
 CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm)
-    : root_(std::move(root)), udevadm_(std::move(udevadm))
+    : root(std::move(root)), udevadm(std::move(udevadm))
 {
 }
 
 fs::path CSysfsDeviceTree::DevicesDirectory() const
 {
-    return root_ / "bus" / "usb" / "devices";
+    return root / "bus" / "usb" / "devices";
 }
 
 // Entries with a colon are interfaces ("1-1:1.0"); the others are devices,
 // root hubs ("usb1") included.
-int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& devices)
+int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>* devices)
 {
-    devices.clear();
+    devices->clear();
     std::error_code error;
     fs::directory_iterator entry(DevicesDirectory(), error);
     if (error == std::errc::no_such_file_or_directory)
@@ -112,11 +112,11 @@ int CSysfsDeviceTree::ListPresentDevices(std::vector<CPresentDevice>& devices)
         if (name.find(':') != std::string::npos)
             continue;
         if (auto device = ReadDevice(entry->path(), name))
-            devices.push_back(std::move(*device));
+            devices->push_back(std::move(*device));
     }
     if (error)
         return error.value();
-    std::sort(devices.begin(), devices.end(),
+    std::sort(devices->begin(), devices->end(),
               [](const CPresentDevice& a, const CPresentDevice& b) { return a.systemName < b.systemName; });
     return 0;
 }
@@ -171,13 +171,13 @@ CDeviceChange CSysfsDeviceTree::Rebind(const CPresentDevice& device)
 
 int CSysfsDeviceTree::Reenumerate()
 {
-    if (udevadm_.empty())
+    if (udevadm.empty())
         return 0;
     const Platform::ChildExit child =
-        Platform::RunAndWait({udevadm_.string(), "trigger", "--subsystem-match=usb", "--action=add"});
+        Platform::RunAndWait({udevadm.string(), "trigger", "--subsystem-match=usb", "--action=add"});
     if (child.startError != 0)
         return child.startError;
     return child.exited ? child.status : ECHILD;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

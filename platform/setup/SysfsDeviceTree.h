@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // The USB devices the kernel shows under <root>/bus/usb/devices. Removal and
 // property change unbind each interface of the device from its driver and
@@ -16,7 +16,7 @@ public:
     // has nothing to do, the kernel enumerates on its own.
     CSysfsDeviceTree(std::filesystem::path root, std::filesystem::path udevadm);
 
-    int ListPresentDevices(std::vector<CPresentDevice>& devices) override;
+    int ListPresentDevices(std::vector<CPresentDevice>* devices) override;
     bool HasSetupClass(std::wstring_view name) override;
     CDeviceChange RemoveDevice(const CPresentDevice& device) override;
     CDeviceChange ChangeProperties(const CPresentDevice& device) override;
@@ -26,8 +26,8 @@ private:
     std::filesystem::path DevicesDirectory() const;
     CDeviceChange Rebind(const CPresentDevice& device);
 
-    std::filesystem::path root_;
-    std::filesystem::path udevadm_;
+    std::filesystem::path root;
+    std::filesystem::path udevadm;
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -8,7 +8,7 @@
 
 namespace fs = std::filesystem;
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -55,4 +55,4 @@ CSystemPlaces CSystemPlaces::ForThisProcess(const fs::path& root)
     return places;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 // Where the driver tools, the driver installer and the program find the
 // system's driver state. One set of places per process, chosen once at start.
@@ -34,4 +34,4 @@ struct CSystemPlaces {
     static CSystemPlaces ForThisProcess(const std::filesystem::path& root = {});
 };
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

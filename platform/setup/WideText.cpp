@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 namespace {
 
@@ -100,4 +100,4 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b)
     return true;
 }
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -6,7 +6,7 @@
 // The driver tools speak wide strings, as their callers do; files, sysfs and
 // standard output speak UTF-8. Invalid input never fails: each bad sequence
 // becomes U+FFFD so a line can still be logged and compared.
-namespace Dromund::Setup {
+namespace Platform::Setup {
 
 std::wstring ToWide(std::string_view utf8);
 std::string ToUtf8(std::wstring_view wide);
@@ -17,4 +17,4 @@ std::string ToUtf8(std::wstring_view wide);
 wchar_t FoldCase(wchar_t c);
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b);
 
-}  // namespace Dromund::Setup
+}  // namespace Platform::Setup

@@ -89,7 +89,7 @@ std::function<bool(SimSettings&, const std::string&)> Flag(bool SimSettings::*fi
 
 const std::map<std::string, Item>& Items()
 {
-    static const std::map<std::string, Item> items = {
+    static const std::map<std::string, Item> kItems = {
         {"erase-nak", {true, "a sector number", Number(&SimSettings::eraseNakSector, 0, 0xFFFFFFFF)}},
         {"xfr-begin-nak", {false, "", Flag(&SimSettings::xfrBeginNak)}},
         {"xfr-data-nak", {true, "a chunk number from 1", Number(&SimSettings::xfrDataNak, 1, 0xFFFFFFFF)}},
@@ -123,7 +123,7 @@ const std::map<std::string, Item>& Items()
         {"reboot-ms", {true, "milliseconds", Number(&SimSettings::rebootMs, 0, 600000)}},
         {"link-kbps", {true, "kilobytes per second, 0 unlimited", Number(&SimSettings::linkKbps, 0, 0xFFFFFFFF)}},
     };
-    return items;
+    return kItems;
 }
 
 }  // namespace

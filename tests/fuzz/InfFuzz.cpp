@@ -11,21 +11,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using Dromund::Setup::CInfFile;
+    using Platform::Setup::CInfFile;
     CInfFile file;
     std::string error;
-    if (!CInfFile::Load(std::string_view(reinterpret_cast<const char*>(data), size), file, error))
+    if (!CInfFile::Load(std::string_view(reinterpret_cast<const char*>(data), size), &file, &error))
         return 0;
     for (size_t i = 0; i < file.SectionCount(); ++i) {
-        const Dromund::Setup::CInfSection& section = file.Section(i);
+        const Platform::Setup::CInfSection& section = file.Section(i);
         if (file.FindSection(section.name) != &section)
             __builtin_trap();
-        for (const Dromund::Setup::CInfLine& line : section.lines) {
+        for (const Platform::Setup::CInfLine& line : section.lines) {
             if (line.lineNumber < 1)
                 __builtin_trap();
         }
     }
     std::wstring driverVer;
-    file.FindValue(L"Version", L"DriverVer", driverVer);
+    file.FindValue(L"Version", L"DriverVer", &driverVer);
     return 0;
 }

@@ -26,10 +26,10 @@ enum class InstalledDriver {
 class DriverStoreFixture {
 public:
     DriverStoreFixture(InstalledDriver installed, const std::string& packagedInf)
-        : store_(Dromund::Setup::CSystemPlaces::UnderRoot(root_.Path()).driverStore)
+        : store(Platform::Setup::CSystemPlaces::UnderRoot(root.Path()).driverStore)
     {
         if (installed == InstalledDriver::Broken) {
-            root_.Write(std::filesystem::relative(store_, root_.Path()), "a file where the store's directory belongs");
+            root.Write(std::filesystem::relative(store, root.Path()), "a file where the store's directory belongs");
             return;
         }
         if (installed == InstalledDriver::None)
@@ -40,17 +40,17 @@ public:
             throw std::runtime_error("cannot read " + packagedInf);
         if (installed == InstalledDriver::Older)
             ReplaceDate(inf, "04/09/2024", "04/09/2023");
-        const std::filesystem::path package = root_.Write("package/korvelwinusb.inf", inf);
-        Dromund::Setup::CDriverStore store(store_);
+        const std::filesystem::path package = root.Write("package/korvelwinusb.inf", inf);
+        Platform::Setup::CDriverStore driverStore(store);
         std::wstring name;
         std::filesystem::path path;
-        if (store.AddPackage(package, name, path) != 0)
+        if (driverStore.AddPackage(package, &name, &path) != 0)
             throw std::runtime_error("cannot add the package to the test store");
     }
 
-    const std::filesystem::path& Store() const { return store_; }
-    const TempDirectory& Root() const { return root_; }
-    const std::filesystem::path& RootPath() const { return root_.Path(); }
+    const std::filesystem::path& Store() const { return store; }
+    const TempDirectory& Root() const { return root; }
+    const std::filesystem::path& RootPath() const { return root.Path(); }
 
 private:
     static void ReplaceDate(std::string& inf, const std::string& from, const std::string& to)
@@ -61,8 +61,8 @@ private:
         inf.replace(at, from.size(), to);
     }
 
-    TempDirectory root_;
-    std::filesystem::path store_;
+    TempDirectory root;
+    std::filesystem::path store;
 };
 
 }  // namespace TestSupport

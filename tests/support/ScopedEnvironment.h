@@ -10,25 +10,25 @@ namespace TestSupport {
 // back what was there before.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+    ScopedEnvironment(const char* name, const std::string& value) : name(name)
     {
-        if (const char* previous = std::getenv(name))
-            previous_ = previous;
+        if (const char* earlier = std::getenv(name))
+            previous = earlier;
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnvironment()
     {
-        if (previous_)
-            ::setenv(name_, previous_->c_str(), 1);
+        if (previous)
+            ::setenv(name, previous->c_str(), 1);
         else
-            ::unsetenv(name_);
+            ::unsetenv(name);
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
-    const char* name_;
-    std::optional<std::string> previous_;
+    const char* name;
+    std::optional<std::string> previous;
 };
 
 }  // namespace TestSupport

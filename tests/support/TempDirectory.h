@@ -19,22 +19,22 @@ public:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessaly-test-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        path = pattern;
     }
     ~TempDirectory()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return path; }
 
     // Writes `content` to the relative path, creating its directories.
     std::filesystem::path Write(const std::filesystem::path& relative, const std::string& content) const
     {
-        const std::filesystem::path file = path_ / relative;
+        const std::filesystem::path file = path / relative;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file;
@@ -42,12 +42,12 @@ public:
 
     std::string Read(const std::filesystem::path& relative) const
     {
-        std::ifstream file(path_ / relative, std::ios::binary);
+        std::ifstream file(path / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path path;
 };
 
 }  // namespace TestSupport

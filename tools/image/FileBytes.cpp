@@ -15,32 +15,31 @@ std::string Failure(const char* what, const std::filesystem::path& path, int err
 
 }  // namespace
 
-bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error)
+bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = Failure("read", path, errno);
+        *error = Failure("read", path, errno);
         return false;
     }
-    bytes.clear();
+    bytes->clear();
     char buffer[64 * 1024];
     while (file) {
         file.read(buffer, sizeof buffer);
-        bytes.insert(bytes.end(), buffer, buffer + file.gcount());
-        if (bytes.size() > kMaxFileSize) {
-            error = "cannot read " + path.string() + ": larger than " +
-                    std::to_string(kMaxFileSize) + " bytes";
+        bytes->insert(bytes->end(), buffer, buffer + file.gcount());
+        if (bytes->size() > kMaxFileSize) {
+            *error = "cannot read " + path.string() + ": larger than " + std::to_string(kMaxFileSize) + " bytes";
             return false;
         }
     }
     if (file.bad()) {
-        error = Failure("read", path, errno);
+        *error = Failure("read", path, errno);
         return false;
     }
     return true;
 }
 
-bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* error)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file)
@@ -48,7 +47,7 @@ bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
     if (file)
         file.close();
     if (!file) {
-        error = Failure("write", path, errno);
+        *error = Failure("write", path, errno);
         return false;
     }
     return true;

@@ -13,7 +13,7 @@ constexpr uintmax_t kMaxFileSize = 256u * 1024 * 1024;
 
 // Whole-file reads and writes; false with a message naming the file and the
 // reason when they fail.
-bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error);
-bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>* bytes, std::string* error);
+bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 }  // namespace ImageTool

@@ -36,7 +36,7 @@ int Pack(const std::string& manifest, const std::string& out)
         return Fail(e.what(), kInvalid);
     }
     std::string error;
-    if (!ImageTool::WriteFileBytes(out, image, error))
+    if (!ImageTool::WriteFileBytes(out, image, &error))
         return Fail(error, kUnusable);
     const Kappel::ImageCheckResult result = Kappel::CheckOsImage(image.data(), image.size());
     if (!result.IsValid())
@@ -49,7 +49,7 @@ int Info(const std::string& path)
 {
     std::vector<uint8_t> image;
     std::string error;
-    if (!ImageTool::ReadFileBytes(path, image, error))
+    if (!ImageTool::ReadFileBytes(path, &image, &error))
         return Fail(error, kUnusable);
     std::cout << ImageTool::DescribeImage(image.data(), image.size()).dump(2) << '\n';
     return 0;
@@ -59,7 +59,7 @@ int Verify(const std::string& path)
 {
     std::vector<uint8_t> image;
     std::string error;
-    if (!ImageTool::ReadFileBytes(path, image, error))
+    if (!ImageTool::ReadFileBytes(path, &image, &error))
         return Fail(error, kUnusable);
     const Kappel::ImageCheckResult result = Kappel::CheckOsImage(image.data(), image.size());
     if (result.IsValid())

@@ -95,7 +95,7 @@ std::vector<uint8_t> ReadContentFile(const Field& field, const std::filesystem::
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadFileBytes(base / field.String(), bytes, error))
+    if (!ReadFileBytes(base / field.String(), &bytes, &error))
         field.Fail(error);
     return bytes;
 }
@@ -142,7 +142,7 @@ std::vector<uint8_t> PackManifest(const std::filesystem::path& manifest)
 {
     std::vector<uint8_t> text;
     std::string error;
-    if (!ReadFileBytes(manifest, text, error))
+    if (!ReadFileBytes(manifest, &text, &error))
         throw std::runtime_error(error);
     json document;
     try {

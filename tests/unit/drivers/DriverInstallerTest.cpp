@@ -81,8 +81,8 @@ struct InstallerRoot {
 
     int VersionCheck(const std::wstring& packagedDate) const
     {
-        Dromund::Setup::CDriverStore store(root.Path() / kStore);
-        Dromund::Setup::CSimulatedDeviceTree devices;
+        Platform::Setup::CDriverStore store(root.Path() / kStore);
+        Platform::Setup::CSimulatedDeviceTree devices;
         Dromund::DriverTools::CDriverLog log([](const std::string&) {});
         Dromund::DriverTools::CDriverTools tools(store, devices, log, [] { return false; });
         return tools.VersionCheck(Dromund::DriverTools::WinUSBGeneration(), packagedDate);

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 using namespace Dromund::DriverTools;
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 
 namespace {
 

@@ -43,7 +43,7 @@ TEST(DriverDate, ReadsMonthDayYearUpToTheVersion)
     };
     for (const auto& test : cases) {
         std::tm date{};
-        EXPECT_EQ(test.expected, ParseDriverDate(captured.log, test.text, date));
+        EXPECT_EQ(test.expected, ParseDriverDate(captured.log, test.text, &date));
         if (test.expected == kSuccess) {
             EXPECT_EQ(2024 - 1900, date.tm_year);
             EXPECT_EQ(3, date.tm_mon);

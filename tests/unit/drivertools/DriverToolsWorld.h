@@ -16,8 +16,8 @@
 // take away.
 struct DriverToolsWorld {
     TestSupport::TempDirectory root;
-    Dromund::Setup::CDriverStore store{root.Path() / "var/lib/korvel/driver-store"};
-    Dromund::Setup::CSimulatedDeviceTree devices;
+    Platform::Setup::CDriverStore store{root.Path() / "var/lib/korvel/driver-store"};
+    Platform::Setup::CSimulatedDeviceTree devices;
     std::vector<std::string> lines;
     Dromund::DriverTools::CDriverLog log{[this](const std::string& line) { lines.push_back(line); }};
     bool elevated = true;
@@ -50,7 +50,7 @@ struct DriverToolsWorld {
 
 inline std::string WinUSBGuid()
 {
-    return Dromund::Setup::ToUtf8(Dromund::DriverTools::WinUSBGeneration().identifier);
+    return Platform::Setup::ToUtf8(Dromund::DriverTools::WinUSBGeneration().identifier);
 }
 
 // A driver package of the WinUSB generation: its date, the hardware IDs of

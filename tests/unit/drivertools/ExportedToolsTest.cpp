@@ -23,15 +23,15 @@ class ExportedTools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        library_ = ::dlopen(KORVEL_DRIVER_TOOLS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, library_) << ::dlerror();
+        library = ::dlopen(KORVEL_DRIVER_TOOLS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, library) << ::dlerror();
     }
     void TearDown() override
     {
-        if (library_)
-            ::dlclose(library_);
+        if (library)
+            ::dlclose(library);
     }
-    void* Symbol(const char* name) { return ::dlsym(library_, name); }
+    void* Symbol(const char* name) { return ::dlsym(library, name); }
 
     // A version check in a child process, as `nobody` when asked to drop the
     // rights, with $KORVEL_DRIVER_STORE naming the world's store.
@@ -50,7 +50,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    void* library_ = nullptr;
+    void* library = nullptr;
 };
 
 struct ToolRun {

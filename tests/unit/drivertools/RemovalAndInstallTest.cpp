@@ -6,7 +6,7 @@
 #include <cerrno>
 
 using namespace Dromund::DriverTools;
-using Dromund::Setup::CDeviceChange;
+using Platform::Setup::CDeviceChange;
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(DriverRemoval, WithoutRightsNothingChanges)
     const std::string package = world.root.Write("package/korvelwinusb.inf", WinUSBInf("05/01/2025")).string();
 
     EXPECT_EQ(kFailure, world.tools.RemoveGeneration(WinUSBGeneration()));
-    EXPECT_EQ(kFailure, world.tools.InstallDriver(Dromund::Setup::ToWide(package)));
+    EXPECT_EQ(kFailure, world.tools.InstallDriver(Platform::Setup::ToWide(package)));
     EXPECT_EQ(std::vector<std::string>(2, kNotElevated), world.lines);
     EXPECT_TRUE(world.devices.Calls().empty());
     EXPECT_TRUE(world.InStore("oem1.inf"));
@@ -78,7 +78,7 @@ TEST(DriverInstall, AddsThePackageAndWalksOncePerLine)
                    WinUSBInf("05/01/2025", {"USB\\VID_3A7E&PID_0038", "USB\\VID_3A7E&PID_0038"}))
             .string();
 
-    EXPECT_EQ(kSuccess, world.tools.InstallDriver(Dromund::Setup::ToWide(package)));
+    EXPECT_EQ(kSuccess, world.tools.InstallDriver(Platform::Setup::ToWide(package)));
     EXPECT_EQ((std::vector<std::wstring>{L"remove " + kInstrument, L"remove " + kInstrument,
                                          L"change " + kInstrument, L"change " + kInstrument}),
               world.devices.Calls());
@@ -130,14 +130,14 @@ TEST(DeviceResults, GrowWithinOneWalk)
 
         const std::string package =
             world.root.Write("package/korvelwinusb.inf", WinUSBInf("05/01/2025", {"USB\\VID_3A7E&PID_0038"})).string();
-        EXPECT_EQ(test.expected, world.tools.InstallDriver(Dromund::Setup::ToWide(package)));
+        EXPECT_EQ(test.expected, world.tools.InstallDriver(Platform::Setup::ToWide(package)));
     }
 
     DriverToolsWorld world;
     world.AddDevice(kInstrument, {L"USB\\VID_3A7E&PID_0038"});
     world.devices.SetOutcome(kInstrument, reboot);
     world.tools.RemoveDevices(L"USB\\VID_3A7E&PID_0038");
-    world.tools.InstallDriver(Dromund::Setup::ToWide(
+    world.tools.InstallDriver(Platform::Setup::ToWide(
         world.root.Write("package/korvelwinusb.inf", WinUSBInf("05/01/2025", {"USB\\VID_3A7E&PID_0038"})).string()));
     EXPECT_TRUE(world.Logged("USB\\VID_3A7E&PID_0038\\TS1: Reboot required\n"));
     EXPECT_TRUE(world.Logged("Device needs to be rebooted\n"));
@@ -171,7 +171,7 @@ TEST(DeviceResults, TheRemovalFlowsKeepTheResultTheirStepsName)
     unlisted.devices.SetListError(EACCES);
     const std::string package =
         unlisted.root.Write("package/korvelwinusb.inf", WinUSBInf("05/01/2025", {"USB\\VID_3A7E&PID_0038"})).string();
-    EXPECT_EQ(kFailure, unlisted.tools.InstallDriver(Dromund::Setup::ToWide(package)));
+    EXPECT_EQ(kFailure, unlisted.tools.InstallDriver(Platform::Setup::ToWide(package)));
     EXPECT_TRUE(unlisted.InStore("oem0.inf"));
 }
 

@@ -102,14 +102,14 @@ TEST(InfLineSearch, CollectsLastFieldsAndHonoursItsOptions)
     world.root.Write("var/lib/korvel/driver-store/oem1.inf",
                      "[A]\nInstall, USB\\VID_3A7E&PID_0038\nUSB\\VID_3A7E&PID_0040\n[B]\nx = 1,USB\\VID_3A7E&PID_0041\n");
     std::vector<std::wstring> found;
-    InfLineSearch all(world.store, world.log, L"VID_3A7E", true, false, InfLineSearch::CollectHardwareId(found));
+    InfLineSearch all(world.store, world.log, L"VID_3A7E", true, false, InfLineSearch::CollectHardwareId(&found));
     EXPECT_EQ(kSuccess, all.Search(L"oem1.inf"));
     EXPECT_EQ((std::vector<std::wstring>{L"USB\\VID_3A7E&PID_0038", L"USB\\VID_3A7E&PID_0040",
                                          L"USB\\VID_3A7E&PID_0041"}),
               found);
 
     found.clear();
-    InfLineSearch first(world.store, world.log, L"VID_3A7E", false, false, InfLineSearch::CollectFile(found));
+    InfLineSearch first(world.store, world.log, L"VID_3A7E", false, false, InfLineSearch::CollectFile(&found));
     EXPECT_EQ(kSuccess, first.Search(L"oem1.inf"));
     EXPECT_EQ(std::vector<std::wstring>{L"oem1.inf"}, found);
 

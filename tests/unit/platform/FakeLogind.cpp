@@ -98,8 +98,8 @@ bool FakeLogind::IsHeld(size_t lock, int waitMs)
 gboolean FakeLogind::OnNewConnection(GDBusServer*, GDBusConnection* connection, gpointer self)
 {
     auto* logind = static_cast<FakeLogind*>(self);
-    static const GDBusInterfaceVTable vtable = {&FakeLogind::OnMethodCall, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection, "/org/freedesktop/login1", logind->node->interfaces[0], &vtable,
+    static const GDBusInterfaceVTable kVtable = {&FakeLogind::OnMethodCall, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(connection, "/org/freedesktop/login1", logind->node->interfaces[0], &kVtable,
                                       logind, nullptr, nullptr);
     std::lock_guard<std::mutex> lock(logind->mutex);
     logind->connections.push_back(G_DBUS_CONNECTION(g_object_ref(connection)));

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 using TestSupport::TempDirectory;
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ struct StoreWorld {
     {
         std::vector<std::wstring> names;
         bool opened = false;
-        EXPECT_EQ(0, store.ListInfFiles(names, opened));
+        EXPECT_EQ(0, store.ListInfFiles(&names, &opened));
         return names;
     }
 };
@@ -37,19 +37,19 @@ TEST(DriverStore, AddedPackagesGetTheNextFreeOemNameAndKeepTheirOriginalName)
 
     std::wstring name;
     fs::path path;
-    ASSERT_EQ(0, world.store.AddPackage(source, name, path));
+    ASSERT_EQ(0, world.store.AddPackage(source, &name, &path));
     EXPECT_EQ(L"oem0.inf", name);
     EXPECT_EQ(world.root.Path() / "store" / "oem0.inf", path);
     EXPECT_EQ(kInf, world.root.Read("store/oem0.inf"));
-    ASSERT_EQ(0, world.store.AddPackage(other, name, path));
+    ASSERT_EQ(0, world.store.AddPackage(other, &name, &path));
     EXPECT_EQ(L"oem1.inf", name);
-    ASSERT_EQ(0, world.store.AddPackage(source, name, path));
+    ASSERT_EQ(0, world.store.AddPackage(source, &name, &path));
     EXPECT_EQ(L"oem0.inf", name) << "the same package again is the copy already there";
 
     std::wstring original;
-    ASSERT_EQ(0, world.store.QueryOriginalFileName(world.store.ResolveInfPath(L"oem1.inf"), original));
+    ASSERT_EQ(0, world.store.QueryOriginalFileName(world.store.ResolveInfPath(L"oem1.inf"), &original));
     EXPECT_EQ(L"korvelcd.inf", original);
-    ASSERT_EQ(0, world.store.QueryOriginalFileName(source, original));
+    ASSERT_EQ(0, world.store.QueryOriginalFileName(source, &original));
     EXPECT_EQ(L"korvelwinusb.inf", original) << "a file the store did not copy keeps its name";
 
     world.root.Write("store/machine.INF", kInf);
@@ -60,7 +60,7 @@ TEST(DriverStore, AddedPackagesGetTheNextFreeOemNameAndKeepTheirOriginalName)
     EXPECT_FALSE(fs::exists(world.root.Path() / "store" / "oem0.inf"));
     EXPECT_FALSE(fs::exists(world.root.Path() / "store" / "oem0.inf.original-name"));
     EXPECT_EQ(ENOENT, world.store.UninstallOemInf(L"oem0.inf"));
-    ASSERT_EQ(0, world.store.AddPackage(other, name, path));
+    ASSERT_EQ(0, world.store.AddPackage(other, &name, &path));
     EXPECT_EQ(L"oem1.inf", name);
 }
 
@@ -70,7 +70,7 @@ TEST(DriverStore, UninstallAcceptsOnlyPlainNamesInsideTheStore)
     world.root.Write("victim.inf", kInf);
     world.root.Write("store/oem0.inf", kInf);
     for (const wchar_t* name : {L"../victim.inf", L"..", L"", L"/tmp/oem0.inf"})
-        EXPECT_EQ(EINVAL, world.store.UninstallOemInf(name)) << Dromund::Setup::ToUtf8(name);
+        EXPECT_EQ(EINVAL, world.store.UninstallOemInf(name)) << Platform::Setup::ToUtf8(name);
     EXPECT_TRUE(fs::exists(world.root.Path() / "victim.inf"));
 }
 
@@ -80,12 +80,12 @@ TEST(DriverStore, OpensBareNamesFromTheStoreAndPathsAsGiven)
     world.root.Write("store/oem3.inf", kInf);
     const fs::path elsewhere = world.root.Write("elsewhere/oem3.inf", "[Broken\n");
     COpenedInf inf;
-    ASSERT_EQ(0, world.store.OpenInf(L"oem3.inf", inf));
+    ASSERT_EQ(0, world.store.OpenInf(L"oem3.inf", &inf));
     EXPECT_EQ(1u, inf.file.SectionCount());
-    EXPECT_EQ(EINVAL, world.store.OpenInf(ToWide(elsewhere.string()), inf));
+    EXPECT_EQ(EINVAL, world.store.OpenInf(ToWide(elsewhere.string()), &inf));
     EXPECT_EQ("line 1: section name without ']'", inf.syntaxError);
-    EXPECT_EQ(ENOENT, world.store.OpenInf(L"oem4.inf", inf));
-    EXPECT_EQ(ENOENT, world.store.OpenInf(L"", inf));
+    EXPECT_EQ(ENOENT, world.store.OpenInf(L"oem4.inf", &inf));
+    EXPECT_EQ(ENOENT, world.store.OpenInf(L"", &inf));
 }
 
 TEST(DriverStore, AStoreThatIsNotADirectoryFailsToList)
@@ -95,7 +95,7 @@ TEST(DriverStore, AStoreThatIsNotADirectoryFailsToList)
     CDriverStore store(root.Path() / "file");
     std::vector<std::wstring> names;
     bool opened = true;
-    EXPECT_EQ(ENOTDIR, store.ListInfFiles(names, opened));
+    EXPECT_EQ(ENOTDIR, store.ListInfFiles(&names, &opened));
     EXPECT_FALSE(opened);
 }
 
@@ -131,7 +131,7 @@ TEST(DriverStore, EveryoneMayReadWhatItAddsWhateverTheUmask)
         fs::path path;
         {
             const ScopedUmask umask(mask);
-            ASSERT_EQ(0, store.AddPackage(source, name, path));
+            ASSERT_EQ(0, store.AddPackage(source, &name, &path));
         }
         for (const char* directory : {"var", "var/lib", "var/lib/korvel", "var/lib/korvel/driver-store"})
             EXPECT_EQ(0755u, ModeOf(root.Path() / directory)) << directory;
@@ -149,10 +149,10 @@ TEST(DriverStore, ALinkInTheStoreIsNeitherListedNorRead)
     fs::create_symlink(secret, world.root.Path() / "store/oem0.inf.original-name");
     EXPECT_EQ(std::vector<std::wstring>{L"oem0.inf"}, world.List());
     COpenedInf inf;
-    EXPECT_EQ(ELOOP, world.store.OpenInf(L"oem1.inf", inf));
+    EXPECT_EQ(ELOOP, world.store.OpenInf(L"oem1.inf", &inf));
     std::wstring original;
-    EXPECT_EQ(ELOOP, world.store.QueryOriginalFileName(world.root.Path() / "store/oem0.inf", original));
-    EXPECT_EQ(0, world.store.OpenInf(secret.wstring(), inf)) << "a path given as such is the caller's own";
+    EXPECT_EQ(ELOOP, world.store.QueryOriginalFileName(world.root.Path() / "store/oem0.inf", &original));
+    EXPECT_EQ(0, world.store.OpenInf(secret.wstring(), &inf)) << "a path given as such is the caller's own";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 
 namespace {
 
@@ -11,7 +11,7 @@ CInfFile Parsed(const std::string& text)
 {
     CInfFile file;
     std::string error;
-    EXPECT_TRUE(CInfFile::Load(text, file, error)) << error;
+    EXPECT_TRUE(CInfFile::Load(text, &file, &error)) << error;
     return file;
 }
 
@@ -49,11 +49,11 @@ TEST(InfFile, ReadsSectionsKeysQuotesContinuationAndStrings)
     ASSERT_EQ(4u, file.SectionCount());
 
     std::wstring value;
-    ASSERT_TRUE(file.FindValue(L"version", L"driverver", value));
+    ASSERT_TRUE(file.FindValue(L"version", L"driverver", &value));
     EXPECT_EQ(L"04/09/2024,4.4.0.0", value);
-    ASSERT_TRUE(file.FindValue(L"Version", L"Provider", value));
+    ASSERT_TRUE(file.FindValue(L"Version", L"Provider", &value));
     EXPECT_EQ(L"Korvel", value);
-    EXPECT_FALSE(file.FindValue(L"Version", L"CatalogFile", value));
+    EXPECT_FALSE(file.FindValue(L"Version", L"CatalogFile", &value));
 
     const CInfSection* devices = file.FindSection(L"DEVICES.NTAMD64");
     ASSERT_NE(nullptr, devices);
@@ -95,9 +95,9 @@ TEST(InfFile, DecodesUtf16WithByteOrderMarkAndUtf8)
         utf16 += static_cast<char>(c >> 8);
     }
     std::wstring value;
-    ASSERT_TRUE(Parsed(utf16).FindValue(L"S", L"Name", value));
+    ASSERT_TRUE(Parsed(utf16).FindValue(L"S", L"Name", &value));
     EXPECT_EQ(expected, value);
-    ASSERT_TRUE(Parsed("\xEF\xBB\xBF[S]\nName = Ger\xC3\xA4t\n").FindValue(L"S", L"Name", value));
+    ASSERT_TRUE(Parsed("\xEF\xBB\xBF[S]\nName = Ger\xC3\xA4t\n").FindValue(L"S", L"Name", &value));
     EXPECT_EQ(expected, value);
 }
 
@@ -117,7 +117,7 @@ TEST(InfFile, MalformedFilesAreRefusedWithTheLine)
     for (const auto& test : cases) {
         CInfFile file;
         std::string error;
-        EXPECT_FALSE(CInfFile::Load(test.text, file, error)) << test.text;
+        EXPECT_FALSE(CInfFile::Load(test.text, &file, &error)) << test.text;
         EXPECT_EQ(test.error, error) << test.text;
     }
 
@@ -128,7 +128,7 @@ TEST(InfFile, MalformedFilesAreRefusedWithTheLine)
     expanding += "\n[Strings]\nx = " + std::string(1 << 20, 'y') + "\n";
     CInfFile file;
     std::string error;
-    EXPECT_FALSE(CInfFile::Load(expanding, file, error));
+    EXPECT_FALSE(CInfFile::Load(expanding, &file, &error));
     EXPECT_EQ("line 2: strings expand beyond 16M characters", error);
 }
 

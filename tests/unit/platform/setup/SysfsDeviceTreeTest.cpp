@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-using namespace Dromund::Setup;
+using namespace Platform::Setup;
 using TestSupport::TempDirectory;
 namespace fs = std::filesystem;
 
@@ -52,7 +52,7 @@ TEST(SysfsDeviceTree, ListsUsbDevicesWithTheirIds)
     FakeSysfs sysfs;
     CSysfsDeviceTree tree(sysfs.root.Path(), {});
     std::vector<CPresentDevice> devices;
-    ASSERT_EQ(0, tree.ListPresentDevices(devices));
+    ASSERT_EQ(0, tree.ListPresentDevices(&devices));
     ASSERT_EQ(3u, devices.size());
 
     EXPECT_EQ(L"USB\\VID_3A7E&PID_0038\\TS0042", devices[0].instanceId);
@@ -73,7 +73,7 @@ TEST(SysfsDeviceTree, RemovalUnbindsAndBindsEveryBoundInterface)
     FakeSysfs sysfs;
     CSysfsDeviceTree tree(sysfs.root.Path(), {});
     std::vector<CPresentDevice> devices;
-    ASSERT_EQ(0, tree.ListPresentDevices(devices));
+    ASSERT_EQ(0, tree.ListPresentDevices(&devices));
 
     const CDeviceChange removed = tree.RemoveDevice(devices[0]);
     EXPECT_EQ(0, removed.error);
@@ -109,7 +109,7 @@ TEST(SysfsDeviceTree, NoUsbBusMeansNoDevices)
     TempDirectory root;
     CSysfsDeviceTree tree(root.Path(), {});
     std::vector<CPresentDevice> devices{CPresentDevice{}};
-    EXPECT_EQ(0, tree.ListPresentDevices(devices));
+    EXPECT_EQ(0, tree.ListPresentDevices(&devices));
     EXPECT_TRUE(devices.empty());
 }
 

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-using Dromund::Setup::CSystemPlaces;
+using Platform::Setup::CSystemPlaces;
 namespace fs = std::filesystem;
 
 namespace {

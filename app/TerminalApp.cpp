@@ -34,6 +34,8 @@ std::unique_ptr<ITerminalOutput> MakeOutput(const ProgramOptions& options)
     return std::make_unique<CTerminalDisplay>(stdout, stderr, IsTerminal(stdout), options.verbosity);
 }
 
+constexpr const char* kUpdatedText = "Update completed successfully.";
+
 std::string SignalName(int signal)
 {
     switch (signal) {
@@ -135,6 +137,10 @@ void CTerminalApp::SetProgress(int percent)
 
 void CTerminalApp::ShowMessage(const wxString& text)
 {
+    // The engine announces success just before it tells the front end,
+    // with a state change between; the result line says it, and last.
+    if (Text(text) == kUpdatedText)
+        return;
     output->Text(ClassifyText(Text(text)), Text(text));
 }
 
@@ -165,7 +171,7 @@ void CTerminalApp::ShowVersionSummary(const wxString& text)
 void CTerminalApp::UpdateFinished()
 {
     sleepInhibitor.SetSystemSleepAllowed(true);
-    Finish(kExitSuccess, "updated", "Update completed successfully.");
+    Finish(kExitSuccess, "updated", kUpdatedText);
 }
 
 void CTerminalApp::UpdateFailed()

@@ -161,6 +161,8 @@ TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndR
                              "instrument Tessaly, serial number TSY-0245-0001", "state AwaitFinalReconnect (18)"})
         EXPECT_TRUE(Contains(verbose.Output(), seen)) << seen;
     EXPECT_TRUE(Contains(LastLine(verbose.Output()), kSuccess));
+    const size_t said = verbose.Output().find(kSuccess);
+    EXPECT_EQ(std::string::npos, verbose.Output().find(kSuccess, said + 1)) << "said once\n" << verbose.Output();
 }
 
 // The terminal has no button: what the instrument runs decides.

@@ -275,7 +275,10 @@ TEST(UpdateDecision, TheTerminalWritesOnlyANewerOrAskedForOS)
         {{109, 5}, false, true, UpdateDecision::Install},
         {{108, 362}, false, true, UpdateDecision::AlreadyUpToDate},
         {{0xFFFF, 0xFFFF}, false, false, UpdateDecision::Install},
-        {{109, 0xFFFF}, false, false, UpdateDecision::Install},
+        {{109, 0xFFFF}, false, false, UpdateDecision::ImageIsOlder},
+        {{109, 0xFFFF}, false, true, UpdateDecision::Install},
+        {{108, 0xFFFF}, false, false, UpdateDecision::Install},
+        {{107, 0xFFFF}, false, false, UpdateDecision::Install},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.instrument.version << "." << c.instrument.build << " reinstall "

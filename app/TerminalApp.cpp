@@ -27,6 +27,15 @@ std::string VersionText(const OsVersion& os)
     return Text(CUpdateEngine::FormatVersion(os.version, os.build));
 }
 
+// Where two versions are compared the builds always show: the engine's
+// format leaves the build out for even versions, and an image refused for
+// its build alone would read as older than the same version.
+std::string VersionWithBuild(const OsVersion& os)
+{
+    const std::string build = os.build == kUnknownVersion ? "unknown" : std::to_string(os.build);
+    return Text(wxString::Format("v%d.%02d, build ", os.version / 100, os.version % 100)) + build;
+}
+
 std::unique_ptr<ITerminalOutput> MakeOutput(const ProgramOptions& options)
 {
     if (options.json)
@@ -256,8 +265,8 @@ bool CTerminalApp::RefusedByVersion()
         return true;
     case UpdateDecision::ImageIsOlder:
         Finish(kExitFailure, "refused-older",
-               "ERROR: The OS this program carries (" + VersionText(carried) + ") is older than the one your " +
-                   ProgramInfo::kModelName + " runs (" + VersionText(running) +
+               "ERROR: The OS this program carries (" + VersionWithBuild(carried) + ") is older than the one your " +
+                   ProgramInfo::kModelName + " runs (" + VersionWithBuild(running) +
                    "). Nothing was written (--allow-older installs it anyway).");
         return true;
     }

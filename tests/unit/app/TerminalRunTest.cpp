@@ -180,8 +180,12 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
          false},
         {"os-version=108.362", {"--reinstall"}, 0, kSuccess, true},
         {"os-version=109.5", {},
-         1, "ERROR: The OS this program carries (v1.08) is older than the one your Tessaly runs (v1.09, build 5).",
+         1, "ERROR: The OS this program carries (v1.08, build 362) is older than the one your Tessaly runs (v1.09, "
+         "build 5).", false},
+        {"os-version=108.400", {}, 1, "(v1.08, build 362) is older than the one your Tessaly runs (v1.08, build 400).",
          false},
+        {"os-version=109.65535", {}, 1, "(v1.08, build 362) is older than the one your Tessaly runs (v1.09, build "
+         "unknown).", false},
         {"os-version=109.5", {"--reinstall"}, 1, "is older than the one your Tessaly runs", false},
         {"os-version=109.5", {"--allow-older"}, 0, kSuccess, true},
         {"os-version=108.361", {}, 0, kSuccess, true},

@@ -11,9 +11,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 CSessionRecorder::CSessionRecorder(IProgress& shown, CSessionLog& log, Dromund::Port::CPortUSB& port,
                                    Dromund::USB::CFactory& factory)
-    : CProtocolBase(&port, 0), shown(shown), log(log), usbPort(port), factory(factory)
+    : CProtocolBase(&port, 0), shown(shown), log(log), usbPort(port), factory(factory), engineState(CUpdateEngine::Idle)
 {
     // Hears of an instrument already open at once.
     usbPort.Register(this);
@@ -65,6 +67,7 @@ void CSessionRecorder::ShowVersionSummary(const wxString& text)
 
 void CSessionRecorder::StateChanged(int from, int to)
 {
+    engineState = to;
     log.Write("state", EngineStateName(from) + " -> " + EngineStateName(to));
 }
 
@@ -100,8 +103,14 @@ void CSessionRecorder::OnDisconnect()
 
 void CSessionRecorder::OnError(const Kappel::Port::CPortError& error)
 {
-    log.Write("error", "port error " + std::to_string(error.code) + " (detail " + std::to_string(error.detail) +
-                           "): " + usbPort.GetErrorText(error));
+    const std::string text = "port error " + std::to_string(error.code) + " (detail " + std::to_string(error.detail) +
+                             "): " + usbPort.GetErrorText(error);
+    // A rebooting instrument leaves the bus, and its pending read fails for
+    // want of a device: that is the reboot going as it should.
+    if (error.detail == ENODEV && CUpdateEngine::AwaitsReturn(engineState))
+        log.Write("reboot", "the instrument left the bus to restart, " + text);
+    else
+        log.Write("error", text);
 }
 
 std::string EngineStateName(int state)

@@ -51,6 +51,9 @@ private:
     Dromund::USB::CFactory& factory;
     // Progress is logged in steps of ten, not every percent.
     int loggedProgress = -1;
+    // The engine's state, which tells an instrument that restarts from one
+    // that went away.
+    int engineState;
 };
 
 // The name of an engine state, as the log and the terminal show it.

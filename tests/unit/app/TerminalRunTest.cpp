@@ -351,6 +351,7 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
         << "the instrument again after its reboot\n" << log;
+    EXPECT_FALSE(Contains(log, "error      port error")) << "leaving the bus to reboot is no error\n" << log;
 }
 
 TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)

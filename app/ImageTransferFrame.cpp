@@ -158,7 +158,7 @@ void CImageTransferFrame::CreateUsbObjects()
             std::fprintf(stderr, "tessaly-os-update: %s\n", usbBackend->StartError().c_str());
     }
     factory = std::make_unique<Dromund::USB::CFactory>(this, -1, usbBackend->Host(), usbBackend->Power());
-    port = std::make_unique<Dromund::Port::CPortUSB>(factory.get(), InstrumentFilter(transportOptions), this, false);
+    port = std::make_unique<CTracedPortUSB>(factory.get(), InstrumentFilter(transportOptions), this);
 }
 
 void CImageTransferFrame::CreateEngine()

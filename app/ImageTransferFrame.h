@@ -67,7 +67,7 @@ public:
     // What the window works with now; null while the driver installer runs.
     bool IsInstallingDriver() const { return installerLaunch.IsRunning(); }
     Dromund::USB::CFactory* GetFactory() const { return factory.get(); }
-    Dromund::Port::CPortUSB* GetPort() const { return port.get(); }
+    CTracedPortUSB* GetPort() const { return port.get(); }
     CUpdateEngine* GetEngine() const { return engine.get(); }
     const Dromund::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
 
@@ -87,7 +87,7 @@ private:
     void SetWindowIcons();
 
     std::unique_ptr<Dromund::USB::CFactory> factory;
-    std::unique_ptr<Dromund::Port::CPortUSB> port;
+    std::unique_ptr<CTracedPortUSB> port;
     wxStaticText* statusText = nullptr;
     // The status line's width in the layout; long texts wrap within it.
     int statusWidth = 0;

@@ -345,9 +345,12 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3",
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
-          "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)", "warning    Connected, but unable to get TP version and build\\.",
+          "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
+          "warning    Connected, but unable to get TP version and build\\. \\(result code 3 in the instrument's "
+          "CRpyVersionSpec\\)",
           "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)", "text       Freeing space for update\\.\\.\\.",
-          "error      Erase sector 3 failed", "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
+          "error      Erase sector 3 failed \\(result code 1 in the instrument's CAckErase\\)",
+          "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
         << "the instrument again after its reboot\n" << log;

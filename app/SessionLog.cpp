@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -39,12 +40,13 @@ std::string NewFileName()
     return name;
 }
 
+// Exactly the names NewFileName() makes: the user's own files beside them
+// are never counted or removed, and a name that only looks like ours cannot
+// sort after every real one.
 bool IsSessionLogName(const std::string& name)
 {
-    const size_t prefix = std::strlen(kFilePrefix);
-    const size_t suffix = std::strlen(kFileSuffix);
-    return name.size() > prefix + suffix && name.compare(0, prefix, kFilePrefix) == 0 &&
-           name.compare(name.size() - suffix, suffix, kFileSuffix) == 0;
+    static const std::regex kName(std::string(kFilePrefix) + R"(\d{8}-\d{6}-\d{3}-\d+)" + "\\" + kFileSuffix);
+    return std::regex_match(name, kName);
 }
 
 // mkdir -p, private to the user: the log names the instrument and its owner's

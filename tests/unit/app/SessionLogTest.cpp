@@ -81,7 +81,11 @@ TEST(SessionLog, OnlyTheNewestTenSessionsAreKept)
     const fs::path directory = state.Path() / "tessaly-os-update";
     for (int i = 10; i < 22; ++i)
         state.Write(fs::path("tessaly-os-update") / ("session-200001" + std::to_string(i) + "-000000-000-1.log"), "old");
-    state.Write("tessaly-os-update/notes.txt", "not ours");
+    // Not ours, though they start and end like ours; the last would sort
+    // after every session.
+    const std::vector<std::string> others = {"notes.txt", "session-00000000-notes.log", "session-zz.log"};
+    for (const std::string& other : others)
+        state.Write(fs::path("tessaly-os-update") / other, "not ours");
 
     CSessionLog log;
     ASSERT_TRUE(log.Problem().empty()) << log.Problem();
@@ -89,7 +93,7 @@ TEST(SessionLog, OnlyTheNewestTenSessionsAreKept)
     for (int i = 13; i < 22; ++i)
         expected.push_back("session-200001" + std::to_string(i) + "-000000-000-1.log");
     expected.push_back(fs::path(log.Path()).filename().string());
-    expected.push_back("notes.txt");
+    expected.insert(expected.end(), others.begin(), others.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, Names(directory));
 }

@@ -113,6 +113,28 @@ TEST(SessionLog, AChosenFileIsAppendedTo)
     EXPECT_NE(std::string::npos, content.find("result     Update completed successfully.\n"));
 }
 
+// The failure line names the log: by a name that holds anywhere, and only
+// when something is in it.
+TEST(SessionLog, AChosenFileIsPrivateAndNamedAbsolutelyOnlyOnceWrittenTo)
+{
+    TempDirectory place;
+    const fs::path before = fs::current_path();
+    fs::current_path(place.Path());
+    {
+        CSessionLog log("relative.log");
+        log.Write("text", "Sending update...");
+        EXPECT_EQ((place.Path() / "relative.log").string(), log.Path());
+    }
+    fs::current_path(before);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(place.Path() / "relative.log").permissions() & fs::perms::all);
+
+    CSessionLog full("/dev/full");
+    full.Write("text", "Sending update...");
+    EXPECT_TRUE(full.Path().empty()) << full.Path();
+    EXPECT_NE(std::string::npos, full.Problem().find("/dev/full: No space left on device")) << full.Problem();
+}
+
 // Nothing can be written: the log says why, names no file and takes every
 // line without complaint.
 TEST(SessionLog, AReadOnlyPlaceLeavesNoLogAndSaysWhy)

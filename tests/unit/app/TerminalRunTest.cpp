@@ -402,6 +402,19 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "nothing in the default place";
 }
 
+// Started with standard output closed, the program must not take the log
+// for its output.
+TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)
+{
+    RunningProgram::Options options = SeparateStreams();
+    options.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-"};
+    RunningProgram program({"--cli", kQuick}, options);
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
+    std::istringstream log(TheLog(program));
+    for (std::string line; std::getline(log, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT)"))) << line;
+}
+
 TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
 {
     constexpr const char* kHint = "It is recommended that you install the latest version of the Korvel USB Driver: "

@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,23 @@ std::string MisplacedOption(const wxCmdLineParser& parser, ProgramOptions::Actio
         return "--log is for updates, not --list";
     if (parser.Found("quiet") && parser.Found("verbose"))
         return "--quiet and --verbose exclude each other";
+    if (parser.Found("cli") && list)
+        return "--cli and --list exclude each other";
+    return {};
+}
+
+// The parser keeps one value of an option given twice; which one a script
+// meant cannot be told.
+std::string RepeatedOption(const wxCmdLineParser& parser)
+{
+    std::set<std::string> seen;
+    for (const wxCmdLineArg& argument : parser.GetArguments()) {
+        if (argument.GetKind() == wxCMD_LINE_PARAM)
+            continue;
+        const std::string name = argument.GetLongName().utf8_string();
+        if (!seen.insert(name).second)
+            return "--" + name + " given more than once";
+    }
     return {};
 }
 
@@ -171,9 +189,9 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
         options.action = ProgramOptions::Action::RunTerminal;
     else
         options.action = ProgramOptions::Action::RunWindow;
-    const std::string misplaced = MisplacedOption(parser, options.action);
-    if (!misplaced.empty())
-        return Rejected(misplaced);
+    for (const std::string& refused : {RepeatedOption(parser), MisplacedOption(parser, options.action)})
+        if (!refused.empty())
+            return Rejected(refused);
 
     wxString faults;
     if (parser.Found("simulate", &faults)) {

@@ -46,7 +46,7 @@ TEST(ProgramOptions, ActionsAndValues)
         {{"--version", "--cli"}, Action::ShowVersion, false, 30},
         {{"-V"}, Action::ShowVersion, false, 30},
         {{"--list"}, Action::ListInstruments, false, 30},
-        {{"--cli", "--list", "--simulate"}, Action::ListInstruments, true, 30},
+        {{"--list", "--simulate"}, Action::ListInstruments, true, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.arguments.begin(), c.arguments.end())));
@@ -178,6 +178,10 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--cli", "--serial"}, "serial"},
         {{"--cli", "--serial="}, "--serial"},
         {{"--cli", "--log="}, "--log"},
+        {{"--cli", "--list"}, "--cli and --list exclude each other"},
+        {{"--cli", "--serial", "a", "--serial", "b"}, "--serial given more than once"},
+        {{"--cli", "--wait=5", "--wait", "6"}, "--wait given more than once"},
+        {{"--simulate", "--simulate=busy"}, "--simulate given more than once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

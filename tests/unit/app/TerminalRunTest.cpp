@@ -453,6 +453,8 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
         {{"--cli", "--wait", "never"}, "wait"},
         {{"--cli", "--quiet", "--verbose"}, "--quiet and --verbose exclude each other"},
         {{"--cli", "--root="}, "root"},
+        {{"--cli", "--list", "--simulate"}, "--cli and --list exclude each other"},
+        {{"--cli", "--serial", "a", "--serial", "b"}, "--serial given more than once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

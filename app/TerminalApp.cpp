@@ -237,9 +237,11 @@ bool CTerminalApp::RefusedSeveralInstruments()
         if (options.json) {
             output->Instrument(InstrumentJson(path, info), DescribeInstrumentInOneLine(path, info));
         } else {
+            // The list is part of the error that follows: it shows where the
+            // error does, also with --quiet.
             std::string block = DescribeInstrument(path, info);
             block.pop_back();
-            output->Text(TextKind::Info, block);
+            output->Text(TextKind::Error, block);
         }
         log.Write("found", DescribeInstrumentInOneLine(path, info));
     }

@@ -260,12 +260,18 @@ TEST(TerminalRun, AnUpdateOutlivesTheTerminalItWasStartedFrom)
 
 TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
 {
-    RunningProgram unchosen({"--cli", "--simulate=instruments=2"}, SeparateStreams());
-    EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
-    EXPECT_TRUE(Contains(unchosen.Output(), "  serial number      TSY-0245-0001\n")) << unchosen.Output();
-    EXPECT_TRUE(Contains(unchosen.Output(), "  serial number      TSY-0245-0002\n")) << unchosen.Output();
-    EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
-    EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
+    // The list belongs to the error: on standard error, also with --quiet.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--cli", "--simulate=instruments=2"},
+          std::vector<std::string>{"--cli", "--quiet", "--simulate=instruments=2"}}) {
+        SCOPED_TRACE(arguments[1]);
+        RunningProgram unchosen(arguments, SeparateStreams());
+        EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
+        EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0001\n")) << unchosen.Errors();
+        EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0002\n")) << unchosen.Errors();
+        EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
+        EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
+    }
 
     RunningProgram chosen({"--cli", "--simulate=instruments=2,reboot-ms=100", "--serial", "TSY-0245-0002"});
     EXPECT_EQ(0, chosen.WaitForExit(kRunTimeoutMs)) << chosen.Output();

@@ -174,6 +174,15 @@ TEST(TerminalDisplay, OnATerminalTheBarFitsTheWidthFollowsAResizeAndStopsAtTheRe
     display.Resized();
     EXPECT_EQ("\r\033[2A\033[J" + narrowHalf, terminal.Drawn());
 
+    // Too narrow for the smallest bar (10 and its 8 columns): only the
+    // percentage, which cannot wrap.
+    terminal.Resize(17);
+    display.Resized();
+    EXPECT_EQ("\r\033[1A\033[J\r 50%", terminal.Drawn()) << "the 29 columns drawn took two rows of 17";
+    terminal.Resize(18);
+    display.Resized();
+    EXPECT_EQ("\r\033[K\r[#####.....]  50%", terminal.Drawn());
+
     display.Result(Result(0, "Update completed successfully."));
     EXPECT_EQ("\r\033[KUpdate completed successfully.\r\n", terminal.Drawn());
     display.Progress(100);

@@ -84,7 +84,7 @@ void CSessionRecorder::ShowVersionSummary(const wxString& text)
 void CSessionRecorder::StateChanged(int from, int to)
 {
     engineState = to;
-    log.Write("state", EngineStateName(from) + " -> " + EngineStateName(to));
+    log.Write("state", EngineStateLabel(from) + " -> " + EngineStateLabel(to));
 }
 
 void CSessionRecorder::Record(const std::string& text)
@@ -161,7 +161,12 @@ std::string EngineStateName(int state)
     case CUpdateEngine::AwaitFinalReconnect: name = "AwaitFinalReconnect"; break;
     default: break;
     }
-    return std::string(name) + " (" + std::to_string(state) + ")";
+    return name;
+}
+
+std::string EngineStateLabel(int state)
+{
+    return EngineStateName(state) + " (" + std::to_string(state) + ")";
 }
 
 void RecordSessionStart(CSessionLog& log, const std::string& frontEnd)

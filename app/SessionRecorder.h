@@ -61,8 +61,11 @@ private:
     std::string refusal;
 };
 
-// The name of an engine state, as the log and the terminal show it.
+// The name of an engine state ("AwaitOSVersion").
 std::string EngineStateName(int state);
+// The name with the state's number, as the log and the terminal show it
+// ("AwaitOSVersion (7)").
+std::string EngineStateLabel(int state);
 
 // A text the user was shown, logged as an error, a warning or a text.
 void RecordText(CSessionLog& log, const std::string& text);

@@ -62,10 +62,10 @@ void CTerminalDisplay::Progress(int value)
     }
 }
 
-void CTerminalDisplay::State(int, const std::string& name)
+void CTerminalDisplay::State(int state, const std::string& name)
 {
     if (verbosity == Verbosity::Verbose)
-        Line(out, "state " + name);
+        Line(out, "state " + name + " (" + std::to_string(state) + ")");
 }
 
 void CTerminalDisplay::Traffic(bool sent, const nlohmann::ordered_json& frame)

@@ -97,7 +97,7 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
-    display.State(1, "Stopped (1)");
+    display.State(1, "Stopped");
     display.Result(Result(1, "The update failed. The log of this session: /state/session.log"));
     display.Text(TextKind::Error, "too late");
     display.Progress(40);
@@ -140,7 +140,7 @@ TEST(TerminalDisplay, VerboseStampsEachLineAndShowsStatesRequestsAndReplies)
     PrintedText out;
     PrintedText err;
     CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Verbose);
-    display.State(9, "AwaitVersion (9)");
+    display.State(9, "AwaitVersion");
     display.Traffic(true, {{"class", "CQryVersion"}, {"fields", nlohmann::ordered_json::object()}});
     display.Traffic(false, {{"class", "CReqXfrData"}, {"fields", {{"data", std::string(200, 'a')}, {"length", 100}}}});
     display.Text(TextKind::Info, "Sending update...");
@@ -196,7 +196,7 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     PrintedText out;
     CJsonEvents events(out.Stream(), Verbosity::Verbose);
     events.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
-    events.State(14, "Transferring (14)");
+    events.State(14, "Transferring");
     events.Progress(42);
     events.Progress(42);
     events.Traffic(true, {{"class", "CReqErase"}});
@@ -214,7 +214,7 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     EXPECT_EQ("text", lines[0]["event"]);
     EXPECT_EQ("warning", lines[0]["kind"]);
     EXPECT_EQ(14, lines[1]["state"]);
-    EXPECT_EQ("Transferring (14)", lines[1]["name"]);
+    EXPECT_EQ("Transferring", lines[1]["name"]);
     EXPECT_EQ(42, lines[2]["percent"]);
     EXPECT_EQ("sent", lines[3]["event"]);
     EXPECT_EQ("CReqErase", lines[3]["frame"]["class"]);
@@ -231,7 +231,7 @@ TEST(JsonEvents, QuietLeavesErrorsAndTheResult)
     CJsonEvents events(out.Stream(), Verbosity::Quiet);
     events.Text(TextKind::Info, "Sending update...");
     events.Progress(10);
-    events.State(14, "Transferring (14)");
+    events.State(14, "Transferring");
     events.Traffic(true, {{"class", "CReqErase"}});
     events.Text(TextKind::Error, "Erase sector 3 failed");
     events.Result(Result(1, "The update failed."));

@@ -307,6 +307,10 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
         for (const nlohmann::json& event : events)
             kinds.insert(event["event"].get<std::string>());
         EXPECT_EQ((std::set<std::string>{"text", "state", "instrument", "progress", "result"}), kinds);
+        const auto state =
+            std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) { return e["event"] == "state"; });
+        EXPECT_EQ(7, (*state)["state"]);
+        EXPECT_EQ("AwaitOSVersion", (*state)["name"]) << "the name alone";
         const nlohmann::json& result = events.back();
         EXPECT_EQ("result", result["event"]);
         EXPECT_EQ(c.exitCode, result["exitCode"]);

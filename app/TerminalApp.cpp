@@ -85,6 +85,9 @@ bool CTerminalApp::OnInit()
     if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         Say(Text(UserTexts::InstallDriverHint()));
     usbBackend = std::make_unique<CUSBBackend>(options.transport);
+    // Said on the power notices' own thread; shown and logged on this one.
+    usbBackend->SetPowerWarningSink(
+        [this](const std::string& text) { CallAfter([this, text] { Say("Warning: " + text); }); });
     if (!usbBackend->StartError().empty()) {
         // No instrument can ever come: say why instead of waiting.
         Say("ERROR: " + usbBackend->StartError());

@@ -412,6 +412,24 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "nothing in the default place";
 }
 
+// Not knowing when the system sleeps is a warning like any other: a JSON
+// event with --json, a line in the log, nothing on standard error.
+TEST(TerminalRun, NoSystemBusIsAWarningOfTheFrontEnd)
+{
+    RunningProgram::Options options = SeparateStreams();
+    options.environment = {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tessaly-test-bus"}};
+    RunningProgram program({"--cli", "--json", "--wait", "1"}, options);
+    EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("", program.Errors());
+    const std::vector<nlohmann::json> events = JsonLines(program.Output());
+    const auto warning = std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) {
+        return e["event"] == "text" && e["kind"] == "warning";
+    });
+    ASSERT_NE(events.end(), warning) << program.Output();
+    EXPECT_EQ(0u, (*warning)["text"].get<std::string>().find("Warning: cannot learn when the system sleeps ("));
+    EXPECT_TRUE(Contains(TheLog(program), "warning    Warning: cannot learn when the system sleeps ("));
+}
+
 // Started with standard output closed, the program must not take the log
 // for its output.
 TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)

@@ -73,17 +73,26 @@ std::vector<wxCmdLineEntryDesc> ParserEntries()
     return entries;
 }
 
+std::string OptionNames(const CommandLineOption& option)
+{
+    std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
+    return names + "--" + option.longName + option.value;
+}
+
+// Every description starts in the same column, two after the longest names.
 std::string HelpText()
 {
-    constexpr size_t kHelpColumn = 26;
+    size_t column = 0;
+    for (const CommandLineOption& option : kCommandLineOptions)
+        if (!(option.flags & wxCMD_LINE_HIDDEN))
+            column = std::max(column, OptionNames(option).size() + 2);
     std::string text = kUsageLines;
     text += "\nOptions:\n";
     for (const CommandLineOption& option : kCommandLineOptions) {
         if (option.flags & wxCMD_LINE_HIDDEN)
             continue;
-        std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
-        names += std::string("--") + option.longName + option.value;
-        names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
+        std::string names = OptionNames(option);
+        names.resize(column, ' ');
         text += names + option.help + "\n";
     }
     return text;

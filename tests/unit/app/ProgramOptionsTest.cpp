@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,16 @@ TEST(ProgramOptions, HelpListsEveryOption)
                                "--quiet", "--verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json",
                                "--log FILE"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
+
+    // Every description starts in one column, two blanks after the names.
+    std::istringstream lines(usage.substr(usage.find("Options:\n") + 9));
+    std::set<size_t> columns;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t gap = line.find("  ", line.find("-"));
+        ASSERT_NE(std::string::npos, gap) << line;
+        columns.insert(line.find_first_not_of(' ', gap));
+    }
+    EXPECT_EQ(1u, columns.size()) << usage;
 }
 
 // Every form the usage lines show, with its placeholders filled in, is one

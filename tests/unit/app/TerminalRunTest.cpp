@@ -206,19 +206,26 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
 // once; a second signal ends the program.
 TEST(TerminalRun, SignalsDuringTheUpdateWarnOnceThenEndIt)
 {
+    constexpr const char* kDuringErase = "--simulate=reboot-ms=100,erase-ms=100";
+    // About two seconds of sending.
+    constexpr const char* kDuringTransfer = "--simulate=reboot-ms=100,write-kbps=1000";
     struct Case {
         int signal;
         const char* warning;
+        const char* simulation;
+        // The text after which the signal is sent.
+        const char* after;
     };
     const Case cases[] = {
-        {SIGINT, "Update is in progress. Press Ctrl-C again to quit."},
-        {SIGTERM, "Update is in progress. Send SIGTERM again to quit."},
-        {SIGHUP, "Update is in progress. Send SIGHUP again to quit."},
+        {SIGINT, "Update is in progress. Press Ctrl-C again to quit.", kDuringErase, "Freeing space for update..."},
+        {SIGTERM, "Update is in progress. Send SIGTERM again to quit.", kDuringErase, "Freeing space for update..."},
+        {SIGHUP, "Update is in progress. Send SIGHUP again to quit.", kDuringErase, "Freeing space for update..."},
+        {SIGINT, "Update is in progress. Press Ctrl-C again to quit.", kDuringTransfer, "Sending update..."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.signal);
-        RunningProgram once({"--cli", "--simulate=reboot-ms=100,erase-ms=100"});
-        ASSERT_TRUE(once.WaitForText("Freeing space for update...", kRunTimeoutMs)) << once.Output();
+        SCOPED_TRACE(testing::Message() << c.signal << " after " << c.after);
+        RunningProgram once({"--cli", c.simulation});
+        ASSERT_TRUE(once.WaitForText(c.after, kRunTimeoutMs)) << once.Output();
         once.Signal(c.signal);
         EXPECT_EQ(0, once.WaitForExit(kRunTimeoutMs)) << once.Output();
         EXPECT_EQ(kSuccess, LastLine(once.Output()));
@@ -226,13 +233,14 @@ TEST(TerminalRun, SignalsDuringTheUpdateWarnOnceThenEndIt)
         EXPECT_NE(std::string::npos, warned) << once.Output();
         EXPECT_EQ(std::string::npos, once.Output().find(c.warning, warned + 1)) << "told once";
 
-        RunningProgram twice({"--cli", "--simulate=reboot-ms=100,erase-ms=100"});
-        ASSERT_TRUE(twice.WaitForText("Freeing space for update...", kRunTimeoutMs)) << twice.Output();
+        RunningProgram twice({"--cli", c.simulation});
+        ASSERT_TRUE(twice.WaitForText(c.after, kRunTimeoutMs)) << twice.Output();
         twice.Signal(c.signal);
         ASSERT_TRUE(twice.WaitForText(c.warning, kRunTimeoutMs)) << twice.Output();
         twice.Signal(c.signal);
         EXPECT_EQ(128 + c.signal, twice.WaitForExit(kRunTimeoutMs)) << twice.Output();
         EXPECT_FALSE(Contains(twice.Output(), kSuccess));
+        EXPECT_FALSE(Contains(twice.Output(), "Restarting...")) << "ended before the transfer did";
         EXPECT_TRUE(Contains(LastLine(twice.Output()), "Interrupted during the update. The log of this session: "));
     }
 }

@@ -39,8 +39,7 @@ int32_t CTracedPortUSB::Receive(Kappel::CBitStreamI& frame)
 {
     if (!listener && !replyWatcher)
         return CPortUSB::Receive(frame);
-    const nlohmann::ordered_json decoded =
-        decoder->Decode(frame.GetBuffer(), static_cast<size_t>(frame.GetSize()) / 8);
+    const nlohmann::ordered_json decoded = decoder->Decode(frame.GetBuffer(), static_cast<size_t>(frame.GetSize()) / 8);
     // Told before the engine acts on it, so that the reply comes before what
     // it causes.
     if (listener)

@@ -63,7 +63,7 @@ public:
     // What the window works with now; null while the driver installer runs.
     bool IsInstallingDriver() const { return installerLaunch.IsRunning(); }
     Dromund::USB::CFactory* GetFactory() const { return session->Factory(); }
-    Dromund::Port::CPortUSB* GetPort() const { return session->Port(); }
+    CTracedPortUSB* GetPort() const { return session->Port(); }
     CUpdateEngine* GetEngine() const { return session->Engine(); }
     const Platform::CSleepInhibitor& GetSleepInhibitor() const { return sleepInhibitor; }
 

@@ -3,6 +3,7 @@
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,17 +73,26 @@ std::vector<wxCmdLineEntryDesc> ParserEntries()
     return entries;
 }
 
+std::string OptionNames(const CommandLineOption& option)
+{
+    std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
+    return names + "--" + option.longName + option.value;
+}
+
+// Every description starts in the same column, two after the longest names.
 std::string HelpText()
 {
-    constexpr size_t kHelpColumn = 26;
+    size_t column = 0;
+    for (const CommandLineOption& option : kCommandLineOptions)
+        if (!(option.flags & wxCMD_LINE_HIDDEN))
+            column = std::max(column, OptionNames(option).size() + 2);
     std::string text = kUsageLines;
     text += "\nOptions:\n";
     for (const CommandLineOption& option : kCommandLineOptions) {
         if (option.flags & wxCMD_LINE_HIDDEN)
             continue;
-        std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
-        names += std::string("--") + option.longName + option.value;
-        names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
+        std::string names = OptionNames(option);
+        names.resize(column, ' ');
         text += names + option.help + "\n";
     }
     return text;
@@ -128,6 +138,23 @@ std::string MisplacedOption(const wxCmdLineParser& parser, ProgramOptions::Actio
         return "--log is for updates, not --list";
     if (parser.Found("quiet") && parser.Found("verbose"))
         return "--quiet and --verbose exclude each other";
+    if (parser.Found("cli") && list)
+        return "--cli and --list exclude each other";
+    return {};
+}
+
+// The parser keeps one value of an option given twice; which one a script
+// meant cannot be told.
+std::string RepeatedOption(const wxCmdLineParser& parser)
+{
+    std::set<std::string> seen;
+    for (const wxCmdLineArg& argument : parser.GetArguments()) {
+        if (argument.GetKind() == wxCMD_LINE_PARAM)
+            continue;
+        const std::string name = argument.GetLongName().utf8_string();
+        if (!seen.insert(name).second)
+            return "--" + name + " given more than once";
+    }
     return {};
 }
 
@@ -171,9 +198,9 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
         options.action = ProgramOptions::Action::RunTerminal;
     else
         options.action = ProgramOptions::Action::RunWindow;
-    const std::string misplaced = MisplacedOption(parser, options.action);
-    if (!misplaced.empty())
-        return Rejected(misplaced);
+    for (const std::string& refused : {RepeatedOption(parser), MisplacedOption(parser, options.action)})
+        if (!refused.empty())
+            return Rejected(refused);
 
     wxString faults;
     if (parser.Found("simulate", &faults)) {

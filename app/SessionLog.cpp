@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -39,12 +41,13 @@ std::string NewFileName()
     return name;
 }
 
+// Exactly the names NewFileName() makes: the user's own files beside them
+// are never counted or removed, and a name that only looks like ours cannot
+// sort after every real one.
 bool IsSessionLogName(const std::string& name)
 {
-    const size_t prefix = std::strlen(kFilePrefix);
-    const size_t suffix = std::strlen(kFileSuffix);
-    return name.size() > prefix + suffix && name.compare(0, prefix, kFilePrefix) == 0 &&
-           name.compare(name.size() - suffix, suffix, kFileSuffix) == 0;
+    static const std::regex kName(std::string(kFilePrefix) + R"(\d{8}-\d{6}-\d{3}-\d+)" + "\\" + kFileSuffix);
+    return std::regex_match(name, kName);
 }
 
 // mkdir -p, private to the user: the log names the instrument and its owner's
@@ -91,8 +94,13 @@ CSessionLog::CSessionLog(const std::string& chosenFile)
         OpenNewFile(directory);
         return;
     }
-    path = chosenFile;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    // The failure line names the log, and a relative name means nothing
+    // to whoever reads it later, elsewhere.
+    std::error_code error;
+    path = std::filesystem::absolute(chosenFile, error).string();
+    if (error)
+        path = chosenFile;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
     if (descriptor < 0 || (file = fdopen(descriptor, "a")) == nullptr) {
         const int error = errno;
         if (descriptor >= 0)
@@ -164,10 +172,15 @@ void CSessionLog::Write(const std::string& kind, const std::string& text)
         start = end == std::string::npos ? lines.size() + 1 : end + 1;
     } while (start <= lines.size());
     // A full disk loses the rest of the log, never the update; what was
-    // written stays, and so does its name.
+    // written stays, and so does its name. A log that took nothing is not
+    // named at all.
     if (std::fflush(file) != 0) {
         problem = "cannot write the session log " + path + ": " + std::strerror(errno);
         std::fclose(file);
         file = nullptr;
+        if (!written)
+            path.clear();
+        return;
     }
+    written = true;
 }

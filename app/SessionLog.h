@@ -24,7 +24,8 @@ public:
     // several lines is written as several entries of the same kind.
     void Write(const std::string& kind, const std::string& text);
 
-    // The file written; empty when there is none.
+    // The file written, as an absolute path; empty when nothing was
+    // written.
     const std::string& Path() const { return path; }
     // Why nothing (or not everything) is written; empty while all is well.
     const std::string& Problem() const { return problem; }
@@ -35,6 +36,8 @@ private:
     void Fail(const std::string& what, int error);
 
     std::FILE* file = nullptr;
+    // Whether any line reached the file.
+    bool written = false;
     std::string path;
     std::string problem;
 };

@@ -11,16 +11,34 @@
 
 #include <unistd.h>
 
-CSessionRecorder::CSessionRecorder(IProgress& shown, CSessionLog& log, Dromund::Port::CPortUSB& port,
+#include <cerrno>
+
+namespace {
+
+const char* LogKind(TextKind kind)
+{
+    switch (kind) {
+    case TextKind::Error: return "error";
+    case TextKind::Warning: return "warning";
+    case TextKind::Info: break;
+    }
+    return "text";
+}
+
+}  // namespace
+
+CSessionRecorder::CSessionRecorder(IProgress& shown, CSessionLog& log, CTracedPortUSB& port,
                                    Dromund::USB::CFactory& factory)
-    : CProtocolBase(&port, 0), shown(shown), log(log), usbPort(port), factory(factory)
+    : CProtocolBase(&port, 0), shown(shown), log(log), usbPort(port), factory(factory), engineState(CUpdateEngine::Idle)
 {
     // Hears of an instrument already open at once.
     usbPort.Register(this);
+    usbPort.SetReplyWatcher(this);
 }
 
 CSessionRecorder::~CSessionRecorder()
 {
+    usbPort.SetReplyWatcher(nullptr);
     usbPort.Unregister(this);
 }
 
@@ -36,13 +54,13 @@ void CSessionRecorder::SetProgress(int percent)
 void CSessionRecorder::ShowMessage(const wxString& text)
 {
     shown.ShowMessage(text);
-    RecordText(log, text.utf8_string());
+    Record(text.utf8_string());
 }
 
 void CSessionRecorder::ShowStatus(const wxString& text)
 {
     shown.ShowStatus(text);
-    RecordText(log, text.utf8_string());
+    Record(text.utf8_string());
 }
 
 void CSessionRecorder::ShowImageVersion(const wxString& text)
@@ -65,22 +83,35 @@ void CSessionRecorder::ShowVersionSummary(const wxString& text)
 
 void CSessionRecorder::StateChanged(int from, int to)
 {
-    log.Write("state", EngineStateName(from) + " -> " + EngineStateName(to));
+    engineState = to;
+    log.Write("state", EngineStateLabel(from) + " -> " + EngineStateLabel(to));
+}
+
+void CSessionRecorder::Record(const std::string& text)
+{
+    const TextKind kind = ClassifyText(text);
+    if (kind == TextKind::Info || refusal.empty())
+        RecordText(log, text);
+    else
+        log.Write(LogKind(kind), text + " (" + refusal + ")");
+}
+
+void CSessionRecorder::ReplyReceived(const nlohmann::ordered_json& frame)
+{
+    const auto fields = frame.find("fields");
+    if (fields == frame.end() || !fields->contains("result") || (*fields)["result"] == 0)
+        return;
+    refusal = "result code " + (*fields)["result"].dump() + " in the instrument's " + frame.value("class", "reply");
+}
+
+void CSessionRecorder::ReplyHandled()
+{
+    refusal.clear();
 }
 
 void RecordText(CSessionLog& log, const std::string& text)
 {
-    switch (ClassifyText(text)) {
-    case TextKind::Error:
-        log.Write("error", text);
-        break;
-    case TextKind::Warning:
-        log.Write("warning", text);
-        break;
-    case TextKind::Info:
-        log.Write("text", text);
-        break;
-    }
+    log.Write(LogKind(ClassifyText(text)), text);
 }
 
 void CSessionRecorder::OnReceive(Kappel::CBitStreamI&, const Kappel::Port::CMsgHeader&) {}
@@ -100,8 +131,14 @@ void CSessionRecorder::OnDisconnect()
 
 void CSessionRecorder::OnError(const Kappel::Port::CPortError& error)
 {
-    log.Write("error", "port error " + std::to_string(error.code) + " (detail " + std::to_string(error.detail) +
-                           "): " + usbPort.GetErrorText(error));
+    const std::string text = "port error " + std::to_string(error.code) + " (detail " + std::to_string(error.detail) +
+                             "): " + usbPort.GetErrorText(error);
+    // A rebooting instrument leaves the bus, and its pending read fails for
+    // want of a device: that is the reboot going as it should.
+    if (error.detail == ENODEV && CUpdateEngine::AwaitsReturn(engineState))
+        log.Write("reboot", "the instrument left the bus to restart, " + text);
+    else
+        log.Write("error", text);
 }
 
 std::string EngineStateName(int state)
@@ -124,7 +161,12 @@ std::string EngineStateName(int state)
     case CUpdateEngine::AwaitFinalReconnect: name = "AwaitFinalReconnect"; break;
     default: break;
     }
-    return std::string(name) + " (" + std::to_string(state) + ")";
+    return name;
+}
+
+std::string EngineStateLabel(int state)
+{
+    return EngineStateName(state) + " (" + std::to_string(state) + ")";
 }
 
 void RecordSessionStart(CSessionLog& log, const std::string& frontEnd)

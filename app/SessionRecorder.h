@@ -1,15 +1,13 @@
 #pragma once
 
 #include "SessionLog.h"
+#include "TracedPort.h"
 #include "engine/Progress.h"
 #include "protocol/port/ProtocolBase.h"
 
 #include <optional>
 #include <string>
 
-namespace Dromund::Port {
-class CPortUSB;
-}
 namespace Dromund::USB {
 class CFactory;
 }
@@ -18,15 +16,16 @@ class CFactory;
 // into the session log, for either front end. It stands between the engine
 // and the front end's IProgress, passing every call on, and it watches the
 // port's connects, disconnects and errors from a protocol slot that no
-// message family uses. Created after the port and destroyed before it.
-// GUI thread only.
-class CSessionRecorder : public IProgress, private Kappel::Port::CProtocolBase {
+// message family uses, and the replies the port receives: an error or
+// warning the engine shows while it handles a refusal is logged with the
+// result code the instrument sent. Created after the port and destroyed
+// before it. GUI thread only.
+class CSessionRecorder : public IProgress, private Kappel::Port::CProtocolBase, private IReplyWatcher {
 public:
     // The slot it watches from; frames for it (no peer sends any) are ignored.
     static constexpr uint32_t kWatchSlot = 15;
 
-    CSessionRecorder(IProgress& shown, CSessionLog& log, Dromund::Port::CPortUSB& port,
-                     Dromund::USB::CFactory& factory);
+    CSessionRecorder(IProgress& shown, CSessionLog& log, CTracedPortUSB& port, Dromund::USB::CFactory& factory);
     ~CSessionRecorder() override;
 
     void SetProgress(int percent) override;
@@ -44,17 +43,29 @@ private:
     void OnDisconnect() override;
     void OnError(const Kappel::Port::CPortError& error) override;
     uint32_t GetProtocolId() const override { return kWatchSlot; }
+    void ReplyReceived(const nlohmann::ordered_json& frame) override;
+    void ReplyHandled() override;
+    void Record(const std::string& text);
 
     IProgress& shown;
     CSessionLog& log;
-    Dromund::Port::CPortUSB& usbPort;
+    CTracedPortUSB& usbPort;
     Dromund::USB::CFactory& factory;
     // Progress is logged in steps of ten, not every percent.
     int loggedProgress = -1;
+    // The engine's state, which tells an instrument that restarts from one
+    // that went away.
+    int engineState;
+    // The refusal the engine is handling: the result code and the reply
+    // that carried it. Empty at other times.
+    std::string refusal;
 };
 
-// The name of an engine state, as the log and the terminal show it.
+// The name of an engine state ("AwaitOSVersion").
 std::string EngineStateName(int state);
+// The name with the state's number, as the log and the terminal show it
+// ("AwaitOSVersion (7)").
+std::string EngineStateLabel(int state);
 
 // A text the user was shown, logged as an error, a warning or a text.
 void RecordText(CSessionLog& log, const std::string& text);

@@ -27,12 +27,23 @@ std::string VersionText(const OsVersion& os)
     return Text(CUpdateEngine::FormatVersion(os.version, os.build));
 }
 
+// Where two versions are compared the builds always show: the engine's
+// format leaves the build out for even versions, and an image refused for
+// its build alone would read as older than the same version.
+std::string VersionWithBuild(const OsVersion& os)
+{
+    const std::string build = os.build == kUnknownVersion ? "unknown" : std::to_string(os.build);
+    return Text(wxString::Format("v%d.%02d, build ", os.version / 100, os.version % 100)) + build;
+}
+
 std::unique_ptr<ITerminalOutput> MakeOutput(const ProgramOptions& options)
 {
     if (options.json)
         return std::make_unique<CJsonEvents>(stdout, options.verbosity);
     return std::make_unique<CTerminalDisplay>(stdout, stderr, IsTerminal(stdout), options.verbosity);
 }
+
+constexpr const char* kUpdatedText = "Update completed successfully.";
 
 std::string SignalName(int signal)
 {
@@ -75,6 +86,9 @@ bool CTerminalApp::OnInit()
         Say(Text(UserTexts::InstallDriverHint()));
     session = std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(options.transport),
                                                             options.transport);
+    // Said on the power notices' own thread; shown and logged on this one.
+    session->GetBackend().SetPowerWarningSink(
+        [this](const std::string& text) { CallAfter([this, text] { Say("Warning: " + text); }); });
     const std::string& startError = session->GetBackend().StartError();
     if (!startError.empty()) {
         // No instrument can ever come: say why instead of waiting.
@@ -131,6 +145,10 @@ void CTerminalApp::SetProgress(int percent)
 
 void CTerminalApp::ShowMessage(const wxString& text)
 {
+    // The engine announces success just before it tells the front end,
+    // with a state change between; the result line says it, and last.
+    if (Text(text) == kUpdatedText)
+        return;
     output->Text(ClassifyText(Text(text)), Text(text));
 }
 
@@ -161,7 +179,7 @@ void CTerminalApp::ShowVersionSummary(const wxString& text)
 void CTerminalApp::UpdateFinished()
 {
     sleepInhibitor.SetSystemSleepAllowed(true);
-    Finish(kExitSuccess, "updated", "Update completed successfully.");
+    Finish(kExitSuccess, "updated", kUpdatedText);
 }
 
 void CTerminalApp::UpdateFailed()
@@ -212,9 +230,11 @@ bool CTerminalApp::RefusedSeveralInstruments()
         if (options.json) {
             output->Instrument(InstrumentJson(path, info), DescribeInstrumentInOneLine(path, info));
         } else {
+            // The list is part of the error that follows: it shows where the
+            // error does, also with --quiet.
             std::string block = DescribeInstrument(path, info);
             block.pop_back();
-            output->Text(TextKind::Info, block);
+            output->Text(TextKind::Error, block);
         }
         log.Write("found", DescribeInstrumentInOneLine(path, info));
     }
@@ -240,8 +260,8 @@ bool CTerminalApp::RefusedByVersion()
         return true;
     case UpdateDecision::ImageIsOlder:
         Finish(kExitFailure, "refused-older",
-               "ERROR: The OS this program carries (" + VersionText(carried) + ") is older than the one your " +
-                   ProgramInfo::kModelName + " runs (" + VersionText(running) +
+               "ERROR: The OS this program carries (" + VersionWithBuild(carried) + ") is older than the one your " +
+                   ProgramInfo::kModelName + " runs (" + VersionWithBuild(running) +
                    "). Nothing was written (--allow-older installs it anyway).");
         return true;
     }

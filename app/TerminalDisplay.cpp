@@ -14,6 +14,8 @@ constexpr int kMinBarWidth = 10;
 constexpr int kMaxBarWidth = 60;
 // "[", "] ", "100%" and the last column, which some terminals wrap at.
 constexpr int kBarDecoration = 8;
+// "100%".
+constexpr int kPercentWidth = 4;
 
 // Long data fields (a chunk of the image as hex) would fill the screen; the
 // start and the size say enough.
@@ -60,10 +62,10 @@ void CTerminalDisplay::Progress(int value)
     }
 }
 
-void CTerminalDisplay::State(int, const std::string& name)
+void CTerminalDisplay::State(int state, const std::string& name)
 {
     if (verbosity == Verbosity::Verbose)
-        Line(out, "state " + name);
+        Line(out, "state " + name + " (" + std::to_string(state) + ")");
 }
 
 void CTerminalDisplay::Traffic(bool sent, const nlohmann::ordered_json& frame)
@@ -126,7 +128,16 @@ void CTerminalDisplay::Line(std::FILE* stream, const std::string& text)
 
 void CTerminalDisplay::DrawBar()
 {
-    const int width = std::clamp(TerminalColumns(out) - kBarDecoration, kMinBarWidth, kMaxBarWidth);
+    const int columns = TerminalColumns(out);
+    // A bar narrower than its minimum would wrap and pile up rows at each
+    // redraw; the percentage alone fits almost any terminal.
+    if (columns - kBarDecoration < kMinBarWidth) {
+        std::fprintf(out, "\r%3d%%", percent);
+        drawnWidth = kPercentWidth;
+        std::fflush(out);
+        return;
+    }
+    const int width = std::min(columns - kBarDecoration, kMaxBarWidth);
     const int filled = percent * width / 100;
     std::fprintf(out, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                  std::string(static_cast<size_t>(width - filled), '.').c_str(), percent);

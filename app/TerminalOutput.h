@@ -25,6 +25,7 @@ class ITerminalOutput {
 public:
     virtual void Text(TextKind kind, const std::string& text) = 0;
     virtual void Progress(int percent) = 0;
+    // name: the state's name alone, without its number.
     virtual void State(int state, const std::string& name) = 0;
     // A frame sent to or received from the instrument, decoded.
     virtual void Traffic(bool sent, const nlohmann::ordered_json& frame) = 0;

@@ -13,7 +13,18 @@ CTracedPortUSB::~CTracedPortUSB() = default;
 void CTracedPortUSB::SetListener(Listener value)
 {
     listener = std::move(value);
-    if (listener && !decoder)
+    MakeDecoder();
+}
+
+void CTracedPortUSB::SetReplyWatcher(IReplyWatcher* watcher)
+{
+    replyWatcher = watcher;
+    MakeDecoder();
+}
+
+void CTracedPortUSB::MakeDecoder()
+{
+    if ((listener || replyWatcher) && !decoder)
         decoder = std::make_unique<FrameTool::CFrameDecoder>();
 }
 
@@ -26,9 +37,17 @@ int32_t CTracedPortUSB::Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBit
 
 int32_t CTracedPortUSB::Receive(Kappel::CBitStreamI& frame)
 {
+    if (!listener && !replyWatcher)
+        return CPortUSB::Receive(frame);
+    const nlohmann::ordered_json decoded = decoder->Decode(frame.GetBuffer(), static_cast<size_t>(frame.GetSize()) / 8);
     // Told before the engine acts on it, so that the reply comes before what
     // it causes.
     if (listener)
-        listener(false, decoder->Decode(frame.GetBuffer(), static_cast<size_t>(frame.GetSize()) / 8));
-    return CPortUSB::Receive(frame);
+        listener(false, decoded);
+    if (replyWatcher == nullptr)
+        return CPortUSB::Receive(frame);
+    replyWatcher->ReplyReceived(decoded);
+    const int32_t code = CPortUSB::Receive(frame);
+    replyWatcher->ReplyHandled();
+    return code;
 }

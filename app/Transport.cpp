@@ -60,7 +60,7 @@ Platform::IPowerNotices& CUSBBackend::Power()
     // Started when first asked for: a program that only lists the
     // instruments has no sleep to follow, and no reason to say it cannot.
     if (!logindPower)
-        logindPower = std::make_unique<Platform::CLogindPowerNotices>();
+        logindPower = std::make_unique<Platform::CLogindPowerNotices>(powerWarningSink);
     return *logindPower;
 }
 

@@ -47,6 +47,10 @@ public:
     // The system's sleep and wake-up: told by logind on the computer's USB
     // (followed from the first call on), by the simulated bus otherwise.
     Platform::IPowerNotices& Power();
+    // Where logind's power notices say that they cannot be had; set before
+    // Power() is first called. Called on their listening thread. Empty:
+    // standard error.
+    void SetPowerWarningSink(Platform::CLogindPowerNotices::WarningSink sink) { powerWarningSink = std::move(sink); }
     // Why the computer's USB cannot be reached; empty when it can, and with
     // the simulated bus.
     const std::string& StartError() const { return startError; }
@@ -66,6 +70,7 @@ private:
     // libusb tells nothing of the system's sleep, after which an open
     // instrument may keep its path but not its transfers: logind tells.
     std::unique_ptr<Platform::CLogindPowerNotices> logindPower;
+    Platform::CLogindPowerNotices::WarningSink powerWarningSink;
     std::string startError;
 };
 

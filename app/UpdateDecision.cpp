@@ -2,16 +2,15 @@
 
 #include <tuple>
 
-namespace {
-
-constexpr uint32_t kUnknown = 0xFFFF;
-
-}  // namespace
-
 UpdateDecision DecideUpdate(const OsVersion& instrument, const OsVersion& image, bool reinstall, bool allowOlder)
 {
-    if (instrument.version == kUnknown || instrument.build == kUnknown)
+    if (instrument.version == kUnknownVersion)
         return UpdateDecision::Install;
+    // Without its build, the instrument's version still tells an older
+    // image; the same version cannot be called up to date.
+    if (instrument.build == kUnknownVersion)
+        return image.version < instrument.version && !allowOlder ? UpdateDecision::ImageIsOlder
+                                                                 : UpdateDecision::Install;
     const auto running = std::tie(instrument.version, instrument.build);
     const auto carried = std::tie(image.version, image.build);
     if (carried == running && !reinstall)

@@ -2,7 +2,7 @@
 
 namespace {
 
-std::unique_ptr<CSessionRecorder> MakeRecorder(const SessionReports& reports, Dromund::Port::CPortUSB& port,
+std::unique_ptr<CSessionRecorder> MakeRecorder(const SessionReports& reports, CTracedPortUSB& port,
                                                Dromund::USB::CFactory& factory)
 {
     if (reports.log == nullptr)

@@ -10,6 +10,10 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -17,6 +21,17 @@ namespace {
 constexpr int kExitUsage = 2;
 // What the toolkit's own entry returns when the window cannot be built.
 constexpr int kExitWindowNotBuilt = -1;
+
+// Started with a standard descriptor closed, the first file the program
+// opens (its session log) would take its number, and the terminal's output
+// would land in it.
+void OpenMissingStandardDescriptors()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) == -1)
+            return;
+    }
+}
 
 int RunApplication(wxAppConsole* application, int argc, char** argv)
 {
@@ -60,6 +75,7 @@ int RunWindow(CImageTransferApp* application, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    OpenMissingStandardDescriptors();
     const ProgramOptions options = ParseProgramOptions(argc, argv);
     switch (options.action) {
     case ProgramOptions::Action::UsageError:

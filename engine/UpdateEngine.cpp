@@ -427,7 +427,7 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
     EnterStopped();
 }
 
-bool CUpdateEngine::AwaitsReturn() const
+bool CUpdateEngine::AwaitsReturn(int state)
 {
     return state == RebootingToUpdate || state == AwaitUpdateModeReconnect || state == RebootingToOS ||
            state == AwaitFinalReconnect;
@@ -440,7 +440,7 @@ void CUpdateEngine::OnTimeout()
     // nothing is awaited any more.
     if (state == Idle || state == Stopped)
         return;
-    if (AwaitsReturn()) {
+    if (AwaitsReturn(state)) {
         // Still waiting: a later plug continues the update.
         progress->ShowStatus(wxString::Format(
             "Your %s has not come back after restarting. Please unplug it and plug it in again.", kModelName));

@@ -71,6 +71,9 @@ public:
     bool ValidateImage(const uint8_t* data, uint32_t size);
     bool StartUpdate(const uint8_t* data, uint32_t size);
     bool IsBusy() const { return state != Idle && state != Stopped; }
+    // Whether state is part of a reboot, when the instrument leaves the bus
+    // and is awaited back.
+    static bool AwaitsReturn(int state);
     // The terminal front end waits as long as it waits for an instrument.
     void SetReturnNoticeMs(int milliseconds) { returnNoticeMs = milliseconds; }
 
@@ -124,7 +127,6 @@ private:
     void StateBroken(const char* what);
     // Enters Stopped and tells the application once; call after the failure's text.
     void EnterStopped();
-    bool AwaitsReturn() const;
     wxString InstrumentName() const;
 
     bool uiProtocolV1 = false;

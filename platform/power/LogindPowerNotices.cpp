@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace Platform {
 
@@ -16,7 +17,8 @@ constexpr int kRoundTripTimeoutMs = 3000;
 
 }  // namespace
 
-CLogindPowerNotices::CLogindPowerNotices() : context(g_main_context_new()), cancellable(g_cancellable_new())
+CLogindPowerNotices::CLogindPowerNotices(WarningSink warningSink)
+    : warningSink(std::move(warningSink)), context(g_main_context_new()), cancellable(g_cancellable_new())
 {
     thread = std::thread(&CLogindPowerNotices::Listen, this);
 }
@@ -45,11 +47,14 @@ void CLogindPowerNotices::Listen()
     if (GDBusConnection* connection = ConnectToSystemBus({}, cancellable, &failure)) {
         Serve(connection);
     } else {
-        if (!stopping)
-            std::fprintf(stderr,
-                         "tessaly-os-update: cannot learn when the system sleeps (%s); after a sleep, unplug the "
-                         "instrument and plug it in again\n",
-                         failure.c_str());
+        if (!stopping) {
+            const std::string text = "cannot learn when the system sleeps (" + failure +
+                                     "); after a sleep, unplug the instrument and plug it in again";
+            if (warningSink)
+                warningSink(text);
+            else
+                std::fprintf(stderr, "tessaly-os-update: %s\n", text.c_str());
+        }
         state = State::Unavailable;
     }
     g_main_context_pop_thread_default(context);

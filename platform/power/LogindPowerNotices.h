@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace Platform {
@@ -15,13 +17,16 @@ namespace Platform {
 // PrepareForSleep signal on the system bus, true before the system sleeps
 // and false once it has woken. Listens on a thread of its own with its own
 // GLib main context, so it serves under whatever event loop the program runs.
-// Without a reachable system bus it says so once on standard error and never
-// tells. Thread-safe; the sink is called on the listening thread.
+// Without a reachable system bus it says so once, to the warning sink it was
+// given or else on standard error, and never tells. Thread-safe; both sinks
+// are called on the listening thread.
 class CLogindPowerNotices : public IPowerNotices {
 public:
     enum class State { Connecting, Listening, Unavailable };
+    // Takes a warning without the program's name; empty: standard error.
+    using WarningSink = std::function<void(const std::string& text)>;
 
-    CLogindPowerNotices();
+    explicit CLogindPowerNotices(WarningSink warningSink = {});
     ~CLogindPowerNotices() override;
     CLogindPowerNotices(const CLogindPowerNotices&) = delete;
     CLogindPowerNotices& operator=(const CLogindPowerNotices&) = delete;
@@ -39,6 +44,7 @@ private:
                                   gpointer self);
     void Tell(bool sleeping);
 
+    const WarningSink warningSink;
     GMainContext* const context;
     // Cancels a connection attempt that would keep the destructor waiting.
     GCancellable* const cancellable;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ TEST(ProgramOptions, ActionsAndValues)
         {{"--version", "--cli"}, Action::ShowVersion, false, 30},
         {{"-V"}, Action::ShowVersion, false, 30},
         {{"--list"}, Action::ListInstruments, false, 30},
-        {{"--cli", "--list", "--simulate"}, Action::ListInstruments, true, 30},
+        {{"--list", "--simulate"}, Action::ListInstruments, true, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.arguments.begin(), c.arguments.end())));
@@ -100,6 +101,16 @@ TEST(ProgramOptions, HelpListsEveryOption)
                                "--quiet", "--verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json",
                                "--log FILE"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
+
+    // Every description starts in one column, two blanks after the names.
+    std::istringstream lines(usage.substr(usage.find("Options:\n") + 9));
+    std::set<size_t> columns;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t gap = line.find("  ", line.find("-"));
+        ASSERT_NE(std::string::npos, gap) << line;
+        columns.insert(line.find_first_not_of(' ', gap));
+    }
+    EXPECT_EQ(1u, columns.size()) << usage;
 }
 
 // Every form the usage lines show, with its placeholders filled in, is one
@@ -178,6 +189,10 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--cli", "--serial"}, "serial"},
         {{"--cli", "--serial="}, "--serial"},
         {{"--cli", "--log="}, "--log"},
+        {{"--cli", "--list"}, "--cli and --list exclude each other"},
+        {{"--cli", "--serial", "a", "--serial", "b"}, "--serial given more than once"},
+        {{"--cli", "--wait=5", "--wait", "6"}, "--wait given more than once"},
+        {{"--simulate", "--simulate=busy"}, "--simulate given more than once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

@@ -81,7 +81,11 @@ TEST(SessionLog, OnlyTheNewestTenSessionsAreKept)
     const fs::path directory = state.Path() / "tessaly-os-update";
     for (int i = 10; i < 22; ++i)
         state.Write(fs::path("tessaly-os-update") / ("session-200001" + std::to_string(i) + "-000000-000-1.log"), "old");
-    state.Write("tessaly-os-update/notes.txt", "not ours");
+    // Not ours, though they start and end like ours; the last would sort
+    // after every session.
+    const std::vector<std::string> others = {"notes.txt", "session-00000000-notes.log", "session-zz.log"};
+    for (const std::string& other : others)
+        state.Write(fs::path("tessaly-os-update") / other, "not ours");
 
     CSessionLog log;
     ASSERT_TRUE(log.Problem().empty()) << log.Problem();
@@ -89,7 +93,7 @@ TEST(SessionLog, OnlyTheNewestTenSessionsAreKept)
     for (int i = 13; i < 22; ++i)
         expected.push_back("session-200001" + std::to_string(i) + "-000000-000-1.log");
     expected.push_back(fs::path(log.Path()).filename().string());
-    expected.push_back("notes.txt");
+    expected.insert(expected.end(), others.begin(), others.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, Names(directory));
 }
@@ -107,6 +111,28 @@ TEST(SessionLog, AChosenFileIsAppendedTo)
     const std::string content = place.Read("update.log");
     EXPECT_EQ(0u, content.find("earlier session\n"));
     EXPECT_NE(std::string::npos, content.find("result     Update completed successfully.\n"));
+}
+
+// The failure line names the log: by a name that holds anywhere, and only
+// when something is in it.
+TEST(SessionLog, AChosenFileIsPrivateAndNamedAbsolutelyOnlyOnceWrittenTo)
+{
+    TempDirectory place;
+    const fs::path before = fs::current_path();
+    fs::current_path(place.Path());
+    {
+        CSessionLog log("relative.log");
+        log.Write("text", "Sending update...");
+        EXPECT_EQ((place.Path() / "relative.log").string(), log.Path());
+    }
+    fs::current_path(before);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status(place.Path() / "relative.log").permissions() & fs::perms::all);
+
+    CSessionLog full("/dev/full");
+    full.Write("text", "Sending update...");
+    EXPECT_TRUE(full.Path().empty()) << full.Path();
+    EXPECT_NE(std::string::npos, full.Problem().find("/dev/full: No space left on device")) << full.Problem();
 }
 
 // Nothing can be written: the log says why, names no file and takes every

@@ -97,7 +97,7 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
-    display.State(1, "Stopped (1)");
+    display.State(1, "Stopped");
     display.Result(Result(1, "The update failed. The log of this session: /state/session.log"));
     display.Text(TextKind::Error, "too late");
     display.Progress(40);
@@ -140,7 +140,7 @@ TEST(TerminalDisplay, VerboseStampsEachLineAndShowsStatesRequestsAndReplies)
     PrintedText out;
     PrintedText err;
     CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Verbose);
-    display.State(9, "AwaitVersion (9)");
+    display.State(9, "AwaitVersion");
     display.Traffic(true, {{"class", "CQryVersion"}, {"fields", nlohmann::ordered_json::object()}});
     display.Traffic(false, {{"class", "CReqXfrData"}, {"fields", {{"data", std::string(200, 'a')}, {"length", 100}}}});
     display.Text(TextKind::Info, "Sending update...");
@@ -174,6 +174,15 @@ TEST(TerminalDisplay, OnATerminalTheBarFitsTheWidthFollowsAResizeAndStopsAtTheRe
     display.Resized();
     EXPECT_EQ("\r\033[2A\033[J" + narrowHalf, terminal.Drawn());
 
+    // Too narrow for the smallest bar (10 and its 8 columns): only the
+    // percentage, which cannot wrap.
+    terminal.Resize(17);
+    display.Resized();
+    EXPECT_EQ("\r\033[1A\033[J\r 50%", terminal.Drawn()) << "the 29 columns drawn took two rows of 17";
+    terminal.Resize(18);
+    display.Resized();
+    EXPECT_EQ("\r\033[K\r[#####.....]  50%", terminal.Drawn());
+
     display.Result(Result(0, "Update completed successfully."));
     EXPECT_EQ("\r\033[KUpdate completed successfully.\r\n", terminal.Drawn());
     display.Progress(100);
@@ -187,7 +196,7 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     PrintedText out;
     CJsonEvents events(out.Stream(), Verbosity::Verbose);
     events.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
-    events.State(14, "Transferring (14)");
+    events.State(14, "Transferring");
     events.Progress(42);
     events.Progress(42);
     events.Traffic(true, {{"class", "CReqErase"}});
@@ -205,7 +214,7 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     EXPECT_EQ("text", lines[0]["event"]);
     EXPECT_EQ("warning", lines[0]["kind"]);
     EXPECT_EQ(14, lines[1]["state"]);
-    EXPECT_EQ("Transferring (14)", lines[1]["name"]);
+    EXPECT_EQ("Transferring", lines[1]["name"]);
     EXPECT_EQ(42, lines[2]["percent"]);
     EXPECT_EQ("sent", lines[3]["event"]);
     EXPECT_EQ("CReqErase", lines[3]["frame"]["class"]);
@@ -222,7 +231,7 @@ TEST(JsonEvents, QuietLeavesErrorsAndTheResult)
     CJsonEvents events(out.Stream(), Verbosity::Quiet);
     events.Text(TextKind::Info, "Sending update...");
     events.Progress(10);
-    events.State(14, "Transferring (14)");
+    events.State(14, "Transferring");
     events.Traffic(true, {{"class", "CReqErase"}});
     events.Text(TextKind::Error, "Erase sector 3 failed");
     events.Result(Result(1, "The update failed."));
@@ -275,7 +284,10 @@ TEST(UpdateDecision, TheTerminalWritesOnlyANewerOrAskedForOS)
         {{109, 5}, false, true, UpdateDecision::Install},
         {{108, 362}, false, true, UpdateDecision::AlreadyUpToDate},
         {{0xFFFF, 0xFFFF}, false, false, UpdateDecision::Install},
-        {{109, 0xFFFF}, false, false, UpdateDecision::Install},
+        {{109, 0xFFFF}, false, false, UpdateDecision::ImageIsOlder},
+        {{109, 0xFFFF}, false, true, UpdateDecision::Install},
+        {{108, 0xFFFF}, false, false, UpdateDecision::Install},
+        {{107, 0xFFFF}, false, false, UpdateDecision::Install},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.instrument.version << "." << c.instrument.build << " reinstall "

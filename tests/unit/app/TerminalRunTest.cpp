@@ -161,6 +161,8 @@ TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndR
                              "instrument Tessaly, serial number TSY-0245-0001", "state AwaitFinalReconnect (18)"})
         EXPECT_TRUE(Contains(verbose.Output(), seen)) << seen;
     EXPECT_TRUE(Contains(LastLine(verbose.Output()), kSuccess));
+    const size_t said = verbose.Output().find(kSuccess);
+    EXPECT_EQ(std::string::npos, verbose.Output().find(kSuccess, said + 1)) << "said once\n" << verbose.Output();
 }
 
 // The terminal has no button: what the instrument runs decides.
@@ -178,8 +180,12 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
          false},
         {"os-version=108.362", {"--reinstall"}, 0, kSuccess, true},
         {"os-version=109.5", {},
-         1, "ERROR: The OS this program carries (v1.08) is older than the one your Tessaly runs (v1.09, build 5).",
+         1, "ERROR: The OS this program carries (v1.08, build 362) is older than the one your Tessaly runs (v1.09, "
+         "build 5).", false},
+        {"os-version=108.400", {}, 1, "(v1.08, build 362) is older than the one your Tessaly runs (v1.08, build 400).",
          false},
+        {"os-version=109.65535", {}, 1, "(v1.08, build 362) is older than the one your Tessaly runs (v1.09, build "
+         "unknown).", false},
         {"os-version=109.5", {"--reinstall"}, 1, "is older than the one your Tessaly runs", false},
         {"os-version=109.5", {"--allow-older"}, 0, kSuccess, true},
         {"os-version=108.361", {}, 0, kSuccess, true},
@@ -200,19 +206,26 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
 // once; a second signal ends the program.
 TEST(TerminalRun, SignalsDuringTheUpdateWarnOnceThenEndIt)
 {
+    constexpr const char* kDuringErase = "--simulate=reboot-ms=100,erase-ms=100";
+    // About two seconds of sending.
+    constexpr const char* kDuringTransfer = "--simulate=reboot-ms=100,write-kbps=1000";
     struct Case {
         int signal;
         const char* warning;
+        const char* simulation;
+        // The text after which the signal is sent.
+        const char* after;
     };
     const Case cases[] = {
-        {SIGINT, "Update is in progress. Press Ctrl-C again to quit."},
-        {SIGTERM, "Update is in progress. Send SIGTERM again to quit."},
-        {SIGHUP, "Update is in progress. Send SIGHUP again to quit."},
+        {SIGINT, "Update is in progress. Press Ctrl-C again to quit.", kDuringErase, "Freeing space for update..."},
+        {SIGTERM, "Update is in progress. Send SIGTERM again to quit.", kDuringErase, "Freeing space for update..."},
+        {SIGHUP, "Update is in progress. Send SIGHUP again to quit.", kDuringErase, "Freeing space for update..."},
+        {SIGINT, "Update is in progress. Press Ctrl-C again to quit.", kDuringTransfer, "Sending update..."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.signal);
-        RunningProgram once({"--cli", "--simulate=reboot-ms=100,erase-ms=100"});
-        ASSERT_TRUE(once.WaitForText("Freeing space for update...", kRunTimeoutMs)) << once.Output();
+        SCOPED_TRACE(testing::Message() << c.signal << " after " << c.after);
+        RunningProgram once({"--cli", c.simulation});
+        ASSERT_TRUE(once.WaitForText(c.after, kRunTimeoutMs)) << once.Output();
         once.Signal(c.signal);
         EXPECT_EQ(0, once.WaitForExit(kRunTimeoutMs)) << once.Output();
         EXPECT_EQ(kSuccess, LastLine(once.Output()));
@@ -220,13 +233,14 @@ TEST(TerminalRun, SignalsDuringTheUpdateWarnOnceThenEndIt)
         EXPECT_NE(std::string::npos, warned) << once.Output();
         EXPECT_EQ(std::string::npos, once.Output().find(c.warning, warned + 1)) << "told once";
 
-        RunningProgram twice({"--cli", "--simulate=reboot-ms=100,erase-ms=100"});
-        ASSERT_TRUE(twice.WaitForText("Freeing space for update...", kRunTimeoutMs)) << twice.Output();
+        RunningProgram twice({"--cli", c.simulation});
+        ASSERT_TRUE(twice.WaitForText(c.after, kRunTimeoutMs)) << twice.Output();
         twice.Signal(c.signal);
         ASSERT_TRUE(twice.WaitForText(c.warning, kRunTimeoutMs)) << twice.Output();
         twice.Signal(c.signal);
         EXPECT_EQ(128 + c.signal, twice.WaitForExit(kRunTimeoutMs)) << twice.Output();
         EXPECT_FALSE(Contains(twice.Output(), kSuccess));
+        EXPECT_FALSE(Contains(twice.Output(), "Restarting...")) << "ended before the transfer did";
         EXPECT_TRUE(Contains(LastLine(twice.Output()), "Interrupted during the update. The log of this session: "));
     }
 }
@@ -254,12 +268,18 @@ TEST(TerminalRun, AnUpdateOutlivesTheTerminalItWasStartedFrom)
 
 TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
 {
-    RunningProgram unchosen({"--cli", "--simulate=instruments=2"}, SeparateStreams());
-    EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
-    EXPECT_TRUE(Contains(unchosen.Output(), "  serial number      TSY-0245-0001\n")) << unchosen.Output();
-    EXPECT_TRUE(Contains(unchosen.Output(), "  serial number      TSY-0245-0002\n")) << unchosen.Output();
-    EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
-    EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
+    // The list belongs to the error: on standard error, also with --quiet.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--cli", "--simulate=instruments=2"},
+          std::vector<std::string>{"--cli", "--quiet", "--simulate=instruments=2"}}) {
+        SCOPED_TRACE(arguments[1]);
+        RunningProgram unchosen(arguments, SeparateStreams());
+        EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
+        EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0001\n")) << unchosen.Errors();
+        EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0002\n")) << unchosen.Errors();
+        EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
+        EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
+    }
 
     RunningProgram chosen({"--cli", "--simulate=instruments=2,reboot-ms=100", "--serial", "TSY-0245-0002"});
     EXPECT_EQ(0, chosen.WaitForExit(kRunTimeoutMs)) << chosen.Output();
@@ -295,6 +315,10 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
         for (const nlohmann::json& event : events)
             kinds.insert(event["event"].get<std::string>());
         EXPECT_EQ((std::set<std::string>{"text", "state", "instrument", "progress", "result"}), kinds);
+        const auto state =
+            std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) { return e["event"] == "state"; });
+        EXPECT_EQ(7, (*state)["state"]);
+        EXPECT_EQ("AwaitOSVersion", (*state)["name"]) << "the name alone";
         const nlohmann::json& result = events.back();
         EXPECT_EQ("result", result["event"]);
         EXPECT_EQ(c.exitCode, result["exitCode"]);
@@ -339,12 +363,16 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3",
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
-          "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)", "warning    Connected, but unable to get TP version and build\\.",
+          "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
+          "warning    Connected, but unable to get TP version and build\\. \\(result code 3 in the instrument's "
+          "CRpyVersionSpec\\)",
           "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)", "text       Freeing space for update\\.\\.\\.",
-          "error      Erase sector 3 failed", "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
+          "error      Erase sector 3 failed \\(result code 1 in the instrument's CAckErase\\)",
+          "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
         << "the instrument again after its reboot\n" << log;
+    EXPECT_FALSE(Contains(log, "error      port error")) << "leaving the bus to reboot is no error\n" << log;
 }
 
 TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
@@ -392,6 +420,37 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "nothing in the default place";
 }
 
+// Not knowing when the system sleeps is a warning like any other: a JSON
+// event with --json, a line in the log, nothing on standard error.
+TEST(TerminalRun, NoSystemBusIsAWarningOfTheFrontEnd)
+{
+    RunningProgram::Options options = SeparateStreams();
+    options.environment = {{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tessaly-test-bus"}};
+    RunningProgram program({"--cli", "--json", "--wait", "1"}, options);
+    EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("", program.Errors());
+    const std::vector<nlohmann::json> events = JsonLines(program.Output());
+    const auto warning = std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) {
+        return e["event"] == "text" && e["kind"] == "warning";
+    });
+    ASSERT_NE(events.end(), warning) << program.Output();
+    EXPECT_EQ(0u, (*warning)["text"].get<std::string>().find("Warning: cannot learn when the system sleeps ("));
+    EXPECT_TRUE(Contains(TheLog(program), "warning    Warning: cannot learn when the system sleeps ("));
+}
+
+// Started with standard output closed, the program must not take the log
+// for its output.
+TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)
+{
+    RunningProgram::Options options = SeparateStreams();
+    options.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-"};
+    RunningProgram program({"--cli", kQuick}, options);
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
+    std::istringstream log(TheLog(program));
+    for (std::string line; std::getline(log, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT)"))) << line;
+}
+
 TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
 {
     constexpr const char* kHint = "It is recommended that you install the latest version of the Korvel USB Driver: "
@@ -430,6 +489,8 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
         {{"--cli", "--wait", "never"}, "wait"},
         {{"--cli", "--quiet", "--verbose"}, "--quiet and --verbose exclude each other"},
         {{"--cli", "--root="}, "root"},
+        {{"--cli", "--list", "--simulate"}, "--cli and --list exclude each other"},
+        {{"--cli", "--serial", "a", "--serial", "b"}, "--serial given more than once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);

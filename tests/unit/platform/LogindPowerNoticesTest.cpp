@@ -107,6 +107,17 @@ TEST(LogindPowerNotices, WithoutASystemBusItSaysSoOnceAndCarriesOn)
     EXPECT_NE(std::string::npos, said.find("cannot learn when the system sleeps")) << said;
     EXPECT_NE(std::string::npos, said.find("unplug the instrument and plug it in again")) << said;
     EXPECT_EQ(said.find('\n'), said.rfind('\n')) << "said more than once: " << said;
+
+    // A front end that has a place for warnings gets it there instead.
+    std::vector<std::string> warnings;
+    testing::internal::CaptureStderr();
+    {
+        CLogindPowerNotices power([&warnings](const std::string& text) { warnings.push_back(text); });
+        EXPECT_TRUE(WaitUntil([&] { return power.GetState() == CLogindPowerNotices::State::Unavailable; }));
+    }
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(0u, warnings[0].find("cannot learn when the system sleeps (")) << warnings[0];
 }
 
 TEST(LogindPowerNotices, ABusThatNeverAnswersDoesNotKeepTheProgramFromEnding)

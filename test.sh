@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a plain build, then the same tests with
+# Checks the shape of the code, then builds and runs every test: a plain build, then the same tests with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests with
 # ThreadSanitizer; then builds the libraries that hold locks with clang's
 # thread-safety analysis. Exits non-zero on any failure; the last line sums it up.
@@ -82,6 +82,11 @@ stage() {
 }
 
 runs() { [ "$selected" = all ] || [ "$selected" = "$1" ]; }
+# The shape of the code, in seconds, before anything is built.
+if [ -z "$filter" ]; then
+    echo "== format"
+    scripts/check-format.sh || failed_stages+=("format")
+fi
 runs plain && stage "plain" build "" "" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
 runs asan && stage "asan+ubsan" build-asan "" "" -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON
 runs tsan && stage "tsan" build-tsan tests_threaded threaded -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread -DTESSALY_WERROR=ON

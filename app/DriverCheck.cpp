@@ -46,9 +46,9 @@ InstallerResult ResultOf(const Platform::ElevatedRun& run)
     case Outcome::Ended:
         if (run.exitStatus == 0)
             return {InstallerResult::Outcome::Installed, {}};
-        return {InstallerResult::Outcome::Failed,
-                run.errors.empty() ? "it ended with exit status " + std::to_string(run.exitStatus)
-                                   : Trimmed(run.errors)};
+        return {InstallerResult::Outcome::Failed, run.errors.empty()
+                                                      ? "it ended with exit status " + std::to_string(run.exitStatus)
+                                                      : Trimmed(run.errors)};
     case Outcome::NoElevation:
         return {InstallerResult::Outcome::NoElevation, {}};
     case Outcome::NotAuthorized:
@@ -83,8 +83,7 @@ bool InstalledDriverIsOlder(const fs::path& systemRoot, Log log)
 fs::path FindInstalledInstaller(const fs::path& systemRoot)
 {
     const fs::path root = systemRoot.empty() ? fs::path("/") : systemRoot;
-    return Platform::FindRootOwnedProgram(kInstallerName,
-                                          {root / "usr/sbin", root / "sbin", root / "usr/local/sbin"});
+    return Platform::FindRootOwnedProgram(kInstallerName, {root / "usr/sbin", root / "sbin", root / "usr/local/sbin"});
 }
 
 std::string InstallRuleCommand(const fs::path& systemRoot)

@@ -14,7 +14,8 @@ wxBEGIN_EVENT_TABLE(CImageTransferApp, Dromund::CApplication)
 wxEND_EVENT_TABLE()
 
 CImageTransferApp::CImageTransferApp()
-    : CApplication(UserTexts::Title(), ProgramInfo::kProgramVersion, ProgramInfo::kBuildNumber, ProgramInfo::kProgramRevision)
+    : CApplication(UserTexts::Title(), ProgramInfo::kProgramVersion, ProgramInfo::kBuildNumber,
+                   ProgramInfo::kProgramRevision)
 {
 }
 
@@ -26,8 +27,8 @@ bool CImageTransferApp::OnInit()
     if (!sessionLog->Problem().empty())
         std::fprintf(stderr, "tessaly-os-update: %s; the update goes on without it.\n", sessionLog->Problem().c_str());
     try {
-        frame = new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, *sessionLog,
-                                        systemRoot);
+        frame =
+            new CImageTransferFrame(UserTexts::Title(), transportOptions, *installerLauncher, *sessionLog, systemRoot);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
         return false;

@@ -145,8 +145,8 @@ void CImageTransferFrame::SetWindowIcons()
 void CImageTransferFrame::StartSession()
 {
     if (!session) {
-        session = std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(transportOptions),
-                                                                transportOptions);
+        session =
+            std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(transportOptions), transportOptions);
         // The window keeps asking for an instrument; the reason goes where
         // whoever started the program can see it.
         const std::string& startError = session->GetBackend().StartError();

@@ -3,11 +3,11 @@
 #include "DriverCheck.h"
 #include "InstallerLaunch.h"
 #include "SessionLog.h"
-#include "platform/power/SleepInhibitor.h"
 #include "Transport.h"
 #include "UpdateSession.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
+#include "platform/power/SleepInhibitor.h"
 #include "platform/process/ElevatedLauncher.h"
 #include "usb/port/PortUSBEvent.h"
 #include "usb/streams/USBEvent.h"
@@ -40,8 +40,8 @@ class CImageTransferFrame : public wxDialog, public IProgress {
 public:
     CImageTransferFrame(const wxString& title, const TransportOptions& transport,
                         Platform::IElevatedLauncher& installerLauncher, CSessionLog& sessionLog,
-                        const std::filesystem::path& systemRoot = {},
-                        const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+                        const std::filesystem::path& systemRoot = {}, const wxPoint& position = wxDefaultPosition,
+                        const wxSize& size = wxDefaultSize);
     ~CImageTransferFrame() override;
 
     void SetProgress(int percent) override;

@@ -3,9 +3,9 @@
 #include "DriverCheck.h"
 #include "UserTexts.h"
 #include "engine/UpdateEngine.h"
-#include "usb/port/Factory.h"
 #include "usb/identification/SupportedDrivers.h"
 #include "usb/identification/USBDeviceInfo.h"
+#include "usb/port/Factory.h"
 
 namespace {
 
@@ -32,10 +32,9 @@ std::string RunningProgram(const Dromund::USB::CUSBDeviceInfo& info)
 std::string DescribeInstrument(const std::string& path, const Dromund::USB::CUSBDeviceInfo& info)
 {
     const std::string running = RunningProgram(info);
-    return "slot " + std::to_string(info.GetSlot()) + ": " + path + "\n" +
-           Field("description", info.GetDescription()) + Field("serial number", info.GetSerialNumber()) +
-           Field("product ID", std::to_string(info.GetProductId())) + Field("running program", running) +
-           Field("hardware revision", std::to_string(info.GetHardwareRevision())) +
+    return "slot " + std::to_string(info.GetSlot()) + ": " + path + "\n" + Field("description", info.GetDescription()) +
+           Field("serial number", info.GetSerialNumber()) + Field("product ID", std::to_string(info.GetProductId())) +
+           Field("running program", running) + Field("hardware revision", std::to_string(info.GetHardwareRevision())) +
            Field("buffer size", std::to_string(info.GetBufferSize()) + " bytes");
 }
 
@@ -85,8 +84,8 @@ bool CInstrumentListApp::OnInit()
     }
     usbBackend->PlugInNow();
     Dromund::USB::IFactoryCallback* listener = this;
-    manager = std::make_unique<Dromund::USB::CUSBMan>(listener, Dromund::USB::CFactory::kSlotCount,
-                                                      usbBackend->Host(), noSleepToFollow);
+    manager = std::make_unique<Dromund::USB::CUSBMan>(listener, Dromund::USB::CFactory::kSlotCount, usbBackend->Host(),
+                                                      noSleepToFollow);
     expected = PresentInterfaceCount();
     deadline.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PrintAndQuit(); });
     deadline.StartOnce(kListDeadlineMs);

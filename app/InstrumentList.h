@@ -2,9 +2,9 @@
 
 #include "Transport.h"
 #include "platform/power/NoPowerNotices.h"
-#include "usb/port/FactoryCallback.h"
-#include "usb/manager/USBResult.h"
 #include "usb/manager/USBMan.h"
+#include "usb/manager/USBResult.h"
+#include "usb/port/FactoryCallback.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -50,8 +50,7 @@ private:
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, Dromund::USB::USBResult result) override;
     void OnError(Dromund::USB::USBResult result) override;
-    void OnPermissionDenied(const std::string& path, const std::string& node,
-                            Dromund::USB::USBResult result) override;
+    void OnPermissionDenied(const std::string& path, const std::string& node, Dromund::USB::USBResult result) override;
 
     size_t PresentInterfaceCount();
     void Answered();

@@ -18,9 +18,12 @@ namespace {
 const char* LogKind(TextKind kind)
 {
     switch (kind) {
-    case TextKind::Error: return "error";
-    case TextKind::Warning: return "warning";
-    case TextKind::Info: break;
+    case TextKind::Error:
+        return "error";
+    case TextKind::Warning:
+        return "warning";
+    case TextKind::Info:
+        break;
     }
     return "text";
 }
@@ -145,21 +148,50 @@ std::string EngineStateName(int state)
 {
     const char* name = "Unknown";
     switch (state) {
-    case CUpdateEngine::Idle: name = "Idle"; break;
-    case CUpdateEngine::Stopped: name = "Stopped"; break;
-    case CUpdateEngine::AwaitBootVersion: name = "AwaitBootVersion"; break;
-    case CUpdateEngine::AwaitUpdateVersion: name = "AwaitUpdateVersion"; break;
-    case CUpdateEngine::AwaitOSVersion: name = "AwaitOSVersion"; break;
-    case CUpdateEngine::AwaitTPVersion: name = "AwaitTPVersion"; break;
-    case CUpdateEngine::AwaitVersion: name = "AwaitVersion"; break;
-    case CUpdateEngine::AwaitUpdateModeReconnect: name = "AwaitUpdateModeReconnect"; break;
-    case CUpdateEngine::RebootingToUpdate: name = "RebootingToUpdate"; break;
-    case CUpdateEngine::AwaitProtocols: name = "AwaitProtocols"; break;
-    case CUpdateEngine::StartingTransfer: name = "StartingTransfer"; break;
-    case CUpdateEngine::Transferring: name = "Transferring"; break;
-    case CUpdateEngine::RebootingToOS: name = "RebootingToOS"; break;
-    case CUpdateEngine::AwaitFinalReconnect: name = "AwaitFinalReconnect"; break;
-    default: break;
+    case CUpdateEngine::Idle:
+        name = "Idle";
+        break;
+    case CUpdateEngine::Stopped:
+        name = "Stopped";
+        break;
+    case CUpdateEngine::AwaitBootVersion:
+        name = "AwaitBootVersion";
+        break;
+    case CUpdateEngine::AwaitUpdateVersion:
+        name = "AwaitUpdateVersion";
+        break;
+    case CUpdateEngine::AwaitOSVersion:
+        name = "AwaitOSVersion";
+        break;
+    case CUpdateEngine::AwaitTPVersion:
+        name = "AwaitTPVersion";
+        break;
+    case CUpdateEngine::AwaitVersion:
+        name = "AwaitVersion";
+        break;
+    case CUpdateEngine::AwaitUpdateModeReconnect:
+        name = "AwaitUpdateModeReconnect";
+        break;
+    case CUpdateEngine::RebootingToUpdate:
+        name = "RebootingToUpdate";
+        break;
+    case CUpdateEngine::AwaitProtocols:
+        name = "AwaitProtocols";
+        break;
+    case CUpdateEngine::StartingTransfer:
+        name = "StartingTransfer";
+        break;
+    case CUpdateEngine::Transferring:
+        name = "Transferring";
+        break;
+    case CUpdateEngine::RebootingToOS:
+        name = "RebootingToOS";
+        break;
+    case CUpdateEngine::AwaitFinalReconnect:
+        name = "AwaitFinalReconnect";
+        break;
+    default:
+        break;
     }
     return name;
 }

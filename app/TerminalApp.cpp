@@ -48,10 +48,14 @@ constexpr const char* kUpdatedText = "Update completed successfully.";
 std::string SignalName(int signal)
 {
     switch (signal) {
-    case SIGINT: return "Ctrl-C";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "the signal";
+    case SIGINT:
+        return "Ctrl-C";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "the signal";
     }
 }
 
@@ -84,8 +88,8 @@ bool CTerminalApp::OnInit()
     // where to get the driver instead, and carries on.
     if (DriverCheck::InstalledDriverIsOlder(options.systemRoot))
         Say(Text(UserTexts::InstallDriverHint()));
-    session = std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(options.transport),
-                                                            options.transport);
+    session =
+        std::make_unique<CUpdateSession<CUSBBackend>>(*this, InstrumentFilter(options.transport), options.transport);
     // Said on the power notices' own thread; shown and logged on this one.
     session->GetBackend().SetPowerWarningSink(
         [this](const std::string& text) { CallAfter([this, text] { Say("Warning: " + text); }); });
@@ -329,7 +333,8 @@ void CTerminalApp::OnInterrupt(int signal)
     if (engine && engine->IsBusy() && !interruptPending) {
         interruptPending = true;
         output->Text(TextKind::Warning,
-                     "Update is in progress. " + std::string(signal == SIGINT ? "Press Ctrl-C" : "Send " + SignalName(signal)) +
+                     "Update is in progress. " +
+                         std::string(signal == SIGINT ? "Press Ctrl-C" : "Send " + SignalName(signal)) +
                          " again to quit.");
         return;
     }

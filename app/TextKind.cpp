@@ -29,7 +29,8 @@ bool Contains(const std::string& text, const char* part)
 TextKind ClassifyText(const std::string& text)
 {
     if (StartsWithAnyCase(text, "error") || StartsWithAnyCase(text, "unable to") || EndsWith(text, " failed") ||
-        Contains(text, "State seems broken") || Contains(text, "::OnError ") || StartsWith(text, "Cannot process files"))
+        Contains(text, "State seems broken") || Contains(text, "::OnError ") ||
+        StartsWith(text, "Cannot process files"))
         return TextKind::Error;
     if (StartsWithAnyCase(text, "warning") || StartsWith(text, "Connected, but unable to get") ||
         StartsWith(text, "It is recommended"))

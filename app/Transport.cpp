@@ -26,8 +26,8 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
     if (options.simulation) {
         bus = std::make_unique<Sim::CSimBus>();
         for (uint32_t number = 1; number <= options.simulation->instrumentCount; ++number)
-            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation,
-                                                                           SimulatedIdentity(number)));
+            instruments.push_back(
+                std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation, SimulatedIdentity(number)));
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
         const long long startedMs = Platform::TimeSinceProcessStart().count();
         plugInTimer.StartOnce(static_cast<int>(std::max(0LL, kSimulatedPlugInDelayMs - startedMs)));

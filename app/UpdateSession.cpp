@@ -12,9 +12,8 @@ std::unique_ptr<CSessionRecorder> MakeRecorder(const SessionReports& reports, CT
 
 }  // namespace
 
-CInstrumentChain::CInstrumentChain(Platform::USB::IUSBHost& host, Platform::IPowerNotices& power,
-                                   wxEvtHandler& owner, const Dromund::USB::DeviceFilter& filter,
-                                   const SessionReports& reports)
+CInstrumentChain::CInstrumentChain(Platform::USB::IUSBHost& host, Platform::IPowerNotices& power, wxEvtHandler& owner,
+                                   const Dromund::USB::DeviceFilter& filter, const SessionReports& reports)
     : factory(&owner, -1, host, power),
       port(&factory, filter, &owner),
       recorder(MakeRecorder(reports, port, factory)),

@@ -32,9 +32,10 @@ wxString AccessDeniedCaption()
 
 wxString AccessDeniedMessage()
 {
-    return WithModel("Unable to contact the %s connected to the USB-port. The instrument appears to be in use by "
-                     "another application.\n\nPlease make sure that you have no other Aurin applications running, "
-                     "then re-connect instrument or restart this application.");
+    return WithModel(
+        "Unable to contact the %s connected to the USB-port. The instrument appears to be in use by "
+        "another application.\n\nPlease make sure that you have no other Aurin applications running, "
+        "then re-connect instrument or restart this application.");
 }
 
 wxString NoImageResource()
@@ -97,8 +98,9 @@ wxString InstallingAccessRule()
 wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command)
 {
     using Outcome = DriverCheck::InstallerResult::Outcome;
-    const wxString byHand = WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
-                            wxString::FromUTF8(command);
+    const wxString byHand =
+        WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
+        wxString::FromUTF8(command);
     const wxString text = wxString::FromUTF8(result.text);
     switch (result.outcome) {
     case Outcome::Installed:
@@ -121,9 +123,10 @@ wxString InstallerResultText(const DriverCheck::InstallerResult& result, const s
 
 wxString AccessRuleNeedsReplug()
 {
-    return wxString::Format("The USB access rule for the %s is installed, but the instrument connected now has not "
-                            "taken it yet.\n\nPlease unplug the %s and plug it in again.",
-                            ProgramInfo::kModelName, ProgramInfo::kModelName);
+    return wxString::Format(
+        "The USB access rule for the %s is installed, but the instrument connected now has not "
+        "taken it yet.\n\nPlease unplug the %s and plug it in again.",
+        ProgramInfo::kModelName, ProgramInfo::kModelName);
 }
 
 wxString ReplugToRetry()

@@ -52,9 +52,10 @@ int RunWindow(CImageTransferApp* application, int argc, char** argv)
         started = wxEntryStart(argc, argv);
     }
     if (!started) {
-        std::fputs("tessaly-os-update: no display found; the window cannot open.\n"
-                   "Run 'tessaly-os-update --cli' to update in the terminal.\n",
-                   stderr);
+        std::fputs(
+            "tessaly-os-update: no display found; the window cannot open.\n"
+            "Run 'tessaly-os-update --cli' to update in the terminal.\n",
+            stderr);
         return kExitUsage;
     }
     int code = kExitWindowNotBuilt;

@@ -27,14 +27,14 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
+#include <dirent.h>
+#include <sys/types.h>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -212,9 +212,25 @@ void WindowWaitingForAReply(benchmark::State& state)
 
 BENCHMARK(IdleWaitingForAnInstrument)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleWithAnInstrumentOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(TerminalWaitingForAnInstrument)->Name("Program/terminal/waiting-for-instrument")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(TerminalWaitingForAReply)->Name("Program/terminal/waiting-for-reply")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(WindowWaitingForAnInstrument)->Name("Program/window/waiting-for-instrument")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(WindowWaitingForAReply)->Name("Program/window/waiting-for-reply")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(TerminalWaitingForAnInstrument)
+    ->Name("Program/terminal/waiting-for-instrument")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TerminalWaitingForAReply)
+    ->Name("Program/terminal/waiting-for-reply")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowWaitingForAnInstrument)
+    ->Name("Program/window/waiting-for-instrument")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowWaitingForAReply)
+    ->Name("Program/window/waiting-for-reply")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "sim/instrument/SimIdentity.h"
 #include "sim/instrument/SimSettings.h"
 
-#include "tests/umockdev/EmulatedInstrument.h"
 #include "tests/support/RunningProgram.h"
+#include "tests/umockdev/EmulatedInstrument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,8 +64,8 @@ Bound RealisticBound(size_t imageSize)
     const double sectors = static_cast<double>((imageSize + identity.sectorSize - 1) / identity.sectorSize);
     Bound bound;
     bound.sending = static_cast<double>(imageSize) / (settings.writeKbps * 1024.0);
-    bound.whole = CUSBBackend::kSimulatedPlugInDelayMs / 1000.0 + sectors * settings.eraseMs / 1000.0 +
-                  bound.sending + 2 * settings.rebootMs / 1000.0 + CITProtocol::kPauseAfterEraseMs / 1000.0;
+    bound.whole = CUSBBackend::kSimulatedPlugInDelayMs / 1000.0 + sectors * settings.eraseMs / 1000.0 + bound.sending +
+                  2 * settings.rebootMs / 1000.0 + CITProtocol::kPauseAfterEraseMs / 1000.0;
     return bound;
 }
 
@@ -150,8 +150,20 @@ void SendingThroughLibusbOnAnEmulatedDevice(benchmark::State& state)
     ReportSending(state, sending);
 }
 
-BENCHMARK(RealisticUpdate)->Name("Program/RealisticUpdate")->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SendingOnTheSimulatedBus)->Name("Program/Sending/simulated-bus")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SendingThroughLibusbOnAnEmulatedDevice)->Name("Program/Sending/libusb-emulated")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RealisticUpdate)
+    ->Name("Program/RealisticUpdate")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SendingOnTheSimulatedBus)
+    ->Name("Program/Sending/simulated-bus")
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SendingThroughLibusbOnAnEmulatedDevice)
+    ->Name("Program/Sending/libusb-emulated")
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -116,9 +116,9 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
         Require(TestSupport::RunEventLoopUntil([&] { return progress.verified == update; }, kStepLimit),
                 "the update was not verified" + which + ": " + progress.failure);
         instrument.Unplug();
-        Require(TestSupport::RunEventLoopUntil(
-                    [&] { return !session.Port()->IsOpen() && !progress.enabled; }, kStepLimit),
-                "the unplug was not seen" + which);
+        Require(
+            TestSupport::RunEventLoopUntil([&] { return !session.Port()->IsOpen() && !progress.enabled; }, kStepLimit),
+            "the unplug was not seen" + which);
         instrument.PlugIn();
         if (update == measuredFrom)
             first = Measure();
@@ -135,14 +135,15 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
     state.counters["socket_growth"] = last.sockets - first.sockets;
     state.counters["threads"] = first.threads;
     state.counters["thread_growth"] = last.threads - first.threads;
-    std::printf("after update %d: %.0f KB resident (%.0f KB heap in use), %.0f files (%.0f device nodes, %.0f "
-                "sockets), %.0f threads\n"
-                "after update %d: %+.0f KB (%+.0f KB heap), %+.0f files (%+.0f device nodes, %+.0f sockets), %+.0f "
-                "threads\n",
-                measuredFrom, first.residentKB, first.heapInUseKB, first.openFiles, first.deviceNodes, first.sockets,
-                first.threads, updates, last.residentKB - first.residentKB, last.heapInUseKB - first.heapInUseKB,
-                last.openFiles - first.openFiles, last.deviceNodes - first.deviceNodes, last.sockets - first.sockets,
-                last.threads - first.threads);
+    std::printf(
+        "after update %d: %.0f KB resident (%.0f KB heap in use), %.0f files (%.0f device nodes, %.0f "
+        "sockets), %.0f threads\n"
+        "after update %d: %+.0f KB (%+.0f KB heap), %+.0f files (%+.0f device nodes, %+.0f sockets), %+.0f "
+        "threads\n",
+        measuredFrom, first.residentKB, first.heapInUseKB, first.openFiles, first.deviceNodes, first.sockets,
+        first.threads, updates, last.residentKB - first.residentKB, last.heapInUseKB - first.heapInUseKB,
+        last.openFiles - first.openFiles, last.deviceNodes - first.deviceNodes, last.sockets - first.sockets,
+        last.threads - first.threads);
 }
 
 }  // namespace Soak

@@ -23,8 +23,8 @@ void SoakOnTheSimulatedBus(benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        Soak::RunSession<TestSupport::CSimulatedBusBackend>(state, image->data, static_cast<uint32_t>(image->size),
-                                                            100, 10);
+        Soak::RunSession<TestSupport::CSimulatedBusBackend>(state, image->data, static_cast<uint32_t>(image->size), 100,
+                                                            10);
 }
 
 }  // namespace

@@ -144,12 +144,19 @@ void WholeUpdate(benchmark::State& state)
     state.counters["update_MB/s"] = megabytes / updateSeconds;
     state.counters["transfer_MB/s"] = megabytes / transferSeconds;
     state.counters["sending_MB/s"] = megabytes / sendingSeconds;
-    state.counters["context_switches"] =
-        static_cast<double>(contextSwitches) / static_cast<double>(state.iterations());
+    state.counters["context_switches"] = static_cast<double>(contextSwitches) / static_cast<double>(state.iterations());
     state.counters["image_MB"] = static_cast<double>(image.size) / 1e6;
 }
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(WholeUpdate, CLoopbackWorld)->Name("WholeUpdate/loopback")->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(WholeUpdate, CUsbWorld)->Name("WholeUpdate/usb")->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(WholeUpdate, CLoopbackWorld)
+    ->Name("WholeUpdate/loopback")
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(WholeUpdate, CUsbWorld)
+    ->Name("WholeUpdate/usb")
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

@@ -120,9 +120,9 @@ int ForEachMatchingDevice(Platform::Setup::IDeviceTree& devices, const std::vect
 
     for (size_t index = 0; index < set.size(); ++index) {
         const Platform::Setup::CPresentDevice& device = set[index];
-        const bool matches = classified.empty() ||
-                             std::any_of(classified.begin(), classified.end(),
-                                         [&](const DevicePattern& pattern) { return Matches(device, pattern); });
+        const bool matches =
+            classified.empty() || std::any_of(classified.begin(), classified.end(),
+                                              [&](const DevicePattern& pattern) { return Matches(device, pattern); });
         if (!matches)
             continue;
         if (const int result = callback(set, device, index))

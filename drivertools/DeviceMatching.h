@@ -16,9 +16,8 @@ bool MatchesDeviceId(std::wstring_view id, std::wstring_view pattern, bool wildc
 
 // Called for each matching device with the device set, the device and its
 // index in the set; 0 goes on, anything else ends the walk with that result.
-using DeviceCallback =
-    std::function<int(const std::vector<Platform::Setup::CPresentDevice>& set,
-                      const Platform::Setup::CPresentDevice& device, size_t index)>;
+using DeviceCallback = std::function<int(const std::vector<Platform::Setup::CPresentDevice>& set,
+                                         const Platform::Setup::CPresentDevice& device, size_t index)>;
 
 // Walks the present devices that match `patterns`:
 //   "=Class"   (first only) only devices of that setup class

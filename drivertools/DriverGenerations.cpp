@@ -9,9 +9,9 @@ namespace Dromund::DriverTools {
 
 const DriverGeneration& WinUSBGeneration()
 {
-    static const DriverGeneration kGeneration{
-        L"korvelwinusb.inf", Platform::Setup::ToWide(USB::WinUSBInterfaceClass().ToString()),
-        "70-korvel-tessaly.rules"};
+    static const DriverGeneration kGeneration{L"korvelwinusb.inf",
+                                              Platform::Setup::ToWide(USB::WinUSBInterfaceClass().ToString()),
+                                              "70-korvel-tessaly.rules"};
     return kGeneration;
 }
 

@@ -29,11 +29,17 @@ public:
 
 private:
     template <class T>
-    static const T& Convert(const T& value) { return value; }
+    static const T& Convert(const T& value)
+    {
+        return value;
+    }
     static std::string Convert(const std::wstring& text) { return Platform::Setup::ToUtf8(text); }
 
     template <class T>
-    static T Pass(const T& value) { return value; }
+    static T Pass(const T& value)
+    {
+        return value;
+    }
     static const char* Pass(const std::string& text) { return text.c_str(); }
     static const char* Pass(const char* text) { return text; }
 

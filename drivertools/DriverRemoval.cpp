@@ -4,9 +4,9 @@
 #include "InfLineSearch.h"
 #include "platform/setup/WideText.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <set>
-#include <unistd.h>
 
 namespace Dromund::DriverTools {
 

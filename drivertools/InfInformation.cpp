@@ -29,8 +29,8 @@ int GetInfInformation(const Platform::Setup::CDriverStore& store, CDriverLog& lo
     return kSuccess;
 }
 
-int QueryOriginalFileName(const Platform::Setup::CDriverStore& store, const CInfInformation& information,
-                          size_t index, std::wstring* name)
+int QueryOriginalFileName(const Platform::Setup::CDriverStore& store, const CInfInformation& information, size_t index,
+                          std::wstring* name)
 {
     return store.QueryOriginalFileName(information.infs.at(index).path, name);
 }

@@ -27,8 +27,8 @@ int GetInfInformation(const Platform::Setup::CDriverStore& store, CDriverLog& lo
 
 // The name an entry's file had before the store copied it; an errno value on
 // failure.
-int QueryOriginalFileName(const Platform::Setup::CDriverStore& store, const CInfInformation& information,
-                          size_t index, std::wstring* name);
+int QueryOriginalFileName(const Platform::Setup::CDriverStore& store, const CInfInformation& information, size_t index,
+                          std::wstring* name);
 
 // The text of `key` in an entry's [Version] section; ENODATA when it has none.
 int QueryVersionInformation(const CInfInformation& information, size_t index, const std::wstring& key,

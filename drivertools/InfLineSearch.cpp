@@ -20,8 +20,12 @@ int EnumInfSection(const Platform::Setup::CInfFile& file, size_t index, const Pl
 
 InfLineSearch::InfLineSearch(const Platform::Setup::CDriverStore& store, CDriverLog& log, std::wstring identifier,
                              bool findAll, bool anyFileName, Action action)
-    : store(store), log(log), identifier(std::move(identifier)), findAll(findAll),
-      anyFileName(anyFileName), action(std::move(action))
+    : store(store),
+      log(log),
+      identifier(std::move(identifier)),
+      findAll(findAll),
+      anyFileName(anyFileName),
+      action(std::move(action))
 {
 }
 
@@ -49,9 +53,7 @@ int InfLineSearch::Search(const std::wstring& fileName)
 
 InfLineSearch::Action InfLineSearch::CollectFile(std::vector<std::wstring>* results)
 {
-    return [results](const std::wstring& fileName, const std::wstring&, int*) {
-        results->push_back(fileName);
-    };
+    return [results](const std::wstring& fileName, const std::wstring&, int*) { results->push_back(fileName); };
 }
 
 InfLineSearch::Action InfLineSearch::CollectHardwareId(std::vector<std::wstring>* results)

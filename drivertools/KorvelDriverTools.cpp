@@ -25,12 +25,14 @@ extern "C" {
 
 int32_t KorvelWinUSBVersionCheck(const wchar_t* packagedDate)
 {
-    return RunOnThisSystem([&](CDriverTools& tools) { return tools.VersionCheck(WinUSBGeneration(), TextOf(packagedDate)); });
+    return RunOnThisSystem(
+        [&](CDriverTools& tools) { return tools.VersionCheck(WinUSBGeneration(), TextOf(packagedDate)); });
 }
 
 int32_t KorvelUSB64VersionCheck(const wchar_t* packagedDate)
 {
-    return RunOnThisSystem([&](CDriverTools& tools) { return tools.VersionCheck(USB64Generation(), TextOf(packagedDate)); });
+    return RunOnThisSystem(
+        [&](CDriverTools& tools) { return tools.VersionCheck(USB64Generation(), TextOf(packagedDate)); });
 }
 
 int32_t KorvelCDVersionCheck(const wchar_t* packagedDate)

@@ -30,8 +30,8 @@ void CITProtocol::SetPauseAfterEraseMsForTests(int milliseconds)
     pauseAfterEraseMs = milliseconds;
 }
 
-CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress,
-                         uint8_t* sendBuffer, uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion)
+CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress, uint8_t* sendBuffer,
+                         uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion)
     : CITBase(port, itVersion),
       progress(progress),
       finish(finish),
@@ -146,8 +146,8 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
     sectorIndex = 0;
     if (sectorsNeeded > region.sectorCount) {
         const uint32_t capacity = region.sectorCount * region.sectorSize;
-        progress->ShowStatus(wxString::Format("Error: File is too big! Memory is only %d KB.",
-                                              static_cast<int>(capacity >> 10)));
+        progress->ShowStatus(
+            wxString::Format("Error: File is too big! Memory is only %d KB.", static_cast<int>(capacity >> 10)));
         Fail();
         return;
     }
@@ -360,9 +360,15 @@ void CITProtocol::AfterUIText()
 void CITProtocol::AfterUIProgress()
 {
     switch (state) {
-    case SendingData: SendNextChunk(); break;
-    case StartingErase: EraseFirstSector(); break;
-    case ErasingNext: EraseNextSector(); break;
+    case SendingData:
+        SendNextChunk();
+        break;
+    case StartingErase:
+        EraseFirstSector();
+        break;
+    case ErasingNext:
+        EraseNextSector();
+        break;
     default:
         progress->ShowMessage("ERROR: Progress sending failed");
         Fail();
@@ -398,4 +404,3 @@ void CITProtocol::OnTimeout()
     succeeded = false;
     Fail();
 }
-

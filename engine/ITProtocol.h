@@ -49,8 +49,8 @@ public:
     static int PauseAfterEraseMs();
     static void SetPauseAfterEraseMsForTests(int milliseconds);
 
-    CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress,
-                uint8_t* sendBuffer, uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion);
+    CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress, uint8_t* sendBuffer,
+                uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion);
     ~CITProtocol() override;
 
     bool WriteImage(const uint8_t* data, uint32_t size);

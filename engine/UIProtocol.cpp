@@ -122,10 +122,17 @@ void CUIProtocol::OnTimeout()
     const int awaited = state;
     state = Broken;
     switch (awaited) {
-    case AwaitInfo: finish->OnInfoRecevied(true, 0, items.data()); break;
-    case AwaitBegin: finish->AfterUIBegin(true); break;
-    case AwaitEnd: finish->AfterUIEnd(true); break;
-    default: break;
+    case AwaitInfo:
+        finish->OnInfoRecevied(true, 0, items.data());
+        break;
+    case AwaitBegin:
+        finish->AfterUIBegin(true);
+        break;
+    case AwaitEnd:
+        finish->AfterUIEnd(true);
+        break;
+    default:
+        break;
     }
 }
 

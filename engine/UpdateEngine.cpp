@@ -36,13 +36,20 @@ CUpdateEngine::~CUpdateEngine()
 wxString CUpdateEngine::ModeName(uint32_t mode)
 {
     switch (mode) {
-    case ModeOS: return "OS";
-    case ModeTP: return "TP";
-    case ModeReserved1: return "Reserved1";
-    case ModeReserved2: return "Reserved2";
-    case ModeUpdate: return "Update";
-    case ModeBoot: return "Boot";
-    default: return "Unknown";
+    case ModeOS:
+        return "OS";
+    case ModeTP:
+        return "TP";
+    case ModeReserved1:
+        return "Reserved1";
+    case ModeReserved2:
+        return "Reserved2";
+    case ModeUpdate:
+        return "Update";
+    case ModeBoot:
+        return "Boot";
+    default:
+        return "Unknown";
     }
 }
 
@@ -92,7 +99,7 @@ bool CUpdateEngine::ValidateImage(const uint8_t* data, uint32_t size)
         progress->ShowStatus(text);
         // The message line has always said it in its own words for this one.
         progress->ShowMessage(check.fault == Kappel::ImageFault::CabInvalid ? Kappel::ImageTexts::kCabInvalidMessage
-                                                                             : text);
+                                                                            : text);
         return false;
     }
     expectedVersion = check.version;
@@ -269,8 +276,7 @@ void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
     ASSERT_OWNING_THREAD(owningThread);
     // Outside the version chain the reply is ignored, and so must be for the
     // timer of whatever reply the engine waits for instead.
-    if (state == AwaitOSVersion || state == AwaitBootVersion || state == AwaitUpdateVersion ||
-        state == AwaitTPVersion)
+    if (state == AwaitOSVersion || state == AwaitBootVersion || state == AwaitUpdateVersion || state == AwaitTPVersion)
         Disarm();
     switch (state) {
     case AwaitOSVersion:
@@ -317,9 +323,9 @@ void CUpdateEngine::EndVersionChain()
 void CUpdateEngine::ReportVersionSummary()
 {
     const Dromund::USB::CUSBDeviceInfo* info = usbPort->GetDeviceInfo();
-    wxString summary = wxString::Format("%s %s (HW %d): ", InstrumentName(),
-                                        ModeName(info ? info->GetFirmwareKind() : 0),
-                                        info ? static_cast<int>(info->GetHardwareRevision()) : 0);
+    wxString summary =
+        wxString::Format("%s %s (HW %d): ", InstrumentName(), ModeName(info ? info->GetFirmwareKind() : 0),
+                         info ? static_cast<int>(info->GetHardwareRevision()) : 0);
     const uint32_t order[] = {ModeBoot, ModeUpdate, ModeOS, ModeTP};
     for (uint32_t mode : order) {
         const ModeVersion& entry = modeVersions[mode];
@@ -393,8 +399,8 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     SetState(StartingTransfer);
     rebootAttempts = 0;
     itClient.reset();
-    itClient = std::make_unique<CITProtocol>(usbPort, this, progress, sendBuffer.data(), sendBufferSize,
-                                             uiProtocolV1, itVersion);
+    itClient = std::make_unique<CITProtocol>(usbPort, this, progress, sendBuffer.data(), sendBufferSize, uiProtocolV1,
+                                             itVersion);
     usbPort->Register(itClient.get());
     SetState(Transferring);
     itClient->WriteImage(imageData, imageSize);
@@ -450,4 +456,3 @@ void CUpdateEngine::OnTimeout()
     progress->ShowMessage("ERROR: Timeout: No reply from synth");
     EnterStopped();
 }
-

@@ -21,7 +21,10 @@ void ReadBytes(CBitStreamI& in, std::array<uint8_t, N>* bytes)
         byte = in.ReadByte();
 }
 
-bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+bool IsPrintable(uint8_t c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
 
 }  // namespace
 

@@ -9,13 +9,13 @@ namespace Kappel {
 // Why an OS image file was rejected, in the order the checks run.
 enum class BinCheck {
     Passed,
-    OutsideContainer,    // entry 0 does not lie inside the container; not read
-    HeaderOutsideData,   // fewer than 724 bytes
-    ErasedHeader,        // first 8 bytes all 0xFF
+    OutsideContainer,   // entry 0 does not lie inside the container; not read
+    HeaderOutsideData,  // fewer than 724 bytes
+    ErasedHeader,       // first 8 bytes all 0xFF
     HeaderChecksum,
     Format,
-    TooManySections,     // more than the 16 descriptors the header holds
-    CodeSection,         // not exactly one "CODE", or its load address is 0xFFFFFFFF
+    TooManySections,  // more than the 16 descriptors the header holds
+    CodeSection,      // not exactly one "CODE", or its load address is 0xFFFFFFFF
     SectionName,
     SectionOutsideData,  // stored data not inside the file
     SectionChecksum,

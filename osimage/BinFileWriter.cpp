@@ -30,8 +30,8 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& content)
 {
     uLongf length = compressBound(static_cast<uLong>(content.size()));
     std::vector<uint8_t> stored(length);
-    if (compress2(stored.data(), &length, content.data(), static_cast<uLong>(content.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(stored.data(), &length, content.data(), static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) !=
+        Z_OK)
         throw std::invalid_argument("zlib could not compress a section");
     stored.resize(length);
     return stored;

@@ -12,8 +12,7 @@ constexpr uint32_t kAbsent = 0xFFFFFFFF;
 
 }  // namespace
 
-CCabFile::CCabFile(const uint8_t* data, size_t size)
-    : data(data), size(size), headerInsideData(size >= kHeaderSize)
+CCabFile::CCabFile(const uint8_t* data, size_t size) : data(data), size(size), headerInsideData(size >= kHeaderSize)
 {
     const size_t readable = std::min(size, kHeaderSize);
     CBitStreamI in(data, static_cast<int32_t>(readable * 8));

@@ -36,10 +36,14 @@ ImageCheckResult CheckOsImage(const uint8_t* data, size_t size)
 const char* ImageFaultText(ImageFault fault)
 {
     switch (fault) {
-    case ImageFault::CabInvalid: return ImageTexts::kCabInvalid;
-    case ImageFault::CabParseError: return ImageTexts::kCabParseError;
-    case ImageFault::BinFileBroken: return ImageTexts::kBinFileBroken;
-    case ImageFault::None: break;
+    case ImageFault::CabInvalid:
+        return ImageTexts::kCabInvalid;
+    case ImageFault::CabParseError:
+        return ImageTexts::kCabParseError;
+    case ImageFault::BinFileBroken:
+        return ImageTexts::kBinFileBroken;
+    case ImageFault::None:
+        break;
     }
     return nullptr;
 }
@@ -47,10 +51,14 @@ const char* ImageFaultText(ImageFault fault)
 const char* CabCheckName(CabCheck check)
 {
     switch (check) {
-    case CabCheck::Passed: return "passed";
-    case CabCheck::HeaderOutsideData: return "container-header-outside-data";
-    case CabCheck::NoEntry: return "no-entry";
-    case CabCheck::EntriesOverlap: return "entries-overlap";
+    case CabCheck::Passed:
+        return "passed";
+    case CabCheck::HeaderOutsideData:
+        return "container-header-outside-data";
+    case CabCheck::NoEntry:
+        return "no-entry";
+    case CabCheck::EntriesOverlap:
+        return "entries-overlap";
     }
     return "unknown";
 }
@@ -58,17 +66,28 @@ const char* CabCheckName(CabCheck check)
 const char* BinCheckName(BinCheck check)
 {
     switch (check) {
-    case BinCheck::Passed: return "passed";
-    case BinCheck::OutsideContainer: return "entry-outside-container";
-    case BinCheck::HeaderOutsideData: return "header-outside-data";
-    case BinCheck::ErasedHeader: return "erased-header";
-    case BinCheck::HeaderChecksum: return "header-checksum";
-    case BinCheck::Format: return "format";
-    case BinCheck::TooManySections: return "too-many-sections";
-    case BinCheck::CodeSection: return "code-section";
-    case BinCheck::SectionName: return "section-name";
-    case BinCheck::SectionOutsideData: return "section-outside-data";
-    case BinCheck::SectionChecksum: return "section-checksum";
+    case BinCheck::Passed:
+        return "passed";
+    case BinCheck::OutsideContainer:
+        return "entry-outside-container";
+    case BinCheck::HeaderOutsideData:
+        return "header-outside-data";
+    case BinCheck::ErasedHeader:
+        return "erased-header";
+    case BinCheck::HeaderChecksum:
+        return "header-checksum";
+    case BinCheck::Format:
+        return "format";
+    case BinCheck::TooManySections:
+        return "too-many-sections";
+    case BinCheck::CodeSection:
+        return "code-section";
+    case BinCheck::SectionName:
+        return "section-name";
+    case BinCheck::SectionOutsideData:
+        return "section-outside-data";
+    case BinCheck::SectionChecksum:
+        return "section-checksum";
     }
     return "unknown";
 }

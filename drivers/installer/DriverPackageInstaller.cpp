@@ -10,11 +10,11 @@
 #include "platform/setup/WideText.h"
 #include "usb/identification/SupportedDrivers.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -163,7 +163,8 @@ bool CDriverPackageInstaller::InstallRules()
         if (HoldsOurRules(target) && ::unlink(target.c_str()) == 0)
             Say("Removed the copy " + target.string());
         else if (::access(target.c_str(), F_OK) == 0)
-            Say("The local rules " + target.string() + " are not ours and hide the package's: remove them to use the package's");
+            Say("The local rules " + target.string() +
+                " are not ours and hide the package's: remove them to use the package's");
         return true;
     }
     if (const int error = Platform::Setup::MakeDirectories(places.localRules, kDirectoryMode))
@@ -184,10 +185,10 @@ void CDriverPackageInstaller::ApplyRules()
     if (!places.udevadm.empty()) {
         Say("Reloading the udev rules and applying them to a connected instrument");
         if (RunUdevadm({"control", "--reload-rules"}, &failure) &&
-            RunUdevadm({"trigger", "--action=add", "--subsystem-match=usb",
-                        "--attr-match=idVendor=" + Hex4(kKorvelVendorId),
-                        "--attr-match=idProduct=" + Hex4(kTessalyProductId)},
-                       &failure))
+            RunUdevadm(
+                {"trigger", "--action=add", "--subsystem-match=usb", "--attr-match=idVendor=" + Hex4(kKorvelVendorId),
+                 "--attr-match=idProduct=" + Hex4(kTessalyProductId)},
+                &failure))
             return;
     }
     Say("udev is not running (" + failure + "): the rules take effect when udev next starts.");

@@ -28,9 +28,10 @@ std::wstring InfArgument(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Checks, removes and installs the Korvel USB drivers.\n"
-                 "Exit codes: 0 success, 1 installed driver older or missing, 2 installed driver\n"
-                 "current (rescan: failure), 4 reboot needed, 5 dummy, 6 failure."};
+    CLI::App app{
+        "Checks, removes and installs the Korvel USB drivers.\n"
+        "Exit codes: 0 success, 1 installed driver older or missing, 2 installed driver\n"
+        "current (rescan: failure), 4 reboot needed, 5 dummy, 6 failure."};
     app.require_subcommand(1);
     std::string root;
     app.add_option("--root", root, "act on the system below DIR instead of / (for tests)")->type_name("DIR");
@@ -39,9 +40,8 @@ int main(int argc, char** argv)
 
     auto versionCheck = [&](const char* name, const char* description, const DriverGeneration& generation) {
         app.add_subcommand(name, description)
-            ->callback([&] {
-                tool = [&](CDriverTools& tools) { return tools.VersionCheck(generation, ToWide(argument)); };
-            })
+            ->callback(
+                [&] { tool = [&](CDriverTools& tools) { return tools.VersionCheck(generation, ToWide(argument)); }; })
             ->add_option("DATE", argument, "the packaged driver's date, month/day/year")
             ->required();
     };

@@ -64,9 +64,9 @@ void CLogindPowerNotices::Serve(GDBusConnection* connection)
 {
     // Only logind's own signal counts: any program on the bus could send
     // one of the same name.
-    guint subscription = g_dbus_connection_signal_subscribe(
-        connection, kLogind, kManagerInterface, "PrepareForSleep", kManagerPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &CLogindPowerNotices::OnPrepareForSleep, this, nullptr);
+    guint subscription = g_dbus_connection_signal_subscribe(connection, kLogind, kManagerInterface, "PrepareForSleep",
+                                                            kManagerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                            &CLogindPowerNotices::OnPrepareForSleep, this, nullptr);
     // The bus takes a connection's messages in order: once it has answered
     // this, it has the match rule, and no later signal passes us by.
     GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -85,8 +85,8 @@ void CLogindPowerNotices::Serve(GDBusConnection* connection)
     }
 }
 
-void CLogindPowerNotices::OnPrepareForSleep(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                            const gchar*, GVariant* parameters, gpointer self)
+void CLogindPowerNotices::OnPrepareForSleep(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                            GVariant* parameters, gpointer self)
 {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))
         return;

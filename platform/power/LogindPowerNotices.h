@@ -40,8 +40,7 @@ private:
     void Listen();
     void Serve(GDBusConnection* connection);
     static void OnPrepareForSleep(GDBusConnection* connection, const gchar* sender, const gchar* path,
-                                  const gchar* interface, const gchar* signal, GVariant* parameters,
-                                  gpointer self);
+                                  const gchar* interface, const gchar* signal, GVariant* parameters, gpointer self);
     void Tell(bool sleeping);
 
     const WarningSink warningSink;

@@ -50,9 +50,9 @@ void CSleepInhibitor::TakeLock()
     GError* error = nullptr;
     GUnixFDList* fds = nullptr;
     GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
-        connection, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-        "Inhibit", g_variant_new("(ssss)", kWhat, kWho, kWhy, kMode), G_VARIANT_TYPE("(h)"),
-        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &fds, nullptr, &error);
+        connection, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "Inhibit",
+        g_variant_new("(ssss)", kWhat, kWho, kWhy, kMode), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE,
+        kCallTimeoutMs, nullptr, &fds, nullptr, &error);
     // The lock is the descriptor, not the connection.
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);

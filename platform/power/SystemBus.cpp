@@ -11,8 +11,7 @@ std::string TakeErrorText(GError*& error)
 
 // A connection of our own rather than GIO's shared one: that one ends the
 // process when the bus goes away, and it outlives whoever opened it.
-GDBusConnection* ConnectToSystemBus(const std::string& peerAddress, GCancellable* cancellable,
-                                    std::string* failure)
+GDBusConnection* ConnectToSystemBus(const std::string& peerAddress, GCancellable* cancellable, std::string* failure)
 {
     GError* error = nullptr;
     GDBusConnection* connection = nullptr;

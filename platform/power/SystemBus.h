@@ -12,8 +12,7 @@ namespace Platform {
 // The caller owns the connection. Null when neither can be reached, or
 // when `cancellable` (may be null) was cancelled; then `failure` says why.
 // Thread-safe; blocks until connected, refused or cancelled.
-GDBusConnection* ConnectToSystemBus(const std::string& peerAddress, GCancellable* cancellable,
-                                    std::string* failure);
+GDBusConnection* ConnectToSystemBus(const std::string& peerAddress, GCancellable* cancellable, std::string* failure);
 
 // The message of a GError, which is cleared; for failures to be told.
 std::string TakeErrorText(GError*& error);

@@ -1,12 +1,12 @@
 #include "ChildProcess.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 extern char** environ;
 

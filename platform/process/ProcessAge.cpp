@@ -1,11 +1,11 @@
 #include "ProcessAge.h"
 
+#include <unistd.h>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace Platform {
 
@@ -38,7 +38,8 @@ std::chrono::milliseconds TimeSinceProcessStart()
     if (!StartTicksSinceBoot(&startTicks) || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return std::chrono::milliseconds(0);
     const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    const long long startMs = static_cast<long long>(startTicks * 1000 / static_cast<unsigned long long>(ticksPerSecond));
+    const long long startMs =
+        static_cast<long long>(startTicks * 1000 / static_cast<unsigned long long>(ticksPerSecond));
     return std::chrono::milliseconds(nowMs > startMs ? nowMs - startMs : 0);
 }
 

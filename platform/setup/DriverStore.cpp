@@ -3,11 +3,11 @@
 #include "FileBytes.h"
 #include "WideText.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -120,8 +120,7 @@ int CDriverStore::QueryOriginalFileName(const fs::path& infPath, std::wstring* n
     return 0;
 }
 
-int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& originalName,
-                                  std::wstring* name) const
+int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& originalName, std::wstring* name) const
 {
     std::vector<std::wstring> names;
     bool opened = false;
@@ -132,8 +131,7 @@ int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& 
         std::string candidateBytes;
         std::wstring candidateOriginal;
         if (ReadFileBytes(path, &candidateBytes, kMaxInfBytes, Links::Refuse) == 0 && candidateBytes == bytes &&
-            QueryOriginalFileName(path, &candidateOriginal) == 0 &&
-            candidateOriginal == originalName) {
+            QueryOriginalFileName(path, &candidateOriginal) == 0 && candidateOriginal == originalName) {
             *name = candidate;
             return 0;
         }
@@ -141,8 +139,7 @@ int CDriverStore::FindSamePackage(const std::string& bytes, const std::wstring& 
     return ENOENT;
 }
 
-int CDriverStore::AddPackage(const fs::path& infPath, std::wstring* destinationName,
-                             fs::path* destinationPath)
+int CDriverStore::AddPackage(const fs::path& infPath, std::wstring* destinationName, fs::path* destinationPath)
 {
     std::string bytes;
     if (const int error = ReadFileBytes(infPath, &bytes, kMaxInfBytes))
@@ -182,8 +179,7 @@ int CDriverStore::AddPackage(const fs::path& infPath, std::wstring* destinationN
 
 int CDriverStore::UninstallOemInf(std::wstring_view fileName)
 {
-    if (fileName.empty() || fileName == L"." || fileName == L".." ||
-        fileName.find(L'/') != std::wstring_view::npos)
+    if (fileName.empty() || fileName == L"." || fileName == L".." || fileName.find(L'/') != std::wstring_view::npos)
         return EINVAL;
     const fs::path path = directory / ToPath(fileName);
     if (::unlink(path.c_str()) != 0)

@@ -57,8 +57,7 @@ public:
     int UninstallOemInf(std::wstring_view fileName);
 
 private:
-    int FindSamePackage(const std::string& bytes, const std::wstring& originalName,
-                        std::wstring* name) const;
+    int FindSamePackage(const std::string& bytes, const std::wstring& originalName, std::wstring* name) const;
 
     std::filesystem::path directory;
 };

@@ -1,9 +1,9 @@
 #include "FileBytes.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace Platform::Setup {
 

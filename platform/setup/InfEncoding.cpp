@@ -16,8 +16,7 @@ std::wstring DecodeUtf16Le(std::string_view bytes)
     std::wstring text;
     text.reserve(bytes.size() / 2);
     auto unit = [&](size_t i) {
-        return static_cast<char32_t>(static_cast<uint8_t>(bytes[i]) |
-                                     (static_cast<uint8_t>(bytes[i + 1]) << 8));
+        return static_cast<char32_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
     };
     for (size_t i = 0; i < bytes.size(); i += 2) {
         const char32_t high = unit(i);

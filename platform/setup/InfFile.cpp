@@ -109,8 +109,7 @@ CInfLine SplitLine(std::wstring_view text, int lineNumber)
     return line;
 }
 
-std::wstring Substitute(std::wstring_view text,
-                        const std::unordered_map<std::wstring, std::wstring>& strings)
+std::wstring Substitute(std::wstring_view text, const std::unordered_map<std::wstring, std::wstring>& strings)
 {
     std::wstring out;
     size_t pos = 0;

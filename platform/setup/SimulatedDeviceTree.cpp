@@ -16,9 +16,8 @@ int CSimulatedDeviceTree::ListPresentDevices(std::vector<CPresentDevice>* presen
 
 bool CSimulatedDeviceTree::HasSetupClass(std::wstring_view name)
 {
-    return std::any_of(devices.begin(), devices.end(), [&](const CPresentDevice& device) {
-        return EqualsIgnoringCase(device.setupClass, name);
-    });
+    return std::any_of(devices.begin(), devices.end(),
+                       [&](const CPresentDevice& device) { return EqualsIgnoringCase(device.setupClass, name); });
 }
 
 CDeviceChange CSimulatedDeviceTree::Outcome(const CPresentDevice& device) const

@@ -45,9 +45,8 @@ std::optional<unsigned> ReadHexAttribute(const fs::path& device, const char* nam
 // for a separator.
 bool UsableSerial(const std::string& serial)
 {
-    return !serial.empty() && std::all_of(serial.begin(), serial.end(), [](char c) {
-        return c > ' ' && c < 0x7F && c != '\\' && c != ',';
-    });
+    return !serial.empty() && std::all_of(serial.begin(), serial.end(),
+                                          [](char c) { return c > ' ' && c < 0x7F && c != '\\' && c != ','; });
 }
 
 std::wstring Format(const char* format, unsigned a, unsigned b, unsigned c = 0)
@@ -74,8 +73,7 @@ std::optional<CPresentDevice> ReadDevice(const fs::path& path, const std::string
     device.setupClass = kSetupClass;
     const std::wstring base = Format("USB\\VID_%04X&PID_%04X", *vendor, *product);
     device.instanceId = base + L"\\" + ToWide(UsableSerial(serial) ? serial : name);
-    device.hardwareIds = {Format("USB\\VID_%04X&PID_%04X&REV_%04X", *vendor, *product, revision),
-                          base};
+    device.hardwareIds = {Format("USB\\VID_%04X&PID_%04X&REV_%04X", *vendor, *product, revision), base};
     device.compatibleIds = {
         Format("USB\\Class_%02X&SubClass_%02X&Prot_%02X", deviceClass, subClass, protocol),
         Format("USB\\Class_%02X&SubClass_%02X", deviceClass, subClass),
@@ -86,8 +84,7 @@ std::optional<CPresentDevice> ReadDevice(const fs::path& path, const std::string
 
 }  // namespace
 
-CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm)
-    : root(std::move(root)), udevadm(std::move(udevadm))
+CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm) : root(std::move(root)), udevadm(std::move(udevadm))
 {
 }
 
@@ -144,8 +141,7 @@ CDeviceChange CSysfsDeviceTree::Rebind(const CPresentDevice& device)
     std::error_code error;
     std::vector<std::string> interfaces;
     const std::string prefix = device.systemName + ":";
-    for (fs::directory_iterator entry(DevicesDirectory(), error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (fs::directory_iterator entry(DevicesDirectory(), error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.compare(0, prefix.size(), prefix) == 0)
             interfaces.push_back(name);

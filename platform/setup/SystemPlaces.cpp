@@ -3,8 +3,8 @@
 #include "Elevation.h"
 #include "platform/process/ChildProcess.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 

@@ -79,8 +79,8 @@ public:
 
     // Legacy driver controls (LegacyControlCodes.h); `returned` is the
     // number of output bytes written.
-    virtual int IoControl(uint32_t code, const uint8_t* input, size_t inputLength, uint8_t* output,
-                          size_t outputLength, size_t* returned) = 0;
+    virtual int IoControl(uint32_t code, const uint8_t* input, size_t inputLength, uint8_t* output, size_t outputLength,
+                          size_t* returned) = 0;
     // The driver signals the event whenever it queues event records.
     virtual int RegisterEvent(CEvent& event) = 0;
     virtual int UnregisterEvent(CEvent& event) = 0;

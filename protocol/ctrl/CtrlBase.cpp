@@ -15,18 +15,19 @@ void CCtrlBase::OnDropped(const Port::CMsgHeader&) {}
 template <typename Msg>
 bool CCtrlBase::Deliver(CBitStreamI& frame, void (CCtrlBase::*callback)(const Msg&))
 {
-    return Port::ReadAndDeliver<Msg>(this, frame,
-                                     [this, callback](const Msg& message) { (this->*callback)(message); });
+    return Port::ReadAndDeliver<Msg>(this, frame, [this, callback](const Msg& message) { (this->*callback)(message); });
 }
 
 bool CCtrlBase::Dispatch(CBitStreamI& frame, uint32_t type)
 {
     switch (type) {
 #define KAPPEL_CTRL_CASE(Name) \
-    case C##Name::kType: return Deliver(frame, &CCtrlBase::On##Name);
-    KAPPEL_CTRL_MESSAGES(KAPPEL_CTRL_CASE)
+    case C##Name::kType:       \
+        return Deliver(frame, &CCtrlBase::On##Name);
+        KAPPEL_CTRL_MESSAGES(KAPPEL_CTRL_CASE)
 #undef KAPPEL_CTRL_CASE
-    default: return false;
+    default:
+        return false;
     }
 }
 

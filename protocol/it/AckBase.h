@@ -29,9 +29,7 @@ template <uint32_t Type>
 class CAckOfType : public Port::CMessage<CAckOfType<Type>, CAckBase> {
 public:
     static constexpr uint32_t kType = Type;
-    explicit CAckOfType(Port::CProtocolBase* protocol) : Port::CMessage<CAckOfType<Type>, CAckBase>(protocol, Type)
-    {
-    }
+    explicit CAckOfType(Port::CProtocolBase* protocol) : Port::CMessage<CAckOfType<Type>, CAckBase>(protocol, Type) {}
 };
 
 class CAckXfrBegin : public CAckOfType<3> {

@@ -43,10 +43,7 @@ public:
     {
         out.WriteBytes(bytes.data(), N);
     }
-    void CodedBlock(const char*, const uint8_t* data, uint32_t length)
-    {
-        WriteCodedBlock(sevenBit, out, data, length);
-    }
+    void CodedBlock(const char*, const uint8_t* data, uint32_t length) { WriteCodedBlock(sevenBit, out, data, length); }
     // count elements, each(i) listing the fields of element i.
     template <typename Each>
     void List(const char*, uint32_t count, Each each)

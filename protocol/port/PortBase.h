@@ -47,8 +47,7 @@ public:
     virtual uint32_t GetMaxMessageSize() const = 0;
     virtual std::string GetPortErrorText(const CPortError& error) const = 0;
     virtual void ReadHeader(CProtocolBase* protocol, Kappel::CBitStreamI& in, CMsgHeader* out) = 0;
-    virtual void WriteHeader(CProtocolBase* protocol, Kappel::CBitStreamO& out, uint32_t type,
-                             bool* sevenBitOut) = 0;
+    virtual void WriteHeader(CProtocolBase* protocol, Kappel::CBitStreamO& out, uint32_t type, bool* sevenBitOut) = 0;
     virtual void ReadTrailer(CProtocolBase* protocol, Kappel::CBitStreamI& in) = 0;
     virtual void WriteTrailer(CProtocolBase* protocol, Kappel::CBitStreamO& out) = 0;
 

@@ -32,8 +32,7 @@ void CPortUSBBase::ReadHeader(CProtocolBase*, Kappel::CBitStreamI&, CMsgHeader* 
         *out = current;
 }
 
-void CPortUSBBase::WriteHeader(CProtocolBase* protocol, Kappel::CBitStreamO& out, uint32_t type,
-                               bool* sevenBitOut)
+void CPortUSBBase::WriteHeader(CProtocolBase* protocol, Kappel::CBitStreamO& out, uint32_t type, bool* sevenBitOut)
 {
     out.SetPos(32);
     out.WriteDWord(protocol->GetProtocolId());

@@ -21,8 +21,7 @@ public:
     uint32_t GetTrailerSize() const override { return kTrailerSize; }
 
     void ReadHeader(CProtocolBase* protocol, Kappel::CBitStreamI& in, CMsgHeader* out) override;
-    void WriteHeader(CProtocolBase* protocol, Kappel::CBitStreamO& out, uint32_t type,
-                     bool* sevenBitOut) override;
+    void WriteHeader(CProtocolBase* protocol, Kappel::CBitStreamO& out, uint32_t type, bool* sevenBitOut) override;
     void ReadTrailer(CProtocolBase* protocol, Kappel::CBitStreamI& in) override;
     void WriteTrailer(CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
 };

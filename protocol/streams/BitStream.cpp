@@ -17,10 +17,7 @@ uint32_t SizeInBytes(int32_t sizeBits)
 
 }  // namespace
 
-CBitStreamI::CBitStreamI(const uint8_t* buffer, int32_t sizeBits)
-    : sizeBits(sizeBits), buffer(buffer)
-{
-}
+CBitStreamI::CBitStreamI(const uint8_t* buffer, int32_t sizeBits) : sizeBits(sizeBits), buffer(buffer) {}
 
 uint32_t CBitStreamI::SetPos(uint32_t bits)
 {
@@ -87,10 +84,7 @@ bool CBitStreamI::HasBytes(uint32_t length) const
     return start <= size && length <= size - start;
 }
 
-CBitStreamO::CBitStreamO(uint8_t* buffer, int32_t sizeBits)
-    : sizeBits(sizeBits), buffer(buffer)
-{
-}
+CBitStreamO::CBitStreamO(uint8_t* buffer, int32_t sizeBits) : sizeBits(sizeBits), buffer(buffer) {}
 
 uint32_t CBitStreamO::SetPos(uint32_t bits)
 {
@@ -111,8 +105,7 @@ void CBitStreamO::WriteBitsInByte(uint32_t pos, uint32_t value, uint32_t count)
             return;
         }
         uint8_t& b = buffer[index];
-        b = static_cast<uint8_t>((b & (kHighMask[k] | (0xFF >> (k + count)))) |
-                                 (value << (8 - k - count)));
+        b = static_cast<uint8_t>((b & (kHighMask[k] | (0xFF >> (k + count)))) | (value << (8 - k - count)));
         return;
     }
     if (index + 1 >= size) {
@@ -124,8 +117,7 @@ void CBitStreamO::WriteBitsInByte(uint32_t pos, uint32_t value, uint32_t count)
     uint8_t& b0 = buffer[index];
     uint8_t& b1 = buffer[index + 1];
     b0 = static_cast<uint8_t>((b0 & kHighMask[k]) | (value >> restBits));
-    b1 = static_cast<uint8_t>((b1 & kLowMask[8 - restBits]) |
-                              ((value & kLowMask[restBits]) << (8 - restBits)));
+    b1 = static_cast<uint8_t>((b1 & kLowMask[8 - restBits]) | ((value & kLowMask[restBits]) << (8 - restBits)));
 }
 
 void CBitStreamO::WriteByte(uint32_t value)

@@ -54,8 +54,7 @@ uint16_t ReadCodedWord(bool sevenBit, CBitStreamI& in)
 {
     if (!sevenBit)
         return in.ReadWord();
-    return static_cast<uint16_t>(
-        ReadSevenBitField(in, [](CMIDIStreamI& view) { return view.ReadBits(16); }));
+    return static_cast<uint16_t>(ReadSevenBitField(in, [](CMIDIStreamI& view) { return view.ReadBits(16); }));
 }
 
 uint32_t ReadCodedDWord(bool sevenBit, CBitStreamI& in)

@@ -15,18 +15,19 @@ void CUIBase::OnDropped(const Port::CMsgHeader&) {}
 template <typename Msg>
 bool CUIBase::Deliver(CBitStreamI& frame, void (CUIBase::*callback)(const Msg&))
 {
-    return Port::ReadAndDeliver<Msg>(this, frame,
-                                     [this, callback](const Msg& message) { (this->*callback)(message); });
+    return Port::ReadAndDeliver<Msg>(this, frame, [this, callback](const Msg& message) { (this->*callback)(message); });
 }
 
 bool CUIBase::Dispatch(CBitStreamI& frame, uint32_t type)
 {
     switch (type) {
 #define KAPPEL_UI_CASE(Name) \
-    case C##Name::kType: return Deliver(frame, &CUIBase::On##Name);
-    KAPPEL_UI_MESSAGES(KAPPEL_UI_CASE)
+    case C##Name::kType:     \
+        return Deliver(frame, &CUIBase::On##Name);
+        KAPPEL_UI_MESSAGES(KAPPEL_UI_CASE)
 #undef KAPPEL_UI_CASE
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -22,8 +22,7 @@ void CScriptedDevice::FailRequest(uint8_t requestType, uint8_t request)
     failingRequests.insert({requestType, request});
 }
 
-void CScriptedDevice::OverrideAnswer(uint8_t requestType, uint8_t request, uint16_t value,
-                                     std::vector<uint8_t> answer)
+void CScriptedDevice::OverrideAnswer(uint8_t requestType, uint8_t request, uint16_t value, std::vector<uint8_t> answer)
 {
     Platform::CLockGuard guard(lock);
     overrides[{requestType, request, value}] = std::move(answer);

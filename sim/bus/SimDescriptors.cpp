@@ -11,14 +11,23 @@ using namespace Platform::USB;
 std::vector<uint8_t> DeviceDescriptor(const SimDeviceIdentity& identity)
 {
     return {
-        static_cast<uint8_t>(kDeviceDescriptorSize), 1,  // length, type
-        0x00, 0x02,                                      // USB 2.0
-        0xFF, 0x00, 0x00,                                // vendor-specific class
-        64,                                              // endpoint 0 packet size
-        static_cast<uint8_t>(identity.vendorId & 0xFF), static_cast<uint8_t>(identity.vendorId >> 8),
-        static_cast<uint8_t>(identity.productId & 0xFF), static_cast<uint8_t>(identity.productId >> 8),
-        0x00, 0x01,  // device release
-        SimDeviceIdentity::kManufacturerIndex, SimDeviceIdentity::kProductIndex, SimDeviceIdentity::kSerialNumberIndex,
+        static_cast<uint8_t>(kDeviceDescriptorSize),
+        1,  // length, type
+        0x00,
+        0x02,  // USB 2.0
+        0xFF,
+        0x00,
+        0x00,  // vendor-specific class
+        64,    // endpoint 0 packet size
+        static_cast<uint8_t>(identity.vendorId & 0xFF),
+        static_cast<uint8_t>(identity.vendorId >> 8),
+        static_cast<uint8_t>(identity.productId & 0xFF),
+        static_cast<uint8_t>(identity.productId >> 8),
+        0x00,
+        0x01,  // device release
+        SimDeviceIdentity::kManufacturerIndex,
+        SimDeviceIdentity::kProductIndex,
+        SimDeviceIdentity::kSerialNumberIndex,
         1,  // configurations
     };
 }

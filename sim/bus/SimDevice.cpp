@@ -243,8 +243,8 @@ int CSimDevice::StringIndexControl(uint8_t index, uint8_t* output, size_t output
     return 0;
 }
 
-int CSimDevice::IoControl(uint32_t code, const uint8_t* input, size_t inputLength, uint8_t* output,
-                          size_t outputLength, size_t* returned)
+int CSimDevice::IoControl(uint32_t code, const uint8_t* input, size_t inputLength, uint8_t* output, size_t outputLength,
+                          size_t* returned)
 {
     *returned = 0;
     {

@@ -47,12 +47,12 @@ public:
     void QueueEventRecord(std::vector<uint8_t> record);
 
     // Faults.
-    void SetOpenError(int error);                 // every open fails with it (0: none)
-    void FailDriverName(int error);               // the legacy name query fails
-    void FailEventRecords(int error);             // taking an event record fails
+    void SetOpenError(int error);                  // every open fails with it (0: none)
+    void FailDriverName(int error);                // the legacy name query fails
+    void FailEventRecords(int error);              // taking an event record fails
     void FailNextBulkReads(int error, int count);  // they start, then fail at once
-    void HoldWrites(bool hold);                   // asynchronous writes stay pending
-    void ReleaseHeldWrites(int error);            // finish them (0: success)
+    void HoldWrites(bool hold);                    // asynchronous writes stay pending
+    void ReleaseHeldWrites(int error);             // finish them (0: success)
 
     // What the host did.
     size_t BulkReadsStarted() const;

@@ -20,10 +20,10 @@ SimFlash::Result SimFlash::Erase(uint32_t memory, uint32_t sector)
     if (sector >= sectorCount)
         return OutOfRange;
     const size_t start = static_cast<size_t>(sector) * sectorSize;
-    std::fill(contents.begin() + static_cast<long>(start),
-              contents.begin() + static_cast<long>(start + sectorSize), 0xFF);
-    std::fill(programmed.begin() + static_cast<long>(start),
-              programmed.begin() + static_cast<long>(start + sectorSize), false);
+    std::fill(contents.begin() + static_cast<long>(start), contents.begin() + static_cast<long>(start + sectorSize),
+              0xFF);
+    std::fill(programmed.begin() + static_cast<long>(start), programmed.begin() + static_cast<long>(start + sectorSize),
+              false);
     ++eraseCount;
     return Ok;
 }

@@ -13,12 +13,12 @@ class SimFlash {
 public:
     enum Result : uint32_t {
         Ok = 0,
-        OutOfRange = 2,      // sector, address or length outside the region
-        NotErased = 3,       // the transfer touches a byte not erased since it was written
-        NoTransfer = 4,      // data or end without a begun transfer
-        TooMuchData = 5,     // more data than the transfer announced
+        OutOfRange = 2,   // sector, address or length outside the region
+        NotErased = 3,    // the transfer touches a byte not erased since it was written
+        NoTransfer = 4,   // data or end without a begun transfer
+        TooMuchData = 5,  // more data than the transfer announced
         ChecksumMismatch = 6,
-        Incomplete = 7,      // the end came before all announced data
+        Incomplete = 7,  // the end came before all announced data
         WrongMemory = 8,
     };
 

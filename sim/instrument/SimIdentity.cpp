@@ -4,9 +4,6 @@
 
 namespace Sim {
 
-SimIdentity::SimIdentity()
-    : vendorId(Dromund::USB::kKorvelVendorId), productId(Dromund::USB::kTessalyProductId)
-{
-}
+SimIdentity::SimIdentity() : vendorId(Dromund::USB::kKorvelVendorId), productId(Dromund::USB::kTessalyProductId) {}
 
 }  // namespace Sim

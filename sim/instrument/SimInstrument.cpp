@@ -34,9 +34,8 @@ CSimInstrument::CSimInstrument(const SimSettings& settings, const SimIdentity& i
 {
     if (settings.osVersion)
         this->identity.os = SimProgramVersion{true, settings.osVersion->first, settings.osVersion->second};
-    port = std::make_unique<CSimInstrumentPort>(identity.bufferSize, [this](std::vector<uint8_t> frame) {
-        QueueToHost(std::move(frame), pendingDelay);
-    });
+    port = std::make_unique<CSimInstrumentPort>(
+        identity.bufferSize, [this](std::vector<uint8_t> frame) { QueueToHost(std::move(frame), pendingDelay); });
     control = std::make_unique<CSimControl>(port.get(), *this);
     imageTransfer = std::make_unique<CSimImageTransfer>(port.get(), settings.itVersion, *this);
     uiDisplay = std::make_unique<CSimDisplay>(port.get(), *this);
@@ -75,11 +74,16 @@ void CSimInstrument::Unplug()
 SimProgramVersion CSimInstrument::ModeVersion(uint32_t mode) const
 {
     switch (mode) {
-    case ModeOS: return osInstalled ? identity.os : SimProgramVersion{false, 0, 0};
-    case ModeTP: return identity.tp;
-    case ModeUpdate: return identity.update;
-    case ModeBoot: return identity.boot;
-    default: return SimProgramVersion{false, 0, 0};
+    case ModeOS:
+        return osInstalled ? identity.os : SimProgramVersion{false, 0, 0};
+    case ModeTP:
+        return identity.tp;
+    case ModeUpdate:
+        return identity.update;
+    case ModeBoot:
+        return identity.boot;
+    default:
+        return SimProgramVersion{false, 0, 0};
     }
 }
 

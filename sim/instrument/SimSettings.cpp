@@ -100,17 +100,20 @@ const std::map<std::string, Item>& Items()
         {"crc", {true, "a reply number from 1", Number(&SimSettings::corruptReply, 1, 0xFFFFFFFF)}},
         {"unplug", {true, "a request number from 1", Number(&SimSettings::unplugAtRequest, 1, 0xFFFFFFFF)}},
         {"stay-in-os", {false, "", Flag(&SimSettings::stayInOs)}},
-        {"os-version", {true, "VERSION.BUILD, e.g. 109.400",
-                        [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.osVersion); }}},
-        {"version-after", {true, "VERSION.BUILD, e.g. 109.400",
-                           [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.versionAfter); }}},
+        {"os-version",
+         {true, "VERSION.BUILD, e.g. 109.400",
+          [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.osVersion); }}},
+        {"version-after",
+         {true, "VERSION.BUILD, e.g. 109.400",
+          [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.versionAfter); }}},
         {"busy", {false, "", Flag(&SimSettings::busy)}},
         {"no-ui", {false, "", Flag(&SimSettings::noUI)}},
         {"no-it", {false, "", Flag(&SimSettings::noIT)}},
         {"it-version", {true, "0 to 4", Number(&SimSettings::itVersion, 0, 4)}},
         {"ui-version", {true, "0 to 255", Number(&SimSettings::uiVersion, 0, 255)}},
-        {"ui-records", {true, "up to 8 records F.S.T separated by ':', each value 0 to 255",
-                        [](SimSettings& s, const std::string& v) { return ParseRecords(v, &s.uiRecords); }}},
+        {"ui-records",
+         {true, "up to 8 records F.S.T separated by ':', each value 0 to 255",
+          [](SimSettings& s, const std::string& v) { return ParseRecords(v, &s.uiRecords); }}},
         {"ui-count", {true, "0 to 255", Number(&SimSettings::uiCount, 0, 255)}},
         {"half-written", {false, "", Flag(&SimSettings::halfWritten)}},
         {"no-flash", {false, "", Flag(&SimSettings::noFlash)}},
@@ -154,9 +157,8 @@ SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& b
             return result;
         }
         if (item->second.takesValue != (equals != std::string::npos)) {
-            result.error = item->second.takesValue
-                               ? "fault '" + name + "' needs a value: " + item->second.valueHint
-                               : "fault '" + name + "' takes no value";
+            result.error = item->second.takesValue ? "fault '" + name + "' needs a value: " + item->second.valueHint
+                                                   : "fault '" + name + "' takes no value";
             return result;
         }
         const std::string value = equals == std::string::npos ? "" : entry.substr(equals + 1);

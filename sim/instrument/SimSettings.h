@@ -33,15 +33,15 @@ struct SimSettings {
     uint32_t unplugAtRequest = 0;  // unplug=N: disconnect on receiving the N-th request
 
     // Behaviour.
-    bool stayInOs = false;  // stay-in-os: never enters update mode
+    bool stayInOs = false;                                      // stay-in-os: never enters update mode
     std::optional<std::pair<uint16_t, uint16_t>> osVersion;     // os-version=V.B: the OS it runs at first
     std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
-    bool busy = false;       // busy: held by another program
-    bool noUI = false;       // no-ui: protocol 6 absent
-    bool noIT = false;       // no-it: protocol 2 absent
-    uint32_t uiVersion = 1;  // ui-version=N: the version listed for protocol 6
-    uint32_t itVersion = 4;  // it-version=N, 0 to 4
-    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
+    bool busy = false;                                          // busy: held by another program
+    bool noUI = false;                                          // no-ui: protocol 6 absent
+    bool noIT = false;                                          // no-it: protocol 2 absent
+    uint32_t uiVersion = 1;                                     // ui-version=N: the version listed for protocol 6
+    uint32_t itVersion = 4;                                     // it-version=N, 0 to 4
+    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};      // ui-records=F.S.T:F.S.T
     // ui-count=N: the count byte of the display list, whatever records follow
     // it (by default the number of records).
     std::optional<uint32_t> uiCount;

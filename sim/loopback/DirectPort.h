@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/port/InstrumentPort.h"
 #include "usb/identification/USBDeviceInfo.h"
+#include "usb/port/InstrumentPort.h"
 
 #include <cstdint>
 #include <vector>

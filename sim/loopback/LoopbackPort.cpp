@@ -67,8 +67,7 @@ void CLoopbackPort::After(std::chrono::microseconds delay, std::function<void()>
         CallAfter(std::move(action));
         return;
     }
-    delayed.emplace(std::make_pair(Clock::now() + delay, scheduled++),
-                    std::move(action));
+    delayed.emplace(std::make_pair(Clock::now() + delay, scheduled++), std::move(action));
     ArmTimer();
 }
 

@@ -72,8 +72,8 @@ void CSimUSBInstrument::Attach()
         if (auto running = owner.lock())
             running->Post({}, [this, current, frame = std::move(frame)] { ReceiveFrame(current, frame); });
     };
-    device = std::make_shared<CSimDevice>(std::make_shared<CSimInstrumentDevice>(instrument, sink),
-                                          SimDriverFamily::WinUSB);
+    device =
+        std::make_shared<CSimDevice>(std::make_shared<CSimInstrumentDevice>(instrument, sink), SimDriverFamily::WinUSB);
     if (instrument.Settings().busy)
         device->SetOpenError(EBUSY);
     path = bus.Attach(Dromund::USB::WinUSBInterfaceClass().ToString(), device);

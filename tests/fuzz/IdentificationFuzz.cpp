@@ -24,11 +24,11 @@
 #include "protocol/port/PortUSBBase.h"
 #include "sim/bus/SimBus.h"
 #include "sim/bus/SimDevice.h"
+#include "usb/identification/SupportedDrivers.h"
 #include "usb/manager/DeviceSlot.h"
+#include "usb/manager/USBMan.h"
 #include "usb/port/FactoryCallback.h"
 #include "usb/streams/StreamCallback.h"
-#include "usb/identification/SupportedDrivers.h"
-#include "usb/manager/USBMan.h"
 
 #include "tests/support/WxEventLoop.h"
 
@@ -132,7 +132,7 @@ bool IsCleanText(const std::string& text)
     static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t extra = lead < 0x80               ? 0
+        const size_t extra = lead < 0x80             ? 0
                              : (lead & 0xE0) == 0xC0 ? 1
                              : (lead & 0xF0) == 0xE0 ? 2
                              : (lead & 0xF8) == 0xF0 ? 3
@@ -146,8 +146,7 @@ bool IsCleanText(const std::string& text)
                 return false;
             c = c << 6 | (next & 0x3F);
         }
-        if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) || c < 0x20 ||
-            (c >= 0x7F && c < 0xA0))
+        if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) || c < 0x20 || (c >= 0x7F && c < 0xA0))
             return false;
         i += extra + 1;
     }

@@ -279,10 +279,10 @@ private:
         Require(transfer != nullptr, "a transfer has its client");
         const auto* display = Display();
         using Dromund::Protocol::UI::CUIProtocol;
-        const bool displayAwaits = display && display->IsRunning() &&
-                                   (display->GetState() == CUIProtocol::AwaitInfo ||
-                                    display->GetState() == CUIProtocol::AwaitBegin ||
-                                    display->GetState() == CUIProtocol::AwaitEnd);
+        const bool displayAwaits =
+            display && display->IsRunning() &&
+            (display->GetState() == CUIProtocol::AwaitInfo || display->GetState() == CUIProtocol::AwaitBegin ||
+             display->GetState() == CUIProtocol::AwaitEnd);
         switch (transfer->GetState()) {
         case CITProtocol::Failed:
             break;

@@ -8,10 +8,10 @@
 
 #include <wx/button.h>
 
+#include <wx/msgdlg.h>
 #include <atomic>
 #include <cerrno>
 #include <thread>
-#include <wx/msgdlg.h>
 
 namespace {
 
@@ -181,13 +181,16 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
     };
     const std::string command = "sudo korvel-driver-installer --root ";
     const Case cases[] = {
-        {"installer failed", {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/udev: Read-only file system\n"},
+        {"installer failed",
+         {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/udev: Read-only file system\n"},
          {"The USB access rule for the Tessaly could not be installed:\n\n"
           "korvel-driver-installer: cannot write /etc/udev: Read-only file system"}},
-        {"no pkexec", {Run::Outcome::NoElevation, 0, ""},
+        {"no pkexec",
+         {Run::Outcome::NoElevation, 0, ""},
          {"This computer has no pkexec", "run this command in a terminal:\n\n" + command}},
         {"no authentication agent",
-         {Run::Outcome::NotAuthorized, 127, "Error executing command as another user: No authentication agent found.\n"},
+         {Run::Outcome::NotAuthorized, 127,
+          "Error executing command as another user: No authentication agent found.\n"},
          {"could not be obtained: Error executing command as another user: No authentication agent found.", command}},
     };
     for (const Case& c : cases) {
@@ -201,8 +204,8 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
         ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; }));
         EXPECT_EQ(wxICON_EXCLAMATION, dialogs.shown[1].style & wxICON_MASK);
         for (const std::string& said : c.said)
-            EXPECT_NE(std::string::npos, dialogs.shown[1].message.utf8_string().find(said))
-                << said << "\n" << dialogs.shown[1].message;
+            EXPECT_NE(std::string::npos, dialogs.shown[1].message.utf8_string().find(said)) << said << "\n"
+                                                                                            << dialogs.shown[1].message;
         EXPECT_NE(nullptr, Frame()->GetEngine()) << "the window goes on as after start";
         Frame()->Destroy();
         ASSERT_TRUE(WaitUntilClosed());
@@ -229,8 +232,7 @@ TEST_F(DriverCheck, AClosedPasswordPromptIsNotReported)
 // the rule is installed, a refusal asks for a replug instead.
 TEST_F(DriverCheck, APermissionRefusalNamesTheInstrumentAndOffersTheInstaller)
 {
-    constexpr const char* kRefusal =
-        "Unable to open device: Permission denied: /dev/bus/usb/001/007 (usb:1-2:7:0)";
+    constexpr const char* kRefusal = "Unable to open device: Permission denied: /dev/bus/usb/001/007 (usb:1-2:7:0)";
     dialogs.answers = {wxID_YES, wxID_OK, wxID_OK};
     Open("");
     ASSERT_TRUE(WaitFor([this] { return Button()->IsEnabled(); }));

@@ -20,8 +20,8 @@ namespace {
 void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
-    ADD_FAILURE() << "toolkit assertion at " << file << ":" << line << " in " << function << ": " << condition
-                  << " " << message;
+    ADD_FAILURE() << "toolkit assertion at " << file << ":" << line << " in " << function << ": " << condition << " "
+                  << message;
 }
 
 }  // namespace

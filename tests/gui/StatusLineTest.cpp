@@ -61,8 +61,8 @@ TEST_F(StatusLine, LongTextsWrapWithinTheLineAndTheWindowGrowsToShowEveryLine)
         EXPECT_LT(status.GetBottom(), ClientRect(*Button()).GetTop()) << "the button moved down";
         const wxImage image = capture.ConvertToImage();
         for (int line = 0; line < c.lines; ++line)
-            EXPECT_TRUE(ShowsText(image, wxRect(status.GetLeft(), status.GetTop() + line * lineHeight, width,
-                                                lineHeight)))
+            EXPECT_TRUE(
+                ShowsText(image, wxRect(status.GetLeft(), status.GetTop() + line * lineHeight, width, lineHeight)))
                 << "line " << line + 1 << " of " << c.lines << " is blank";
     }
 

@@ -123,9 +123,10 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
     path.erase(path.find('\n'), 1);
     std::ifstream file(path);
     const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    for (const char* entry : {"start      front end: window", "connect    Tessaly, serial number TSY-0245-0001",
-                              "state      StartingTransfer (13) -> Transferring (14)", "text       Freeing space for update...",
-                              "error      Erase sector 3 failed", "result     The update failed."})
+    for (const char* entry :
+         {"start      front end: window", "connect    Tessaly, serial number TSY-0245-0001",
+          "state      StartingTransfer (13) -> Transferring (14)", "text       Freeing space for update...",
+          "error      Erase sector 3 failed", "result     The update failed."})
         EXPECT_NE(std::string::npos, log.find(entry)) << entry << "\n" << log;
 }
 
@@ -181,10 +182,11 @@ TEST_F(UpdateWindow, AnInstrumentHeldByAnotherProgramGetsTheWarning)
     ASSERT_TRUE(WaitFor([&] { return !dialogs.shown.empty(); }));
     const DialogAnswers::Shown& warning = dialogs.shown[0];
     EXPECT_EQ("Unable To Contact Tessaly", warning.caption);
-    EXPECT_EQ("Unable to contact the Tessaly connected to the USB-port. The instrument appears to be in use by "
-              "another application.\n\nPlease make sure that you have no other Aurin applications running, then "
-              "re-connect instrument or restart this application.",
-              warning.message);
+    EXPECT_EQ(
+        "Unable to contact the Tessaly connected to the USB-port. The instrument appears to be in use by "
+        "another application.\n\nPlease make sure that you have no other Aurin applications running, then "
+        "re-connect instrument or restart this application.",
+        warning.message);
     EXPECT_EQ(wxOK | wxICON_EXCLAMATION, warning.style & (wxOK | wxICON_EXCLAMATION));
     EXPECT_EQ(kConnectRequest, Status());
     EXPECT_FALSE(Button()->IsEnabled());
@@ -197,8 +199,8 @@ TEST_F(UpdateWindow, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
     ClickButton();
     Shown shown;
     ASSERT_TRUE(WaitForButton("Done", &shown)) << Status();
-    EXPECT_EQ(shown.statuses.end(), std::find(shown.statuses.begin(), shown.statuses.end(),
-                                              "Rebooting to update mode..."))
+    EXPECT_EQ(shown.statuses.end(),
+              std::find(shown.statuses.begin(), shown.statuses.end(), "Rebooting to update mode..."))
         << "it was in update mode already";
     EXPECT_EQ(kSuccess, Status());
     EXPECT_EQ(100, Gauge()->GetValue());

@@ -46,8 +46,8 @@ void WindowTest::Open(const std::string& faults)
     firstShown = {Button()->IsEnabled(), Status()};
     // Painted: the panel's red in the bottom right corner, which no control
     // covers, twice in a row.
-    const wxPoint corner = wxPoint(Frame()->GetClientSize().GetWidth(), Frame()->GetClientSize().GetHeight()) -
-                           wxPoint(3, 3);
+    const wxPoint corner =
+        wxPoint(Frame()->GetClientSize().GetWidth(), Frame()->GetClientSize().GetHeight()) - wxPoint(3, 3);
     int redCaptures = 0;
     ASSERT_TRUE(WaitFor([&] {
         redCaptures = PaintedColour(corner) == wxColour(0xb3, 0x15, 0x15) ? redCaptures + 1 : 0;

@@ -90,8 +90,7 @@ protected:
             kWaitLimit));
         Instrument().Unplug();
         ASSERT_TRUE(TestSupport::RunEventLoopUntil(
-            [&] { return owner.Count("port closed") == 3 && Engine().GetState() == CUpdateEngine::Idle; },
-            kWaitLimit));
+            [&] { return owner.Count("port closed") == 3 && Engine().GetState() == CUpdateEngine::Idle; }, kWaitLimit));
         progress.Reset();
         Instrument().PlugIn();
         ASSERT_TRUE(WaitForIdleAndEnabled());
@@ -173,8 +172,8 @@ TYPED_TEST_P(WholeUpdate, ACorruptedReplyIsACRCErrorForEveryProtocol)
     TestSupport::RecordingProtocol display(&this->Port(), 6, 1);
     this->Instrument().PlugIn();
     ASSERT_TRUE(this->WaitForOwner("port error Message CRC error"));
-    ASSERT_TRUE(TestSupport::RunEventLoopUntil(
-        [&] { return this->Engine().GetState() == CUpdateEngine::Stopped; }, this->kWaitLimit));
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return this->Engine().GetState() == CUpdateEngine::Stopped; },
+                                               this->kWaitLimit));
     EXPECT_EQ((std::vector<std::string>{"connect", "error 2/0"}), display.log);
     EXPECT_EQ("message: CtrlProtocol::OnError 2 (Message CRC error)", this->progress.Last());
 }
@@ -200,5 +199,4 @@ REGISTER_TYPED_TEST_SUITE_P(WholeUpdate, AFullUpdateRebootsTwiceAndLeavesTheImag
                             LosingTheInstrumentWhileErasingStopsTheUpdateAndAReplugStartsOver,
                             LosingTheInstrumentWhileSendingStopsTheUpdateAndAReplugStartsOver,
                             AnInstrumentHeldByAnotherProgramIsDeniedAfterOneRetry,
-                            ACorruptedReplyIsACRCErrorForEveryProtocol,
-                            IdentificationReadsTheProgramTheInstrumentRuns);
+                            ACorruptedReplyIsACRCErrorForEveryProtocol, IdentificationReadsTheProgramTheInstrumentRuns);

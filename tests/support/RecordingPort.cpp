@@ -65,23 +65,27 @@ void RecordingProtocol::OnSent(int32_t sequence)
 
 void RecordingProtocol::OnReceive(CBitStreamI& frame, const CMsgHeader& header)
 {
-    log.push_back("receive " + std::to_string(header.protocolId) + "/" +
-                  std::to_string(header.version) + "/" + std::to_string(header.type) + " len " +
-                  std::to_string(header.payloadLength));
+    log.push_back("receive " + std::to_string(header.protocolId) + "/" + std::to_string(header.version) + "/" +
+                  std::to_string(header.type) + " len " + std::to_string(header.payloadLength));
     const uint8_t* start = frame.GetBuffer() + frame.GetPos() / 8;
     lastPayload.assign(start, start + header.payloadLength);
 }
 
-void RecordingProtocol::OnConnect() { log.push_back("connect"); }
-void RecordingProtocol::OnDisconnect() { log.push_back("disconnect"); }
+void RecordingProtocol::OnConnect()
+{
+    log.push_back("connect");
+}
+void RecordingProtocol::OnDisconnect()
+{
+    log.push_back("disconnect");
+}
 
 void RecordingProtocol::OnError(const CPortError& error)
 {
     log.push_back("error " + std::to_string(error.code) + "/" + std::to_string(error.detail));
 }
 
-std::vector<uint8_t> MakeFrame(uint32_t id, uint32_t version, uint32_t type,
-                               const std::vector<uint8_t>& payload)
+std::vector<uint8_t> MakeFrame(uint32_t id, uint32_t version, uint32_t type, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> frame;
     auto put32 = [&frame](uint32_t value) {

@@ -63,7 +63,6 @@ private:
 };
 
 // Bytes of a frame as the USB framing lays it out, CRC computed.
-std::vector<uint8_t> MakeFrame(uint32_t id, uint32_t version, uint32_t type,
-                               const std::vector<uint8_t>& payload);
+std::vector<uint8_t> MakeFrame(uint32_t id, uint32_t version, uint32_t type, const std::vector<uint8_t>& payload);
 
 }  // namespace TestSupport

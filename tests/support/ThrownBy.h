@@ -15,7 +15,7 @@ inline Dromund::USB::USBResult ThrownBy(const std::function<void()>& operation)
     } catch (const Dromund::USB::XUSBException& failure) {
         return failure.GetResult();
     }
-    return {Dromund::USB::kResultSuccess, 0};
+    return {Dromund::USB::ResultSuccess, 0};
 }
 
 }  // namespace TestSupport

@@ -86,8 +86,8 @@ CEmulatedBus::Plugged CEmulatedBus::Plug(uint8_t port, const EmulatedDescriptors
 
     const std::string busnum = std::to_string(kBus) + "\n";
     const std::string devnum = std::to_string(device.address) + "\n";
-    const gchar* attributes[] = {"busnum", busnum.c_str(), "devnum", devnum.c_str(), "speed", "480\n",
-                                 "bConfigurationValue", "1\n", nullptr};
+    const gchar* attributes[] = {"busnum", busnum.c_str(),        "devnum", devnum.c_str(), "speed",
+                                 "480\n",  "bConfigurationValue", "1\n",    nullptr};
     const gchar* properties[] = {"DEVNAME", devnode.c_str(), "DEVTYPE", "usb_device", nullptr};
     gchar* syspath = umockdev_testbed_add_devicev(testbed, "usb", name.c_str(), nullptr,
                                                   const_cast<gchar**>(attributes), const_cast<gchar**>(properties));

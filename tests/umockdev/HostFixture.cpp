@@ -27,7 +27,8 @@ void HostTest::StartHost()
     ASSERT_EQ(0, Platform::USB::CLibusbHost::Create(settings, &host));
 }
 
-CEmulatedBus::Plugged PlugEchoingInstrument(CEmulatedBus& bus, uint8_t port, std::shared_ptr<Sim::CScriptedDevice> model)
+CEmulatedBus::Plugged PlugEchoingInstrument(CEmulatedBus& bus, uint8_t port,
+                                            std::shared_ptr<Sim::CScriptedDevice> model)
 {
     if (!model)
         model = UsbTest::MakeInstrument();

@@ -24,8 +24,7 @@ Paths List(IUSBHost& host, const std::string& interfaceClass = kWinUSBClass)
     return paths;
 }
 
-std::unique_ptr<IWinUSBHandle> OpenWinUSB(IUSBHost& host, const std::string& path,
-                                          std::unique_ptr<IDeviceFile>* file)
+std::unique_ptr<IWinUSBHandle> OpenWinUSB(IUSBHost& host, const std::string& path, std::unique_ptr<IDeviceFile>* file)
 {
     std::unique_ptr<IWinUSBHandle> winusb;
     EXPECT_EQ(0, host.Open(path, OpenAccess::ReadWrite, file));

@@ -99,7 +99,7 @@ TEST_F(ManagerOnLibusb, IdentificationGivesTheSameRecordAsTheSimulatedBus)
     UsbTest::PluggedDevice same = UsbTest::PlugWinUSB(simulated, model);
     CUSBDeviceInfo expected(0);
     UsbTest::CFactoryLog unused;
-    ASSERT_EQ(kIdentified, QueryDeviceCapabilities(simulated, unused, same.path, WinUSBInterfaceClass(), expected));
+    ASSERT_EQ(Identified, QueryDeviceCapabilities(simulated, unused, same.path, WinUSBInterfaceClass(), expected));
     EXPECT_EQ(Fields(expected), Fields(*manager->GetDeviceInfo(0)));
     EXPECT_EQ("Aurin Tessaly", manager->GetDeviceInfo(0)->GetDescription());
 }
@@ -115,8 +115,7 @@ TEST_F(ManagerOnLibusb, FramesGoToTheInstrumentAndItsRepliesComeBack)
     UsbTest::CStreamLog stream;
     manager->OpenPort(0, &stream);
     // A version query of the control protocol.
-    const std::vector<uint8_t> query = UsbTest::Bytes(
-        {0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0xD3});
+    const std::vector<uint8_t> query = UsbTest::Bytes({0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0xD3});
     int32_t sequence = manager->WriteAsync(0, query.data(), query.size(), 42);
     ASSERT_TRUE(WaitFor([&] { return !stream.Reads().empty() && !stream.Writes().empty(); }));
     EXPECT_EQ(sequence, stream.Writes()[0].sequence);
@@ -183,7 +182,7 @@ TEST_F(ManagerOnLibusb, AnInterfaceClaimedByAnotherProgramIsAccessDenied)
         manager->OpenPort(0, &stream);
         ADD_FAILURE() << "opened a device another program holds";
     } catch (const XUSBException& failure) {
-        EXPECT_EQ(kResultDeviceBusy, failure.GetResult().code);
+        EXPECT_EQ(ResultDeviceBusy, failure.GetResult().code);
     }
     EXPECT_EQ("device error 0: 2/" + std::to_string(EBUSY), factory.Lines().back());
     EXPECT_TRUE(manager->GetDeviceInfo(0)->IsInUse());
@@ -231,11 +230,11 @@ TEST_F(ManagerOnLibusb, AWriteTheDeviceDoesNotTakeFailsAfterFiveSecondsAndTheNex
     EXPECT_GE(waited, 4500ms) << "the second write waits for the first";
     EXPECT_LT(waited, 7000ms) << "but not beyond the first one's limit";
     ASSERT_FALSE(stream.Writes().empty());
-    EXPECT_EQ(USBResult({kResultWriteFailed, ETIMEDOUT}), stream.Writes()[0].result);
+    EXPECT_EQ(USBResult({ResultWriteFailed, ETIMEDOUT}), stream.Writes()[0].result);
     EXPECT_EQ(1u, stream.Writes()[0].userValue);
 
     ASSERT_TRUE(WaitFor([&] { return stream.Writes().size() == 2 && !stream.Reads().empty(); }));
-    EXPECT_EQ(USBResult({kResultSuccess, 0}), stream.Writes()[1].result);
+    EXPECT_EQ(USBResult({ResultSuccess, 0}), stream.Writes()[1].result);
     EXPECT_EQ(7, stream.Reads()[0].bytes.at(7)) << "the instrument answered the second query";
     manager->ClosePort(0);
 }
@@ -258,7 +257,7 @@ TEST_F(ManagerOnLibusbWithLogind, ASleepClosesTheInstrumentAndTheWakeUpFindsItAg
     logind.EmitPrepareForSleep(false);
     ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; }));
     EXPECT_EQ("added 0", factory.Lines().back()) << "found again by the scans after the wake-up";
-    EXPECT_EQ(CUSBMan::kScanPostResume, manager->GetScanMode());
+    EXPECT_EQ(CUSBMan::ScanPostResume, manager->GetScanMode());
     UsbTest::CStreamLog afterWakeUp;
     manager->OpenPort(0, &afterWakeUp);
     manager->WriteAsync(0, kVersionQuery.data(), kVersionQuery.size(), 0);

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <unistd.h>
 
 using namespace UmockdevTest;
 
@@ -55,8 +55,7 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)
     CEmulatedBus bus;
     CEmulatedInstrument instrument(bus, 2);
     RunningProgram program({"--cli", "--wait", "20"});
-    ASSERT_TRUE(program.WaitForText("Please connect your Tessaly to the USB port.", kRunTimeoutMs))
-        << program.Output();
+    ASSERT_TRUE(program.WaitForText("Please connect your Tessaly to the USB port.", kRunTimeoutMs)) << program.Output();
     instrument.PlugIn();
     EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
     EXPECT_TRUE(std::regex_search(program.Output(), std::regex("Update completed successfully.\n$")))

@@ -144,8 +144,8 @@ void CUsbfsNode::Handle(UMockdevIoctlClient* client)
         }
         switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
-            UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0,
-                                                                  sizeof(uint32_t), nullptr);
+            UMockdevIoctlData* caps =
+                umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(uint32_t), nullptr);
             std::memcpy(caps->data, &kCapabilities, sizeof kCapabilities);
             Finish(client, 0);
             g_object_unref(caps);

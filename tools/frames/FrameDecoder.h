@@ -27,8 +27,7 @@ public:
 // family, not that of the header, decides which fields are on the wire.
 class CITVersionSelector : public Kappel::Port::CProtocolBase {
 public:
-    CITVersionSelector(Kappel::Port::CPortBase* port, std::optional<uint32_t> fixedVersion,
-                       CDecodedFrame& decoded);
+    CITVersionSelector(Kappel::Port::CPortBase* port, std::optional<uint32_t> fixedVersion, CDecodedFrame& decoded);
 
     void OnReceive(Kappel::CBitStreamI& frame, const Kappel::Port::CMsgHeader& header) override;
     uint32_t GetProtocolId() const override { return Kappel::Protocol::IT::CITBase::kProtocolId; }

@@ -12,10 +12,10 @@
 
 // One callback of family namespace Family for message CName: the message's
 // fields, under its class name.
-#define FRAMETOOL_SHOW(Family, Name)                                                  \
-    void On##Name(const Kappel::Protocol::Family::C##Name& message) override          \
-    {                                                                                 \
-        decoded.SetMessage("C" #Name, FieldsJson(message));                           \
+#define FRAMETOOL_SHOW(Family, Name)                                         \
+    void On##Name(const Kappel::Protocol::Family::C##Name& message) override \
+    {                                                                        \
+        decoded.SetMessage("C" #Name, FieldsJson(message));                  \
     }
 #define FRAMETOOL_SHOW_CTRL(Name) FRAMETOOL_SHOW(Ctrl, Name)
 #define FRAMETOOL_SHOW_IT(Name) FRAMETOOL_SHOW(IT, Name)

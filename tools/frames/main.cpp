@@ -45,8 +45,7 @@ int main(int argc, char** argv)
             ->check(CLI::Range(0u, Kappel::Protocol::IT::CITBase::kMaxVersion));
     CLI11_PARSE(app, argc, argv);
 
-    FrameTool::CFrameDecoder decoder(itVersionOption->count() ? std::optional<uint32_t>(itVersion)
-                                                              : std::nullopt);
+    FrameTool::CFrameDecoder decoder(itVersionOption->count() ? std::optional<uint32_t>(itVersion) : std::nullopt);
     if (path.empty())
         return DecodeLines(std::cin, decoder);
     std::ifstream file(path);

@@ -50,14 +50,10 @@ ordered_json DescribeSection(const Kappel::BinSection& section)
     ordered_json reserved = ordered_json::array();
     for (const uint8_t byte : section.reserved)
         reserved.push_back(byte);
-    return {{"name", NameText(section.name)},
-            {"offset", section.offset},
-            {"size", section.size},
-            {"loadAddress", section.loadAddress},
-            {"checksum", section.checksum},
-            {"storedSize", section.storedSize},
-            {"storedChecksum", section.storedChecksum},
-            {"reserved", reserved}};
+    return {
+        {"name", NameText(section.name)},           {"offset", section.offset},     {"size", section.size},
+        {"loadAddress", section.loadAddress},       {"checksum", section.checksum}, {"storedSize", section.storedSize},
+        {"storedChecksum", section.storedChecksum}, {"reserved", reserved}};
 }
 
 ordered_json DescribeOsImage(const Kappel::CCabFile& cab)

@@ -40,8 +40,8 @@ int Pack(const std::string& manifest, const std::string& out)
         return Fail(error, kUnusable);
     const Kappel::ImageCheckResult result = Kappel::CheckOsImage(image.data(), image.size());
     if (!result.IsValid())
-        std::cerr << "tessaly-image: warning: " << out << " does not validate: "
-                  << Kappel::ImageFaultText(result.fault) << '\n';
+        std::cerr << "tessaly-image: warning: " << out << " does not validate: " << Kappel::ImageFaultText(result.fault)
+                  << '\n';
     return 0;
 }
 

@@ -10,7 +10,7 @@ namespace Dromund::USB {
 struct DeviceFilter {
     static constexpr int32_t kAny = -2;
 
-    std::vector<int32_t> productIds;  // scanned in order; kAny accepts every ID
+    std::vector<int32_t> productIds;   // scanned in order; kAny accepts every ID
     int32_t interfaceFunction = kAny;  // 0 main, 1 trace, 2 DSP monitor; kAny: every one
     std::string serialNumber;          // empty: every one
 };

@@ -1,10 +1,10 @@
 #include "usb/identification/DeviceIdentification.h"
 
-#include "usb/manager/DeviceSlot.h"
-#include "usb/port/FactoryCallback.h"
 #include "usb/identification/IdentificationSteps.h"
 #include "usb/identification/SupportedDrivers.h"
 #include "usb/identification/USBDeviceInfo.h"
+#include "usb/manager/DeviceSlot.h"
+#include "usb/port/FactoryCallback.h"
 
 #include "platform/usb/USBHost.h"
 #include "protocol/port/PortUSBBase.h"
@@ -79,8 +79,7 @@ bool AskVendorValue(const ControlChannel& control, uint8_t requestType, uint8_t 
 bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize)
 {
     bool answered = AskVendorValue(control, kRequestTypeVendorToDevice, 8, 0, 4, bufferSize);
-    if (answered && *bufferSize >= Kappel::Port::CPortUSBBase::kMinFrameSize &&
-        *bufferSize <= DeviceSlot::kBufferSize)
+    if (answered && *bufferSize >= Kappel::Port::CPortUSBBase::kMinFrameSize && *bufferSize <= DeviceSlot::kBufferSize)
         return true;
     *bufferSize = 0;
     return false;
@@ -88,8 +87,7 @@ bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize)
 
 size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)[18])
 {
-    SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor, kDescriptorDevice, 0,
-                      kDeviceDescriptorSize};
+    SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor, kDescriptorDevice, 0, kDeviceDescriptorSize};
     size_t transferred = 0;
     return control(setup, descriptor, &transferred) == 0 ? transferred : 0;
 }
@@ -99,8 +97,8 @@ int QueryDeviceCapabilities(IUSBHost& host, IFactoryCallback& listener, const st
 {
     const SupportedDriver* driver = FindSupportedDriver(interfaceClass);
     if (!driver) {
-        listener.OnError({kResultUndefinedProductType, 0});
-        return kIdentificationNotOpened;
+        listener.OnError({ResultUndefinedProductType, 0});
+        return IdentificationNotOpened;
     }
     IdentificationValues values = StartingValues(*driver);
     bool winUSB = driver->access == DriverAccess::WinUSB;
@@ -110,15 +108,15 @@ int QueryDeviceCapabilities(IUSBHost& host, IFactoryCallback& listener, const st
     if (openError)
         *openError = error;
     if (IsAccessDenied(error))
-        return kIdentificationAccessDenied;
+        return IdentificationAccessDenied;
     if (IsPermissionDenied(error))
-        return kIdentificationPermissionDenied;
+        return IdentificationPermissionDenied;
     if (error != 0)
-        return kIdentificationNotOpened;
+        return IdentificationNotOpened;
 
     int result = winUSB ? IdentifyWinUSB(*file, values) : IdentifyLegacy(*file, values);
     file.reset();
-    if (result == kIdentificationNotOpened)
+    if (result == IdentificationNotOpened)
         return result;
     CopyInto(values, driver->eventChannelDefault, info);
     return result;

@@ -14,11 +14,11 @@ class CUSBDeviceInfo;
 class IFactoryCallback;
 
 enum IdentificationResult : int {
-    kIdentified = 0,
-    kIdentificationAccessDenied = 1,   // another program holds the device
-    kIdentificationNotOpened = 2,      // failed to open, or a class we do not serve
-    kIdentificationIncomplete = 3,     // some answer was missing
-    kIdentificationPermissionDenied = 4,  // the user may not open the device (yet)
+    Identified = 0,
+    IdentificationAccessDenied = 1,      // another program holds the device
+    IdentificationNotOpened = 2,         // failed to open, or a class we do not serve
+    IdentificationIncomplete = 3,        // some answer was missing
+    IdentificationPermissionDenied = 4,  // the user may not open the device (yet)
 };
 
 // Opens the device briefly, asks it who it is and fills `info` (unless the

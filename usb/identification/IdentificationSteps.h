@@ -35,7 +35,8 @@ struct IdentificationValues {
 
 // A control transfer on endpoint 0, whichever driver carries it: 0 or an
 // errno value; `buffer` holds setup.length bytes.
-using ControlChannel = std::function<int(const Platform::USB::SetupPacket& setup, uint8_t* buffer, size_t* transferred)>;
+using ControlChannel =
+    std::function<int(const Platform::USB::SetupPacket& setup, uint8_t* buffer, size_t* transferred)>;
 
 // A vendor request whose answer must be exactly `length` (2 or 4) bytes,
 // little-endian. False when it failed or the length differs.
@@ -51,7 +52,7 @@ bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize);
 // 0 when the request failed.
 size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)[18]);
 
-// Both return kIdentified, kIdentificationNotOpened or kIdentificationIncomplete.
+// Both return Identified, IdentificationNotOpened or IdentificationIncomplete.
 int IdentifyWinUSB(Platform::USB::IDeviceFile& file, IdentificationValues& values);
 int IdentifyLegacy(Platform::USB::IDeviceFile& file, IdentificationValues& values);
 

@@ -122,7 +122,8 @@ bool AskEverything(CLegacyQueries& ask, IdentificationValues& values)
     step(ask.InterfaceNumber(&values.interfaceNumber));
 
     uint32_t value = 0;
-    bool functionRead = AskVendorValue(ask.Control(), kRequestTypeVendorToInterface, 9, values.interfaceNumber, 2, &value);
+    bool functionRead =
+        AskVendorValue(ask.Control(), kRequestTypeVendorToInterface, 9, values.interfaceNumber, 2, &value);
     if (functionRead)
         values.interfaceFunction = static_cast<int32_t>(value);
     step(functionRead);
@@ -146,9 +147,9 @@ int IdentifyLegacy(IDeviceFile& file, IdentificationValues& values)
     std::string driverName;
     if (!ask.DriverName(&driverName) || driverName.rfind(kLimitedDriverPrefix, 0) == 0) {
         values.limitedDriver = true;
-        return kIdentified;
+        return Identified;
     }
-    return AskEverything(ask, values) ? kIdentified : kIdentificationIncomplete;
+    return AskEverything(ask, values) ? Identified : IdentificationIncomplete;
 }
 
 }  // namespace Dromund::USB

@@ -15,9 +15,8 @@ std::string UnknownName(int32_t value)
 
 bool CUSBDeviceInfo::Matches(const DeviceFilter& filter) const
 {
-    bool productAccepted = std::any_of(filter.productIds.begin(), filter.productIds.end(), [this](int32_t id) {
-        return id == DeviceFilter::kAny || id == productId;
-    });
+    bool productAccepted = std::any_of(filter.productIds.begin(), filter.productIds.end(),
+                                       [this](int32_t id) { return id == DeviceFilter::kAny || id == productId; });
     return productAccepted &&
            (filter.interfaceFunction == DeviceFilter::kAny || filter.interfaceFunction == interfaceFunction) &&
            (filter.serialNumber.empty() || filter.serialNumber == serialNumber);

@@ -59,7 +59,7 @@ int IdentifyWinUSB(IDeviceFile& file, IdentificationValues& values)
 {
     std::unique_ptr<IWinUSBHandle> winusb;
     if (file.OpenWinUSB(&winusb) != 0)
-        return kIdentificationNotOpened;
+        return IdentificationNotOpened;
     ControlChannel control = [&](const SetupPacket& setup, uint8_t* buffer, size_t* transferred) {
         return winusb->ControlTransfer(setup, buffer, transferred);
     };
@@ -77,10 +77,10 @@ int IdentifyWinUSB(IDeviceFile& file, IdentificationValues& values)
         values.interfaceType = values.description;
     }
     // A device that cannot say who made it is not asked anything else.
-    bool identifiable = values.vendorId != 0 && values.productId != 0 && !values.manufacturer.empty() &&
-                        !values.description.empty();
+    bool identifiable =
+        values.vendorId != 0 && values.productId != 0 && !values.manufacturer.empty() && !values.description.empty();
     bool requestsAnswered = identifiable && AskVendorRequests(control, values);
-    return descriptorRead && requestsAnswered ? kIdentified : kIdentificationIncomplete;
+    return descriptorRead && requestsAnswered ? Identified : IdentificationIncomplete;
 }
 
 }  // namespace Dromund::USB

@@ -2,10 +2,7 @@
 
 namespace Dromund::USB {
 
-SlotSharedState::SlotSharedState()
-    : readBuffer(new uint8_t[kBufferSize]()), writeBuffer(new uint8_t[kBufferSize]())
-{
-}
+SlotSharedState::SlotSharedState() : readBuffer(new uint8_t[kBufferSize]()), writeBuffer(new uint8_t[kBufferSize]()) {}
 
 void SlotSharedState::Reset()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/streams/StreamCallback.h"
 #include "usb/identification/USBDeviceInfo.h"
+#include "usb/streams/StreamCallback.h"
 
 #include "platform/threads/Event.h"
 #include "platform/threads/Mutex.h"

@@ -7,7 +7,7 @@ namespace Dromund::USB {
 
 namespace {
 
-enum TimerId { kScanTimerId = 0, kResumeTimerId = 1 };
+enum TimerId { ScanTimerId = 0, ResumeTimerId = 1 };
 
 }  // namespace
 
@@ -28,8 +28,8 @@ void CUSBMan::Init()
         [this](uint32_t message, uintptr_t parameter) { OnWindowMessage(message, parameter); });
     eventListenerThread = std::thread(&CUSBMan::EventListenerThread, this);
     ioCompletionThread = std::thread(&CUSBMan::IOCompletionThread, this);
-    scanTimer.SetOwner(this, kScanTimerId);
-    resumeTimer.SetOwner(this, kResumeTimerId);
+    scanTimer.SetOwner(this, ScanTimerId);
+    resumeTimer.SetOwner(this, ResumeTimerId);
     Bind(wxEVT_TIMER, &CUSBMan::OnTimer, this);
     host.SetDeviceNoticeSink(this);
     power.SetPowerNoticeSink(this);
@@ -61,18 +61,18 @@ void CUSBMan::StartScanTimer()
 void CUSBMan::BeginResumeWindow()
 {
     ASSERT_OWNING_THREAD(owningThread);
-    scanMode = kScanPostResume;
+    scanMode = ScanPostResume;
     resumeTimer.StartOnce(kResumeWindowMs);
     scanTimer.Start(kResumeScanIntervalMs, wxTIMER_CONTINUOUS);
 }
 
 void CUSBMan::OnTimer(wxTimerEvent& event)
 {
-    if (event.GetId() == kScanTimerId) {
+    if (event.GetId() == ScanTimerId) {
         Rescan();
         return;
     }
-    scanMode = kScanNormal;
+    scanMode = ScanNormal;
     StartScanTimer();
 }
 
@@ -81,23 +81,23 @@ void CUSBMan::OnTimer(wxTimerEvent& event)
 void CUSBMan::OnDeviceChange()
 {
     if (!deviceChangePosted.exchange(true))
-        window->Post(kDeviceChangeMessage, 0);
+        window->Post(DeviceChangeMessage, 0);
 }
 
 void CUSBMan::OnSystemSuspending()
 {
-    window->Post(kSuspendMessage, 0);
+    window->Post(SuspendMessage, 0);
 }
 
 void CUSBMan::OnSystemResumed()
 {
-    window->Post(kResumeMessage, 0);
+    window->Post(ResumeMessage, 0);
 }
 
 void CUSBMan::OnWindowMessage(uint32_t message, uintptr_t parameter)
 {
     switch (message) {
-    case kDeviceChangeMessage:
+    case DeviceChangeMessage:
         // The host reports every arrival and departure by itself, so the
         // change is looked at now; only a scan already pending (after start,
         // a resume or a refused permission) is left to take it in.
@@ -105,7 +105,7 @@ void CUSBMan::OnWindowMessage(uint32_t message, uintptr_t parameter)
         if (!scanTimer.IsRunning())
             Rescan();
         break;
-    case kSuspendMessage: {
+    case SuspendMessage: {
         scanTimer.Stop();
         std::vector<std::string> present;
         for (const DriverListEntry& device : BuildDeviceList())
@@ -114,7 +114,7 @@ void CUSBMan::OnWindowMessage(uint32_t message, uintptr_t parameter)
             RemoveDevices(present);
         break;
     }
-    case kResumeMessage:
+    case ResumeMessage:
         BeginResumeWindow();
         break;
     case kRearmReadMessage:
@@ -133,7 +133,7 @@ std::vector<DriverListEntry> CUSBMan::BuildDeviceList()
         std::vector<std::string> paths;
         int error = host.ListInterfaces(driver.interfaceClass.ToString(), &paths);
         if (error != 0) {
-            factoryCallback->OnError({kResultEnumerationFailed, error});
+            factoryCallback->OnError({ResultEnumerationFailed, error});
             continue;
         }
         for (const std::string& path : paths)
@@ -215,26 +215,26 @@ void CUSBMan::AddDevice(const DriverListEntry& device)
     slot.path = device.path;
 
     int openError = 0;
-    switch (QueryDeviceCapabilities(host, *factoryCallback, device.path, device.interfaceClass, *slot.info,
-                                    &openError)) {
-    case kIdentified:
+    switch (
+        QueryDeviceCapabilities(host, *factoryCallback, device.path, device.interfaceClass, *slot.info, &openError)) {
+    case Identified:
         reportedRefusals.erase(device.path);
         slot.hasEventChannel = slot.info->HasEventChannel();
         factoryCallback->OnDeviceAdded(slot.index);
         break;
-    case kIdentificationIncomplete:
+    case IdentificationIncomplete:
         // Right after a resume a device may not answer everything yet: forget
         // it, so that the next one-second scan asks again.
-        if (scanMode == kScanPostResume) {
+        if (scanMode == ScanPostResume) {
             slot.info.reset();
             slot.path.clear();
             knownInterfaces.Remove(device.path);
         }
         break;
-    case kIdentificationAccessDenied:
-        factoryCallback->OnDeviceError(slot.index, {kResultDeviceBusy, openError});
+    case IdentificationAccessDenied:
+        factoryCallback->OnDeviceError(slot.index, {ResultDeviceBusy, openError});
         break;
-    case kIdentificationPermissionDenied:
+    case IdentificationPermissionDenied:
         RetryOrReportPermission(slot, device.path, openError);
         break;
     default:
@@ -264,7 +264,7 @@ void CUSBMan::RetryOrReportPermission(DeviceSlot& slot, const std::string& path,
     }
     permissionRetries.erase(path);
     reportedRefusals.insert(path);
-    factoryCallback->OnPermissionDenied(path, host.DeviceNode(path), {kResultOpenFailed, openError});
+    factoryCallback->OnPermissionDenied(path, host.DeviceNode(path), {ResultOpenFailed, openError});
 }
 
 void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)

@@ -2,9 +2,9 @@
 
 #include "usb/identification/DeviceDriverList.h"
 #include "usb/manager/DeviceSlot.h"
+#include "usb/manager/USBResult.h"
 #include "usb/port/FactoryCallback.h"
 #include "usb/streams/StreamCallback.h"
-#include "usb/manager/USBResult.h"
 
 #include "platform/gui/GuiThreadSink.h"
 #include "platform/power/PowerNotices.h"
@@ -35,9 +35,7 @@ namespace Dromund::USB {
 // (the one that constructed the manager; Debug builds stop on any other);
 // completions arrive on the pipe reader threads, the I/O completion thread
 // and the event listener thread.
-class CUSBMan : public wxEvtHandler,
-               private Platform::USB::IDeviceNoticeSink,
-               private Platform::IPowerNoticeSink {
+class CUSBMan : public wxEvtHandler, private Platform::USB::IDeviceNoticeSink, private Platform::IPowerNoticeSink {
 public:
     static constexpr size_t kBufferSize = DeviceSlot::kBufferSize;
     static constexpr uint32_t kRearmReadMessage = 1025;
@@ -50,7 +48,7 @@ public:
     // each scan before the user is told.
     static constexpr int kPermissionRetryMs = 2000;
 
-    enum ScanMode { kScanNormal = 0, kScanPostResume = 2 };
+    enum ScanMode { ScanNormal = 0, ScanPostResume = 2 };
 
     CUSBMan(IFactoryCallback* listener, uint8_t slotCount, Platform::USB::IUSBHost& host,
             Platform::IPowerNotices& power);
@@ -92,9 +90,9 @@ public:
 
 private:
     enum WindowMessage : uint32_t {
-        kDeviceChangeMessage = 1,
-        kSuspendMessage = 2,
-        kResumeMessage = 3,
+        DeviceChangeMessage = 1,
+        SuspendMessage = 2,
+        ResumeMessage = 3,
     };
     // Completion keys beyond any slot number, for the manager's own packets.
     static constexpr uintptr_t kStopKey = UINTPTR_MAX;
@@ -142,7 +140,7 @@ private:
     Platform::CTransfer flushMarker;
     wxTimer scanTimer;
     wxTimer resumeTimer;
-    ScanMode scanMode = kScanNormal;
+    ScanMode scanMode = ScanNormal;
     // A device-change message is on its way to the GUI thread; notices that
     // come meanwhile are answered by the scan it starts.
     std::atomic<bool> deviceChangePosted{false};

@@ -8,7 +8,7 @@ namespace {
 
 using namespace Platform::USB;
 
-enum PipeReaderWait { kStopSignalled = 0, kInterruptSignalled = 1, kReadSignalled = 2, kWriteSignalled = 3 };
+enum PipeReaderWait { StopSignalled = 0, InterruptSignalled = 1, ReadSignalled = 2, WriteSignalled = 3 };
 
 }  // namespace
 
@@ -20,12 +20,12 @@ void CUSBMan::PipeReaderThread(DeviceSlot& slot)
             {slot.stopEvent.get(), slot.interruptEvent.get(), slot.readEvent.get(), slot.writeEvent.get()},
             Platform::kWaitForever);
         switch (signalled) {
-        case kInterruptSignalled:
+        case InterruptSignalled:
             slot.interruptEvent->Reset();
             CompleteInterruptRead(slot);
             StartInterruptReads(slot);
             break;
-        case kReadSignalled:
+        case ReadSignalled:
             // A reply cannot come before its request went out: a write that
             // ended too is told first, so that the request's OnSent comes
             // before its reply and the next write finds the slot free.
@@ -36,7 +36,7 @@ void CUSBMan::PipeReaderThread(DeviceSlot& slot)
             slot.readEvent->Reset();
             CompleteBulkRead(slot, slot.shared.readOverlapped, false);
             break;
-        case kWriteSignalled:
+        case WriteSignalled:
             slot.writeEvent->Reset();
             CompleteWrite(slot, slot.shared.writeOverlapped);
             break;
@@ -69,7 +69,7 @@ void CUSBMan::CompleteInterruptRead(DeviceSlot& slot)
     slot.shared.interruptOverlapped.GetResult(true, &bytes, &error);
     IStreamCallback* callback = slot.shared.callback;
     if (error == 0 && bytes > 0 && bytes <= slot.shared.interruptBuffer.size() && callback)
-        callback->OnInterruptData({kResultSuccess, 0}, slot.shared.interruptBuffer.data(), bytes);
+        callback->OnInterruptData({ResultSuccess, 0}, slot.shared.interruptBuffer.data(), bytes);
 }
 
 void CUSBMan::CompleteBulkRead(DeviceSlot& slot, Platform::CTransfer& transfer, bool legacy)
@@ -78,23 +78,23 @@ void CUSBMan::CompleteBulkRead(DeviceSlot& slot, Platform::CTransfer& transfer, 
     size_t bytes = 0;
     int error = 0;
     transfer.GetResult(true, &bytes, &error);
-    USBResult result{kResultSuccess, 0};
+    USBResult result{ResultSuccess, 0};
     if (error != 0 && !(legacy && slot.shared.opening))
-        result = {kResultReadFailed, error};
+        result = {ResultReadFailed, error};
     // A closing slot's data is not wanted; a failed WinUSB read ends the
     // read loop until the slot is opened again.
-    if (slot.shared.closing || (!legacy && result.code != kResultSuccess))
+    if (slot.shared.closing || (!legacy && result.code != ResultSuccess))
         return;
     IStreamCallback* callback = slot.shared.callback;
     if (bytes > 0 && callback)
         callback->OnReadData(result, slot.shared.readBuffer.get(), bytes);
-    if (result.code != kResultSuccess)
+    if (result.code != ResultSuccess)
         return;
     // The next read starts on the GUI thread, after the listener has copied
     // this one's data out of the buffer.
     if (int postError = window->Post(kRearmReadMessage, slot.index)) {
         if (callback)
-            callback->OnStreamError({kResultPostFailed, postError});
+            callback->OnStreamError({ResultPostFailed, postError});
     }
 }
 
@@ -103,7 +103,7 @@ void CUSBMan::CompleteWrite(DeviceSlot& slot, Platform::CTransfer& transfer)
     size_t bytes = 0;
     int error = 0;
     transfer.GetResult(true, &bytes, &error);
-    USBResult result = error == 0 ? USBResult{kResultSuccess, 0} : USBResult{kResultWriteFailed, error};
+    USBResult result = error == 0 ? USBResult{ResultSuccess, 0} : USBResult{ResultWriteFailed, error};
     IStreamCallback* callback = slot.shared.callback;
     if (callback && !slot.shared.closing)
         callback->OnWriteDone(result, bytes, slot.shared.writeUserValue, slot.shared.writeSequence);
@@ -130,7 +130,7 @@ void CUSBMan::IOCompletionThread()
         } else if (packet.transfer == &slot.shared.legacyWriteOverlapped) {
             CompleteWrite(slot, slot.shared.legacyWriteOverlapped);
         } else if (IStreamCallback* callback = slot.shared.callback) {
-            callback->OnStreamError({kResultUnknownCompletion, 0});
+            callback->OnStreamError({ResultUnknownCompletion, 0});
         }
     }
 }
@@ -160,13 +160,13 @@ void CUSBMan::DrainEventRecords(DeviceSlot& slot)
         size_t returned = 0;
         if (int error = slot.file->IoControl(kControlTakeEventRecord, nullptr, 0, record, sizeof record, &returned)) {
             if (callback)
-                callback->OnInterruptData({kResultInterruptFailed, error}, nullptr, 0);
+                callback->OnInterruptData({ResultInterruptFailed, error}, nullptr, 0);
             return;
         }
         if (returned == 0)
             return;
         if (callback)
-            callback->OnInterruptData({kResultSuccess, 0}, record, sizeof record);
+            callback->OnInterruptData({ResultSuccess, 0}, record, sizeof record);
     }
 }
 

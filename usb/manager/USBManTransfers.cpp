@@ -66,18 +66,18 @@ DeviceSlot& CUSBMan::SlotFor(uint8_t slot, int32_t failureCode) const
 void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
 {
     ASSERT_OWNING_THREAD(owningThread);
-    DeviceSlot& slot = SlotFor(slotNumber, kResultOpenFailed);
+    DeviceSlot& slot = SlotFor(slotNumber, ResultOpenFailed);
     if (slot.path.empty())
-        Fail(kResultOpenFailed, ENODEV);
+        Fail(ResultOpenFailed, ENODEV);
     slot.shared.callback = callback;
     std::unique_ptr<IDeviceFile> file;
     if (int error = host.Open(slot.path, OpenAccess::ReadWrite, &file)) {
         if (IsAccessDenied(error)) {
             SetDeviceInUse(slotNumber, true);
-            ReportDeviceError(slotNumber, {kResultDeviceBusy, error});
-            Fail(kResultDeviceBusy, 0);
+            ReportDeviceError(slotNumber, {ResultDeviceBusy, error});
+            Fail(ResultDeviceBusy, 0);
         }
-        Fail(kResultOpenFailed, error);
+        Fail(ResultOpenFailed, error);
     }
     slot.SetFile(std::move(file));
     slot.shared.readPending = false;
@@ -105,10 +105,10 @@ void CUSBMan::OpenPort(uint8_t slotNumber, IStreamCallback* callback)
 void CUSBMan::SetUpWinUSB(DeviceSlot& slot)
 {
     if (int error = slot.file->OpenWinUSB(&slot.winusb))
-        Fail(kResultOpenFailed, error);
+        Fail(ResultOpenFailed, error);
     InterfaceSettings settings;
     if (int error = slot.winusb->QueryInterfaceSettings(0, &settings))
-        Fail(kResultOpenFailed, error);
+        Fail(ResultOpenFailed, error);
     for (uint8_t i = 0; i < settings.endpointCount; ++i) {
         PipeInfo pipe;
         if (slot.winusb->QueryPipe(0, i, &pipe) != 0)
@@ -123,7 +123,7 @@ void CUSBMan::SetUpWinUSB(DeviceSlot& slot)
             slot.bulkOutPipe = pipe.pipeId;
     }
     if (slot.interruptPipe == 0 || slot.bulkInPipe == 0 || slot.bulkOutPipe == 0)
-        Fail(kResultOpenFailed, ENODEV);
+        Fail(ResultOpenFailed, ENODEV);
 
     using Platform::CEvent;
     slot.interruptEvent = std::make_unique<CEvent>(CEvent::ResetMode::Manual);
@@ -133,7 +133,7 @@ void CUSBMan::SetUpWinUSB(DeviceSlot& slot)
     slot.readerThread = std::thread(&CUSBMan::PipeReaderThread, this, std::ref(slot));
 
     if (int error = slot.winusb->SetPipePolicy(slot.bulkOutPipe, PipePolicy::ShortPacketTerminate, true))
-        Fail(kResultOpenFailed, error);
+        Fail(ResultOpenFailed, error);
 }
 
 void CUSBMan::SetUpLegacyEventChannel(DeviceSlot& slot)
@@ -143,12 +143,12 @@ void CUSBMan::SetUpLegacyEventChannel(DeviceSlot& slot)
         uint8_t record[kEventRecordSize];
         size_t returned = 0;
         if (int error = slot.file->IoControl(kControlTakeEventRecord, nullptr, 0, record, sizeof record, &returned))
-            Fail(kResultInterruptFailed, error);
+            Fail(ResultInterruptFailed, error);
         if (returned == 0)
             break;
     }
     if (int error = slot.file->RegisterEvent(*slotEvents[slot.index]))
-        Fail(kResultRegisterEventFailed, error);
+        Fail(ResultRegisterEventFailed, error);
 }
 
 void CUSBMan::StartReading(DeviceSlot& slot)
@@ -161,7 +161,7 @@ void CUSBMan::StartReading(DeviceSlot& slot)
     // 50 ms such a failure counts as success and the read is started again.
     slot.shared.opening = true;
     if (int error = slot.file->BindCompletionQueue(completionPort, slot.index))
-        Fail(kResultCompletionQueueFailed, error);
+        Fail(ResultCompletionQueueFailed, error);
     ReadAsync(slot.index, slot.shared.readBuffer.get(), kBufferSize);
     std::this_thread::sleep_for(kLegacyOpeningWindow);
     slot.shared.opening = false;
@@ -170,9 +170,9 @@ void CUSBMan::StartReading(DeviceSlot& slot)
 bool CUSBMan::ReadAsync(uint8_t slotNumber, uint8_t* buffer, size_t length)
 {
     ASSERT_OWNING_THREAD(owningThread);
-    DeviceSlot& slot = SlotFor(slotNumber, kResultReadFailed);
+    DeviceSlot& slot = SlotFor(slotNumber, ResultReadFailed);
     if (slot.shared.readPending.exchange(true))
-        Fail(kResultReadAlreadyPending, 0);
+        Fail(ResultReadAlreadyPending, 0);
     int error = EBADF;
     if (slot.IsWinUSB()) {
         slot.readEvent->Reset();
@@ -187,23 +187,23 @@ bool CUSBMan::ReadAsync(uint8_t slotNumber, uint8_t* buffer, size_t length)
     if (Started(error))
         return true;
     slot.shared.readPending = false;
-    Fail(kResultReadFailed, error);
+    Fail(ResultReadFailed, error);
 }
 
 int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t length, uint64_t userValue)
 {
     ASSERT_OWNING_THREAD(owningThread);
     if (length > kBufferSize)
-        Fail(kResultWriteFailed, 0);
-    DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
+        Fail(ResultWriteFailed, 0);
+    DeviceSlot& slot = SlotFor(slotNumber, ResultWriteFailed);
     if (!slot.file)
-        Fail(kResultWriteFailed, EBADF);
+        Fail(ResultWriteFailed, EBADF);
     // The GUI thread waits here, never for longer than a write may take. A
     // write still outstanding then is cancelled, and its completion reports
     // it failed.
     if (!slot.shared.TakeWriteTurn(kWriteLimit + kWriteCancelGrace)) {
         CancelWrite(slot);
-        Fail(kResultWriteFailed, ETIMEDOUT);
+        Fail(ResultWriteFailed, ETIMEDOUT);
     }
 
     slot.shared.writeUserValue = userValue;
@@ -223,24 +223,24 @@ int32_t CUSBMan::WriteAsync(uint8_t slotNumber, const uint8_t* data, size_t leng
     if (Started(error))
         return sequence;
     slot.shared.ClearWritePending();
-    Fail(kResultWriteFailed, error);
+    Fail(ResultWriteFailed, error);
 }
 
 size_t CUSBMan::WriteSync(uint8_t slotNumber, const uint8_t* data, size_t length)
 {
     ASSERT_OWNING_THREAD(owningThread);
-    DeviceSlot& slot = SlotFor(slotNumber, kResultWriteFailed);
+    DeviceSlot& slot = SlotFor(slotNumber, ResultWriteFailed);
     if (!slot.file)
-        Fail(kResultWriteFailed, EBADF);
+        Fail(ResultWriteFailed, EBADF);
     if (!slot.shared.AwaitNoWritePending(kWriteSyncPendingLimit))
-        Fail(kResultWriteFailed, EBUSY);
+        Fail(ResultWriteFailed, EBUSY);
     slot.shared.writeUserValue = 0;
     if (!slot.IsWinUSB())
         return WriteSyncLegacy(slot, data, length);
     size_t written = 0;
     int error = slot.winusb->WritePipeSync(slot.bulkOutPipe, data, length, &written);
     if (error != 0 || written == 0)
-        Fail(kResultWriteFailed, error != 0 ? error : EIO);
+        Fail(ResultWriteFailed, error != 0 ? error : EIO);
     return written;
 }
 
@@ -251,16 +251,16 @@ size_t CUSBMan::WriteSyncLegacy(DeviceSlot& slot, const uint8_t* data, size_t le
     slot.shared.legacyWriteOverlapped.Reset();
     int error = slot.file->Write(data, length, slot.shared.legacyWriteOverlapped);
     if (!Started(error))
-        Fail(kResultWriteFailed, error);
+        Fail(ResultWriteFailed, error);
     auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
     size_t written = 0;
     while (!slot.shared.legacyWriteOverlapped.GetResult(false, &written, &error)) {
         if (std::chrono::steady_clock::now() >= deadline)
-            Fail(kResultWriteFailed, ETIMEDOUT);
+            Fail(ResultWriteFailed, ETIMEDOUT);
         std::this_thread::sleep_for(kLegacyWritePoll);
     }
     if (error != 0)
-        Fail(kResultWriteFailed, error);
+        Fail(ResultWriteFailed, error);
     return written;
 }
 
@@ -278,7 +278,7 @@ void CUSBMan::ClosePort(uint8_t slotNumber)
             CancelPendingIo(slotNumber);
         if (!slot.IsWinUSB() && slot.hasEventChannel) {
             if (int error = slot.file->UnregisterEvent(*slotEvents[slotNumber]))
-                Fail(kResultUnregisterEventFailed, error);
+                Fail(ResultUnregisterEventFailed, error);
         }
         FinishClosing(slot);
     } catch (const XUSBException&) {

@@ -16,47 +16,47 @@ std::string SystemText(int32_t systemError)
 std::string ResultText(const USBResult& result)
 {
     switch (result.code) {
-    case kResultSuccess:
+    case ResultSuccess:
         return "Success";
-    case kResultOpenFailed:
+    case ResultOpenFailed:
         return "Unable to open device: " + SystemText(result.systemError);
-    case kResultDeviceBusy:
+    case ResultDeviceBusy:
         return "Device already opened by another application";
-    case kResultReadCancelled:
+    case ResultReadCancelled:
         return "Bulk pipe read cancelled";
-    case kResultWriteCancelled:
+    case ResultWriteCancelled:
         return "Bulk pipe write cancelled";
-    case kResultReadAlreadyPending:
+    case ResultReadAlreadyPending:
         return "Unable to start an async bulk read: A read already sent out";
-    case kResultInterruptCancelled:
+    case ResultInterruptCancelled:
         return "Interrupt pipe read cancelled";
-    case kResultReadFailed:
+    case ResultReadFailed:
         return "Bulk pipe read failed: " + SystemText(result.systemError);
-    case kResultWriteFailed:
+    case ResultWriteFailed:
         return "Bulk pipe write failed: " + SystemText(result.systemError);
-    case kResultInterruptFailed:
+    case ResultInterruptFailed:
         return "Interrupt pipe read failed: " + SystemText(result.systemError);
-    case kResultInternalError:
+    case ResultInternalError:
         return "Unknown internal error";
-    case kResultUnknownCompletion:
+    case ResultUnknownCompletion:
         return "No matching overlapped structure";
-    case kResultUndefinedProductType:
+    case ResultUndefinedProductType:
         return "Undefined product type";
-    case kResultDeviceNotSupported:
+    case ResultDeviceNotSupported:
         return "Device not supported";
-    case kResultPostFailed:
+    case ResultPostFailed:
         return "PostMessage failed: " + SystemText(result.systemError);
-    case kResultWaitFailed:
+    case ResultWaitFailed:
         return "WaitForMultiple failed: " + SystemText(result.systemError);
-    case kResultEnumerationFailed:
+    case ResultEnumerationFailed:
         return "BuildDeviceList failed: " + SystemText(result.systemError);
-    case kResultRegisterEventFailed:
+    case ResultRegisterEventFailed:
         return "RegisterEvent failed: " + SystemText(result.systemError);
-    case kResultUnregisterEventFailed:
+    case ResultUnregisterEventFailed:
         return "UnregisterEvent failed: " + SystemText(result.systemError);
-    case kResultCompletionQueueFailed:
+    case ResultCompletionQueueFailed:
         return "Unable to create IOCompletionPort: " + SystemText(result.systemError);
-    case kResultUnknownError:
+    case ResultUnknownError:
         return "Unknown error";
     default:
         return "Unknown result";

@@ -9,39 +9,36 @@ namespace Dromund::USB {
 // Result codes of the USB layer; 0 is success. The port adds 12 to turn
 // them into its own error codes.
 enum USBResultCode : int32_t {
-    kResultSuccess = 0,
-    kResultOpenFailed = 1,
-    kResultDeviceBusy = 2,
-    kResultReadCancelled = 3,
-    kResultWriteCancelled = 4,
-    kResultReadAlreadyPending = 5,
-    kResultInterruptCancelled = 6,
-    kResultReadFailed = 7,
-    kResultWriteFailed = 8,
-    kResultInterruptFailed = 9,
-    kResultInternalError = 10,
-    kResultUnknownCompletion = 11,
-    kResultUndefinedProductType = 12,
-    kResultDeviceNotSupported = 13,
-    kResultPostFailed = 14,
-    kResultWaitFailed = 15,
-    kResultEnumerationFailed = 16,
-    kResultRegisterEventFailed = 17,
-    kResultUnregisterEventFailed = 18,
-    kResultCompletionQueueFailed = 19,
-    kResultUnknownError = 33,
-    kResultUnset = 34,  // nothing has set the result yet
+    ResultSuccess = 0,
+    ResultOpenFailed = 1,
+    ResultDeviceBusy = 2,
+    ResultReadCancelled = 3,
+    ResultWriteCancelled = 4,
+    ResultReadAlreadyPending = 5,
+    ResultInterruptCancelled = 6,
+    ResultReadFailed = 7,
+    ResultWriteFailed = 8,
+    ResultInterruptFailed = 9,
+    ResultInternalError = 10,
+    ResultUnknownCompletion = 11,
+    ResultUndefinedProductType = 12,
+    ResultDeviceNotSupported = 13,
+    ResultPostFailed = 14,
+    ResultWaitFailed = 15,
+    ResultEnumerationFailed = 16,
+    ResultRegisterEventFailed = 17,
+    ResultUnregisterEventFailed = 18,
+    ResultCompletionQueueFailed = 19,
+    ResultUnknownError = 33,
+    ResultUnset = 34,  // nothing has set the result yet
 };
 
 // The outcome of a USB operation: a code and the errno value behind it.
 struct USBResult {
-    int32_t code = kResultUnset;
+    int32_t code = ResultUnset;
     int32_t systemError = 0;
 
-    bool operator==(const USBResult& other) const
-    {
-        return code == other.code && systemError == other.systemError;
-    }
+    bool operator==(const USBResult& other) const { return code == other.code && systemError == other.systemError; }
     bool operator!=(const USBResult& other) const { return !(*this == other); }
 };
 

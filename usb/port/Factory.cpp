@@ -70,7 +70,7 @@ void CFactory::OnDeviceRemoved(uint8_t slot)
 
 void CFactory::OnDeviceError(uint8_t slot, USBResult result)
 {
-    wxEventType type = result.code == kResultDeviceBusy ? EVT_USB_DEVICE_BUSY : EVT_USB_DEVICE_ERROR;
+    wxEventType type = result.code == ResultDeviceBusy ? EVT_USB_DEVICE_BUSY : EVT_USB_DEVICE_ERROR;
     PostDeviceEvent(type, slot, ResultText(result));
 }
 

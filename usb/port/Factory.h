@@ -1,9 +1,9 @@
 #pragma once
 
 #include "usb/identification/DeviceFilter.h"
-#include "usb/streams/EventHandlerEx.h"
-#include "usb/port/FactoryCallback.h"
 #include "usb/manager/USBMan.h"
+#include "usb/port/FactoryCallback.h"
+#include "usb/streams/EventHandlerEx.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/identification/USBDeviceInfo.h"
 #include "protocol/port/PortUSBBase.h"
+#include "usb/identification/USBDeviceInfo.h"
 
 namespace Dromund::Port {
 

@@ -27,7 +27,7 @@ Kappel::Port::CPortError ToPortError(const Dromund::USB::USBResult& result)
 Dromund::USB::USBResult ToUSBResult(const Kappel::Port::CPortError& error)
 {
     const uint32_t code = error.code;
-    int32_t result = Dromund::USB::kResultUnset;
+    int32_t result = Dromund::USB::ResultUnset;
     if (code == 0)
         result = 0;
     else if ((code >= 13 && code <= 35) || (code >= 38 && code <= 44))

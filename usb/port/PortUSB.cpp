@@ -76,10 +76,10 @@ void CPortUSB::Register(CProtocolBase* protocol)
 CStreamDuplex& CPortUSB::StreamFor(const Kappel::CBitStreamO& out)
 {
     if (!stream)
-        throw XUSBException({kResultWriteFailed, ENODEV});
+        throw XUSBException({ResultWriteFailed, ENODEV});
     // A frame that overran its buffer lost its end and CRC: never send it.
     if (out.IsOverrun())
-        throw XUSBException({kResultWriteFailed, EMSGSIZE});
+        throw XUSBException({ResultWriteFailed, EMSGSIZE});
     return *stream;
 }
 
@@ -186,7 +186,7 @@ void CPortUSB::Retry(wxTimerEvent&)
     try {
         RecreateStream();
     } catch (const XUSBException& failure) {
-        if (failure.GetResult().code != kResultDeviceBusy)
+        if (failure.GetResult().code != ResultDeviceBusy)
             ReportError(failure.GetResult());
         return;
     }
@@ -199,7 +199,7 @@ void CPortUSB::Retry(wxTimerEvent&)
 
 void CPortUSB::OnRead(CIOEvent& event)
 {
-    if (event.GetResult().code != kResultSuccess) {
+    if (event.GetResult().code != ResultSuccess) {
         ReportError(event.GetResult());
         return;
     }
@@ -214,7 +214,7 @@ void CPortUSB::OnRead(CIOEvent& event)
 
 void CPortUSB::OnWritten(CIOEvent& event)
 {
-    if (event.GetResult().code != kResultSuccess) {
+    if (event.GetResult().code != ResultSuccess) {
         ReportError(event.GetResult());
         return;
     }
@@ -226,7 +226,7 @@ void CPortUSB::OnWritten(CIOEvent& event)
 
 void CPortUSB::OnInterrupt(CIOEvent& event)
 {
-    if (event.GetResult().code != kResultSuccess)
+    if (event.GetResult().code != ResultSuccess)
         ReportError(event.GetResult());
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "usb/identification/DeviceFilter.h"
-#include "usb/streams/EventHandlerEx.h"
-#include "usb/port/InstrumentPort.h"
 #include "usb/identification/USBDeviceInfo.h"
-#include "usb/streams/USBEvent.h"
 #include "usb/manager/USBResult.h"
+#include "usb/port/InstrumentPort.h"
+#include "usb/streams/EventHandlerEx.h"
+#include "usb/streams/USBEvent.h"
 
 #include "platform/threads/ThreadRules.h"
 

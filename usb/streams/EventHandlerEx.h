@@ -28,10 +28,7 @@ public:
     int32_t GetId() const { return id; }
 
 private:
-    wxEvtHandler* Head() const REQUIRES(chainLock)
-    {
-        return target ? target : const_cast<CEventHandlerEx*>(this);
-    }
+    wxEvtHandler* Head() const REQUIRES(chainLock) { return target ? target : const_cast<CEventHandlerEx*>(this); }
 
     const int32_t id;
     // Worker threads post while the GUI thread may change the chain: once

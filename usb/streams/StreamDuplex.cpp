@@ -1,8 +1,8 @@
 #include "usb/streams/StreamDuplex.h"
 
+#include "usb/manager/USBMan.h"
 #include "usb/port/Factory.h"
 #include "usb/streams/USBEventTypes.h"
-#include "usb/manager/USBMan.h"
 
 #include <cerrno>
 
@@ -81,7 +81,7 @@ const CUSBDeviceInfo* CStreamDuplex::GetDeviceInfo() const
 void CStreamDuplex::CheckDevice() const
 {
     if (slot == kNoSlot)
-        throw XUSBException({kResultWriteFailed, ENODEV});
+        throw XUSBException({ResultWriteFailed, ENODEV});
 }
 
 int32_t CStreamDuplex::WriteAsync(const uint8_t* data, size_t length, uint64_t userValue)

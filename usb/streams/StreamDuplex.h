@@ -1,9 +1,9 @@
 #pragma once
 
 #include "usb/identification/DeviceFilter.h"
+#include "usb/identification/USBDeviceInfo.h"
 #include "usb/streams/EventHandlerEx.h"
 #include "usb/streams/StreamCallback.h"
-#include "usb/identification/USBDeviceInfo.h"
 #include "usb/streams/USBEvent.h"
 
 #include <atomic>

@@ -21,8 +21,7 @@ constexpr unsigned kControlTimeoutMs = 5000;
 
 }  // namespace
 
-int CClaimedInterface::Open(libusb_device* device, uint8_t interfaceNumber,
-                            std::unique_ptr<CClaimedInterface>* opened)
+int CClaimedInterface::Open(libusb_device* device, uint8_t interfaceNumber, std::unique_ptr<CClaimedInterface>* opened)
 {
     libusb_config_descriptor* config = nullptr;
     if (int error = libusb_get_active_config_descriptor(device, &config))
@@ -121,8 +120,7 @@ int CClaimedInterface::ControlTransfer(const SetupPacket& setup, uint8_t* buffer
 {
     *transferred = 0;
     std::vector<uint8_t> packet(LIBUSB_CONTROL_SETUP_SIZE + setup.length);
-    libusb_fill_control_setup(packet.data(), setup.requestType, setup.request, setup.value, setup.index,
-                              setup.length);
+    libusb_fill_control_setup(packet.data(), setup.requestType, setup.request, setup.value, setup.index, setup.length);
     bool in = (setup.requestType & LIBUSB_ENDPOINT_IN) != 0;
     if (!in && setup.length > 0)
         std::memcpy(packet.data() + LIBUSB_CONTROL_SETUP_SIZE, buffer, setup.length);
@@ -170,8 +168,8 @@ int CClaimedInterface::Start(int type, uint8_t pipeId, uint8_t* buffer, size_t l
             libusb_fill_bulk_transfer(transfer, handle, pipeId, buffer, static_cast<int>(length), OnTransferDone,
                                       &flights.back(), timeoutMs);
         else
-            libusb_fill_interrupt_transfer(transfer, handle, pipeId, buffer, static_cast<int>(length),
-                                           OnTransferDone, &flights.back(), timeoutMs);
+            libusb_fill_interrupt_transfer(transfer, handle, pipeId, buffer, static_cast<int>(length), OnTransferDone,
+                                           &flights.back(), timeoutMs);
         transfer->flags = zeroPacketPipes[pipeId] ? LIBUSB_TRANSFER_ADD_ZERO_PACKET : 0;
         record.Start();
     }

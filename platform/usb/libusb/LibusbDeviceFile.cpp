@@ -6,9 +6,7 @@
 
 namespace Platform::USB {
 
-CLibusbDeviceFile::CLibusbDeviceFile(std::shared_ptr<CClaimedInterface> interface) : interface(std::move(interface))
-{
-}
+CLibusbDeviceFile::CLibusbDeviceFile(std::shared_ptr<CClaimedInterface> interface) : interface(std::move(interface)) {}
 
 int CLibusbDeviceFile::OpenWinUSB(std::unique_ptr<IWinUSBHandle>* handle)
 {
@@ -52,8 +50,7 @@ int CLibusbDeviceFile::CancelIo()
     return ENOTSUP;
 }
 
-CLibusbWinUSBHandle::CLibusbWinUSBHandle(std::shared_ptr<CClaimedInterface> interface)
-    : interface(std::move(interface))
+CLibusbWinUSBHandle::CLibusbWinUSBHandle(std::shared_ptr<CClaimedInterface> interface) : interface(std::move(interface))
 {
 }
 

@@ -1,11 +1,11 @@
 #include "NodeAttributeWatch.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 namespace Platform::USB {
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -127,12 +127,17 @@ TEST_F(RunInstaller, TellsHowTheRunEndedWithTheInstallersOwnWords)
     };
     const Case cases[] = {
         {"installed", {Run::Outcome::Ended, 0, ""}, Outcome::Installed, ""},
-        {"failed", {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/x: Read-only file system\n"},
-         Outcome::Failed, "korvel-driver-installer: cannot write /etc/x: Read-only file system"},
+        {"failed",
+         {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/x: Read-only file system\n"},
+         Outcome::Failed,
+         "korvel-driver-installer: cannot write /etc/x: Read-only file system"},
         {"failed silently", {Run::Outcome::Ended, 3, ""}, Outcome::Failed, "it ended with exit status 3"},
         {"no pkexec", {Run::Outcome::NoElevation, 0, ""}, Outcome::NoElevation, ""},
-        {"no agent", {Run::Outcome::NotAuthorized, 127, "Error executing command as another user: No authentication agent found.\n"},
-         Outcome::NotAuthorized, "Error executing command as another user: No authentication agent found."},
+        {"no agent",
+         {Run::Outcome::NotAuthorized, 127,
+          "Error executing command as another user: No authentication agent found.\n"},
+         Outcome::NotAuthorized,
+         "Error executing command as another user: No authentication agent found."},
         {"prompt closed", {Run::Outcome::Dismissed, 126, ""}, Outcome::Dismissed, ""},
     };
     for (const Case& c : cases) {

@@ -97,9 +97,9 @@ TEST(ProgramOptions, SimulationStartsRealisticAndTakesTheFaults)
 TEST(ProgramOptions, HelpListsEveryOption)
 {
     const std::string usage = Parse({"--help"}).text;
-    for (const char* option : {"-h, --help", "-V, --version", "--simulate[=FAULTS]", "--cli", "--wait SECONDS", "--list",
-                               "--quiet", "--verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json",
-                               "--log FILE"})
+    for (const char* option :
+         {"-h, --help", "-V, --version", "--simulate[=FAULTS]", "--cli", "--wait SECONDS", "--list", "--quiet",
+          "--verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json", "--log FILE"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
 
     // Every description starts in one column, two blanks after the names.
@@ -133,9 +133,11 @@ TEST(ProgramOptions, EveryFormTheUsageLinesShowIsAccepted)
     lines.push_back(current);
     ASSERT_EQ(4u, lines.size()) << usage;
 
-    const std::vector<std::pair<std::regex, std::string>> fillIns = {
-        {std::regex("SECONDS"), "5"}, {std::regex("SERIAL"), "TSY-0245-0001"}, {std::regex("FILE"), "/tmp/x.log"},
-        {std::regex("\\[=FAULTS\\]"), "=erase-nak=3"}, {std::regex("\\[|\\]"), ""}};
+    const std::vector<std::pair<std::regex, std::string>> fillIns = {{std::regex("SECONDS"), "5"},
+                                                                     {std::regex("SERIAL"), "TSY-0245-0001"},
+                                                                     {std::regex("FILE"), "/tmp/x.log"},
+                                                                     {std::regex("\\[=FAULTS\\]"), "=erase-nak=3"},
+                                                                     {std::regex("\\[|\\]"), ""}};
     for (std::string line : lines) {
         line = line.substr(line.find("tessaly-os-update") + std::string("tessaly-os-update").size());
         for (const auto& [placeholder, value] : fillIns)

@@ -61,7 +61,8 @@ TEST(SessionLog, EachSessionGetsAPrivateFileOfTimeStampedLines)
     }
     const fs::path directory = state.Path() / "deeper" / "tessaly-os-update";
     EXPECT_EQ(directory, fs::path(path).parent_path());
-    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex(R"(session-\d{8}-\d{6}-\d{3}-\d+\.log)")))
+    EXPECT_TRUE(
+        std::regex_match(fs::path(path).filename().string(), std::regex(R"(session-\d{8}-\d{6}-\d{3}-\d+\.log)")))
         << path;
     EXPECT_EQ(fs::perms::owner_all, fs::status(directory).permissions() & fs::perms::all);
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(path).permissions() & fs::perms::all);
@@ -80,7 +81,8 @@ TEST(SessionLog, OnlyTheNewestTenSessionsAreKept)
     ScopedEnvironment stateHome("XDG_STATE_HOME", state.Path().string());
     const fs::path directory = state.Path() / "tessaly-os-update";
     for (int i = 10; i < 22; ++i)
-        state.Write(fs::path("tessaly-os-update") / ("session-200001" + std::to_string(i) + "-000000-000-1.log"), "old");
+        state.Write(fs::path("tessaly-os-update") / ("session-200001" + std::to_string(i) + "-000000-000-1.log"),
+                    "old");
     // Not ours, though they start and end like ours; the last would sort
     // after every session.
     const std::vector<std::string> others = {"notes.txt", "session-00000000-notes.log", "session-zz.log"};

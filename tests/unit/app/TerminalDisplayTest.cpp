@@ -102,9 +102,10 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     display.Text(TextKind::Error, "too late");
     display.Progress(40);
     EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 31%\n", out.Text());
-    EXPECT_EQ("Connected, but unable to get TP version and build.\nERROR: Sending update failed.\n"
-              "The update failed. The log of this session: /state/session.log\n",
-              err.Text());
+    EXPECT_EQ(
+        "Connected, but unable to get TP version and build.\nERROR: Sending update failed.\n"
+        "The update failed. The log of this session: /state/session.log\n",
+        err.Text());
 }
 
 TEST(TerminalDisplay, QuietShowsOnlyErrorsAndTheResult)
@@ -210,7 +211,8 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
         lines.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(6u, lines.size()) << out.Text();
     for (const nlohmann::json& line : lines)
-        EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d{4})")));
+        EXPECT_TRUE(
+            std::regex_match(line["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d{4})")));
     EXPECT_EQ("text", lines[0]["event"]);
     EXPECT_EQ("warning", lines[0]["kind"]);
     EXPECT_EQ(14, lines[1]["state"]);

@@ -1,5 +1,5 @@
-#include "tests/support/RunningProgram.h"
 #include "tests/support/DriverStoreFixture.h"
+#include "tests/support/RunningProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <set>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +31,8 @@ std::string LastLine(const std::string& output)
     if (end == std::string::npos)
         return {};
     const size_t start = output.rfind('\n', end);
-    return output.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return output.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 bool Contains(const std::string& text, const std::string& part)
@@ -68,9 +69,9 @@ TEST(TerminalRun, ASimulatedUpdateEndsWithItsSuccessAndExitCode0)
     RunningProgram program({"--cli", "--simulate"});
     EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
     EXPECT_EQ(kSuccess, LastLine(program.Output())) << program.Output();
-    for (const char* step : {"OS to install: v1.08", "Your current OS is v1.07, build 340.", "Rebooting to update mode...",
-                             "Freeing space for update...", "Sending update...", "Progress: 100%",
-                             "Waiting for reboot to complete..."})
+    for (const char* step :
+         {"OS to install: v1.08", "Your current OS is v1.07, build 340.", "Rebooting to update mode...",
+          "Freeing space for update...", "Sending update...", "Progress: 100%", "Waiting for reboot to complete..."})
         EXPECT_TRUE(Contains(program.Output(), step)) << step;
 }
 
@@ -156,9 +157,10 @@ TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndR
     std::istringstream lines(verbose.Output());
     for (std::string line; std::getline(lines, line);)
         EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d\d:\d\d:\d\d\.\d{3} )"))) << line;
-    for (const char* seen : {"state AwaitOSVersion (7)", "sent CQryVersionSpec {\"mode\":0}", "received CRpyVersionSpec",
-                             "state Transferring (14)", "sent CReqErase", "received CAckErase", "sent CReqXfrData",
-                             "instrument Tessaly, serial number TSY-0245-0001", "state AwaitFinalReconnect (18)"})
+    for (const char* seen :
+         {"state AwaitOSVersion (7)", "sent CQryVersionSpec {\"mode\":0}", "received CRpyVersionSpec",
+          "state Transferring (14)", "sent CReqErase", "received CAckErase", "sent CReqXfrData",
+          "instrument Tessaly, serial number TSY-0245-0001", "state AwaitFinalReconnect (18)"})
         EXPECT_TRUE(Contains(verbose.Output(), seen)) << seen;
     EXPECT_TRUE(Contains(LastLine(verbose.Output()), kSuccess));
     const size_t said = verbose.Output().find(kSuccess);
@@ -176,16 +178,29 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
         bool written;
     };
     const Case cases[] = {
-        {"os-version=108.362", {}, 0, "Your Tessaly runs v1.08, the OS this program carries: already up to date.",
+        {"os-version=108.362",
+         {},
+         0,
+         "Your Tessaly runs v1.08, the OS this program carries: already up to date.",
          false},
         {"os-version=108.362", {"--reinstall"}, 0, kSuccess, true},
-        {"os-version=109.5", {},
-         1, "ERROR: The OS this program carries (v1.08, build 362) is older than the one your Tessaly runs (v1.09, "
-         "build 5).", false},
-        {"os-version=108.400", {}, 1, "(v1.08, build 362) is older than the one your Tessaly runs (v1.08, build 400).",
+        {"os-version=109.5",
+         {},
+         1,
+         "ERROR: The OS this program carries (v1.08, build 362) is older than the one your Tessaly runs (v1.09, "
+         "build 5).",
          false},
-        {"os-version=109.65535", {}, 1, "(v1.08, build 362) is older than the one your Tessaly runs (v1.09, build "
-         "unknown).", false},
+        {"os-version=108.400",
+         {},
+         1,
+         "(v1.08, build 362) is older than the one your Tessaly runs (v1.08, build 400).",
+         false},
+        {"os-version=109.65535",
+         {},
+         1,
+         "(v1.08, build 362) is older than the one your Tessaly runs (v1.09, build "
+         "unknown).",
+         false},
         {"os-version=109.5", {"--reinstall"}, 1, "is older than the one your Tessaly runs", false},
         {"os-version=109.5", {"--allow-older"}, 0, kSuccess, true},
         {"os-version=108.361", {}, 0, kSuccess, true},
@@ -324,8 +339,8 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
         EXPECT_EQ(c.exitCode, result["exitCode"]);
         EXPECT_EQ(c.outcome, result["outcome"]);
         EXPECT_TRUE(fs::exists(result["log"].get<std::string>()));
-        const auto instrument =
-            std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) { return e["event"] == "instrument"; });
+        const auto instrument = std::find_if(events.begin(), events.end(),
+                                             [](const nlohmann::json& e) { return e["event"] == "instrument"; });
         EXPECT_EQ("TSY-0245-0001", (*instrument)["serialNumber"]);
         EXPECT_EQ(107, (*instrument)["runningProgram"]["version"]);
     }
@@ -366,12 +381,14 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
           "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
           "warning    Connected, but unable to get TP version and build\\. \\(result code 3 in the instrument's "
           "CRpyVersionSpec\\)",
-          "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)", "text       Freeing space for update\\.\\.\\.",
+          "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)",
+          "text       Freeing space for update\\.\\.\\.",
           "error      Erase sector 3 failed \\(result code 1 in the instrument's CAckErase\\)",
           "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
-        << "the instrument again after its reboot\n" << log;
+        << "the instrument again after its reboot\n"
+        << log;
     EXPECT_FALSE(Contains(log, "error      port error")) << "leaving the bus to reboot is no error\n" << log;
 }
 
@@ -389,9 +406,13 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
         const char* warning;
     };
     const Case cases[] = {
-        {"read-only state directory", {}, (place.Path() / "read-only").string(),
+        {"read-only state directory",
+         {},
+         (place.Path() / "read-only").string(),
          "Warning: cannot create the session log directory "},
-        {"unwritable --log", {"--log", (place.Path() / "read-only" / "update.log").string()}, "",
+        {"unwritable --log",
+         {"--log", (place.Path() / "read-only" / "update.log").string()},
+         "",
          "Warning: cannot write the session log "},
     };
     for (const Case& c : cases) {
@@ -408,7 +429,8 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
         EXPECT_EQ(kSuccess, LastLine(program.Output()));
         EXPECT_TRUE(Contains(program.Errors(), c.warning)) << program.Errors();
-        EXPECT_TRUE(Contains(program.Errors(), "Permission denied; the update goes on without it.")) << program.Errors();
+        EXPECT_TRUE(Contains(program.Errors(), "Permission denied; the update goes on without it."))
+            << program.Errors();
         EXPECT_TRUE(fs::is_empty(place.Path() / "read-only"));
     }
 
@@ -453,8 +475,9 @@ TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)
 
 TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
 {
-    constexpr const char* kHint = "It is recommended that you install the latest version of the Korvel USB Driver: "
-                                  "start the program without --cli to install it.";
+    constexpr const char* kHint =
+        "It is recommended that you install the latest version of the Korvel USB Driver: "
+        "start the program without --cli to install it.";
     using TestSupport::InstalledDriver;
     struct Case {
         const char* name;
@@ -508,9 +531,10 @@ TEST(TerminalRun, HelpAndVersionInBothSpellingsGoToStandardOutput)
         const char* option;
         const char* begins;
     };
-    const Case cases[] = {
-        {"-h", "Usage: tessaly-os-update "}, {"--help", "Usage: tessaly-os-update "},
-        {"-V", "Tessaly OS Update\n"}, {"--version", "Tessaly OS Update\n"}};
+    const Case cases[] = {{"-h", "Usage: tessaly-os-update "},
+                          {"--help", "Usage: tessaly-os-update "},
+                          {"-V", "Tessaly OS Update\n"},
+                          {"--version", "Tessaly OS Update\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         RunningProgram program({c.option}, SeparateStreams());

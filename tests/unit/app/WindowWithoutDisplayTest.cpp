@@ -14,9 +14,10 @@ TEST(WindowWithoutDisplay, SaysSoPointsToTheTerminalAndExitsWith2)
         SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.front());
         RunningProgram program(arguments);
         EXPECT_EQ(2, program.WaitForExit(30000)) << program.Output();
-        EXPECT_EQ("tessaly-os-update: no display found; the window cannot open.\n"
-                  "Run 'tessaly-os-update --cli' to update in the terminal.\n",
-                  program.Output());
+        EXPECT_EQ(
+            "tessaly-os-update: no display found; the window cannot open.\n"
+            "Run 'tessaly-os-update --cli' to update in the terminal.\n",
+            program.Output());
     }
 }
 

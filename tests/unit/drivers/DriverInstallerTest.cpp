@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <cstdlib>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -45,10 +45,10 @@ mode_t ModeOf(const fs::path& path)
 struct InstallerRoot {
     InstallerRoot()
     {
-        const fs::path script = root.Write(
-            "usr/bin/udevadm", "#!/bin/sh\nroot=\"$(dirname \"$0\")/../..\"\n"
-                               "echo \"$*\" >> \"$root/udevadm-calls\"\n"
-                               "exit $(cat \"$root/udevadm-status\" 2>/dev/null || echo 0)\n");
+        const fs::path script = root.Write("usr/bin/udevadm",
+                                           "#!/bin/sh\nroot=\"$(dirname \"$0\")/../..\"\n"
+                                           "echo \"$*\" >> \"$root/udevadm-calls\"\n"
+                                           "exit $(cat \"$root/udevadm-status\" 2>/dev/null || echo 0)\n");
         fs::permissions(script, fs::perms::owner_all);
     }
 
@@ -127,9 +127,10 @@ TEST_F(DriverInstaller, AddsThePackageInstallsTheRulesAndHasUdevApplyThem)
     EXPECT_EQ(world.Rules(), rulesFile);
     EXPECT_NE(std::string::npos, rulesFile.find(kRulesLine)) << rulesFile;
 
-    EXPECT_EQ("control --reload-rules\n"
-              "trigger --action=add --subsystem-match=usb --attr-match=idVendor=3a7e --attr-match=idProduct=0038\n",
-              root.Read("udevadm-calls"));
+    EXPECT_EQ(
+        "control --reload-rules\n"
+        "trigger --action=add --subsystem-match=usb --attr-match=idVendor=3a7e --attr-match=idProduct=0038\n",
+        root.Read("udevadm-calls"));
     for (const char* said : {"Added oem0.inf", "Installed the udev rules", "Reloading the udev rules",
                              "The Korvel USB Driver is installed."})
         EXPECT_NE(std::string::npos, run.output.find(said)) << said << "\n" << run.output;

@@ -52,7 +52,8 @@ struct MatchingWorld {
                            {L"USB\\Class_00"},
                            L"USB",
                            "1-2"});
-        devices.AddDevice({L"HID\\VID_046D&PID_C52B\\7&1", {L"HID\\VID_046D&PID_C52B"}, {L"HID_DEVICE"}, L"HIDClass", ""});
+        devices.AddDevice(
+            {L"HID\\VID_046D&PID_C52B\\7&1", {L"HID\\VID_046D&PID_C52B"}, {L"HID_DEVICE"}, L"HIDClass", ""});
         devices.AddDevice({L"USB\\ODD\\1", {L"USB\\ODD*ID"}, {}, L"USB", ""});
     }
 
@@ -117,9 +118,9 @@ TEST(ForEachMatchingDevice, StopsAtTheFirstNonzeroCallbackAndFailsWithoutDevices
     EXPECT_EQ(1, calls);
 
     world.devices.SetListError(EACCES);
-    EXPECT_EQ(kWalkFailed, ForEachMatchingDevice(world.devices, {L"*"},
-                                                 [](const std::vector<CPresentDevice>&, const CPresentDevice&,
-                                                    size_t) { return 0; }));
+    EXPECT_EQ(kWalkFailed, ForEachMatchingDevice(
+                               world.devices, {L"*"},
+                               [](const std::vector<CPresentDevice>&, const CPresentDevice&, size_t) { return 0; }));
 }
 
 }  // namespace

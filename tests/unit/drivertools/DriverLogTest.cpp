@@ -39,7 +39,7 @@ TEST(DriverDate, ReadsMonthDayYearUpToTheVersion)
         int expected;
     } cases[] = {
         {L"04/09/2024", kSuccess}, {L"04/09/2024,4.4.0.0", kSuccess}, {L"4/9/2024", kSuccess},
-        {L"", kFailure},           {L"2024-04-09", kFailure},        {L"13/01/2024", kFailure},
+        {L"", kFailure},           {L"2024-04-09", kFailure},         {L"13/01/2024", kFailure},
     };
     for (const auto& test : cases) {
         std::tm date{};

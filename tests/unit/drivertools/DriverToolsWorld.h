@@ -31,11 +31,17 @@ struct DriverToolsWorld {
         root.Write("var/lib/korvel/driver-store/" + name + ".original-name", originalName + "\n");
     }
 
-    bool InStore(const std::string& name) const { return std::filesystem::exists(root.Path() / "var/lib/korvel/driver-store" / name); }
+    bool InStore(const std::string& name) const
+    {
+        return std::filesystem::exists(root.Path() / "var/lib/korvel/driver-store" / name);
+    }
 
     bool Logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 
-    std::string StorePath(const std::string& name) const { return (root.Path() / "var/lib/korvel/driver-store" / name).string(); }
+    std::string StorePath(const std::string& name) const
+    {
+        return (root.Path() / "var/lib/korvel/driver-store" / name).string();
+    }
 
     void AddDevice(const std::wstring& instanceId, std::vector<std::wstring> hardwareIds)
     {
@@ -58,8 +64,7 @@ inline std::string WinUSBGuid()
 inline std::string WinUSBInf(const std::string& date, const std::vector<std::string>& hardwareIds = {},
                              bool withIdentifier = true)
 {
-    std::string inf = "[Version]\nSignature = \"$Windows NT$\"\nDriverVer = " + date +
-                      ",4.4.0.0\n[Devices.NTamd64]\n";
+    std::string inf = "[Version]\nSignature = \"$Windows NT$\"\nDriverVer = " + date + ",4.4.0.0\n[Devices.NTamd64]\n";
     for (const std::string& id : hardwareIds)
         inf += "%Name% = Install, " + id + "\n";
     inf += "[Install.HW.AddReg]\n";

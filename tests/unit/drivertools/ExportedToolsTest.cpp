@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -81,11 +81,12 @@ ToolRun RunTool(const DriverToolsWorld& world, const std::string& arguments, boo
 
 TEST_F(ExportedTools, ExportsTheNineFunctions)
 {
-    for (const char* name : {"KorvelWinUSBVersionCheck", "KorvelUSB64VersionCheck", "KorvelCDVersionCheck",
-                             "RemoveKorvelWinUSB", "RemoveKorvelUSB64", "RemoveKorvelCD", "InstallDriver",
-                             "RescanPlugAndPlayDevices", "Dummy"})
+    for (const char* name :
+         {"KorvelWinUSBVersionCheck", "KorvelUSB64VersionCheck", "KorvelCDVersionCheck", "RemoveKorvelWinUSB",
+          "RemoveKorvelUSB64", "RemoveKorvelCD", "InstallDriver", "RescanPlugAndPlayDevices", "Dummy"})
         EXPECT_NE(nullptr, Symbol(name)) << name;
-    EXPECT_EQ(nullptr, Symbol("_ZN7Dromund11DriverTools12CDriverTools12VersionCheckERKNS0_16DriverGenerationERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE"))
+    EXPECT_EQ(nullptr, Symbol("_ZN7Dromund11DriverTools12CDriverTools12VersionCheckERKNS0_16DriverGenerationERKNSt7__"
+                              "cxx1112basic_stringIwSt11char_traitsIwESaIwEEE"))
         << "internals stay hidden";
     EXPECT_EQ(Dromund::DriverTools::kDummyResult, reinterpret_cast<Tool>(Symbol("Dummy"))());
     EXPECT_EQ(Dromund::DriverTools::kFailure, reinterpret_cast<VersionCheck>(Symbol("KorvelCDVersionCheck"))(nullptr));
@@ -102,8 +103,8 @@ TEST_F(ExportedTools, EachVersionCheckLooksForItsOwnGenerationWhereTheEnvironmen
     DriverToolsWorld world;
     world.Install("oem1.inf", "korvelcd.inf",
                   "[Version]\nDriverVer = 01/01/2030\n[Strings]\nDesc = \"Korvel USB Composite Device\"\n");
-    std::filesystem::permissions(world.root.Path(), std::filesystem::perms::others_read |
-                                                        std::filesystem::perms::others_exec,
+    std::filesystem::permissions(world.root.Path(),
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     using namespace Dromund::DriverTools;
     EXPECT_EQ(kInstalledCurrent, CheckInChild(world, "KorvelCDVersionCheck", true));
@@ -157,13 +158,12 @@ TEST(DriverToolCommand, WithoutRootNothingIsRemoved)
     const bool root = ::geteuid() == 0;
     if (root && ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "running as root without setpriv to drop the rights";
-    std::filesystem::permissions(world.root.Path(), std::filesystem::perms::others_read |
-                                                        std::filesystem::perms::others_exec,
+    std::filesystem::permissions(world.root.Path(),
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     const ToolRun run = RunTool(world, "remove-winusb", root);
     EXPECT_EQ(Dromund::DriverTools::kFailure, run.exitCode);
-    EXPECT_EQ("Process is not elevated to administrator, which is required for this function. Aborting\n",
-              run.output);
+    EXPECT_EQ("Process is not elevated to administrator, which is required for this function. Aborting\n", run.output);
     EXPECT_TRUE(world.InStore("oem1.inf"));
 }
 

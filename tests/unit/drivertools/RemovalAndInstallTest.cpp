@@ -36,8 +36,9 @@ TEST(DriverRemoval, WithoutRightsNothingChanges)
 TEST(DriverRemoval, RemovesEachHardwareIdOnceThenEveryPackageWithTheIdentifier)
 {
     DriverToolsWorld world;
-    world.Install("oem3.inf", "korvelwinusb.inf",
-                  WinUSBInf("04/09/2024", {"USB\\VID_3A7E&PID_0039", "USB\\VID_3A7E&PID_0038", "USB\\VID_3A7E&PID_0038"}));
+    world.Install(
+        "oem3.inf", "korvelwinusb.inf",
+        WinUSBInf("04/09/2024", {"USB\\VID_3A7E&PID_0039", "USB\\VID_3A7E&PID_0038", "USB\\VID_3A7E&PID_0038"}));
     world.Install("oem4.inf", "korvelcd.inf", WinUSBInf("04/09/2024"));  // another name, same identifier
     world.Install("oem5.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024", {}, false));
     world.Install("machine.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024"));
@@ -79,14 +80,14 @@ TEST(DriverInstall, AddsThePackageAndWalksOncePerLine)
             .string();
 
     EXPECT_EQ(kSuccess, world.tools.InstallDriver(Platform::Setup::ToWide(package)));
-    EXPECT_EQ((std::vector<std::wstring>{L"remove " + kInstrument, L"remove " + kInstrument,
-                                         L"change " + kInstrument, L"change " + kInstrument}),
+    EXPECT_EQ((std::vector<std::wstring>{L"remove " + kInstrument, L"remove " + kInstrument, L"change " + kInstrument,
+                                         L"change " + kInstrument}),
               world.devices.Calls());
     EXPECT_EQ("korvelwinusb.inf\n", world.root.Read("var/lib/korvel/driver-store/oem0.inf.original-name"));
     EXPECT_TRUE(world.Logged("AddInfPath " + package + "\n"));
     EXPECT_TRUE(world.Logged("Added oem0.inf\n"));
-    EXPECT_EQ(2, std::count(world.lines.begin(), world.lines.end(),
-                            "Checking for device with ID USB\\VID_3A7E&PID_0038\n"));
+    EXPECT_EQ(
+        2, std::count(world.lines.begin(), world.lines.end(), "Checking for device with ID USB\\VID_3A7E&PID_0038\n"));
     EXPECT_EQ("Device property change triggered\n", world.lines.back());
 
     // Now installed, the version check sees it.
@@ -113,11 +114,8 @@ TEST(DeviceResults, GrowWithinOneWalk)
         CDeviceChange first, second;
         int expected;
     } cases[] = {
-        {success, success, kSuccess},
-        {reboot, success, kRebootRequired},
-        {success, reboot, kRebootRequired},
-        {reboot, failure, kFailure},
-        {failure, reboot, kFailure},
+        {success, success, kSuccess}, {reboot, success, kRebootRequired}, {success, reboot, kRebootRequired},
+        {reboot, failure, kFailure},  {failure, reboot, kFailure},
     };
     for (const auto& test : cases) {
         DriverToolsWorld world;

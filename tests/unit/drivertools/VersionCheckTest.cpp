@@ -12,9 +12,9 @@ TEST(VersionCheck, NoInstalledDriverIsOlderThanAnyPackagedOne)
 {
     DriverToolsWorld world;
     EXPECT_EQ(kInstalledOlder, world.tools.VersionCheck(WinUSBGeneration(), L"04/09/2024"));
-    EXPECT_EQ((std::vector<std::string>{
-                  "Installed version of korvelwinusb.inf: 01-01-1900, Packaged version: 09-04-2024\n"}),
-              world.lines);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Installed version of korvelwinusb.inf: 01-01-1900, Packaged version: 09-04-2024\n"}),
+        world.lines);
 }
 
 TEST(VersionCheck, TheNewestInstalledCopyIsComparedWithThePackagedDate)
@@ -33,7 +33,8 @@ TEST(VersionCheck, TheNewestInstalledCopyIsComparedWithThePackagedDate)
     for (const auto& test : cases) {
         DriverToolsWorld world;
         for (size_t i = 0; i < test.installedDates.size(); ++i)
-            world.Install("oem" + std::to_string(i + 1) + ".inf", "korvelwinusb.inf", WinUSBInf(test.installedDates[i]));
+            world.Install("oem" + std::to_string(i + 1) + ".inf", "korvelwinusb.inf",
+                          WinUSBInf(test.installedDates[i]));
         EXPECT_EQ(test.expected, world.tools.VersionCheck(WinUSBGeneration(), test.packaged));
         ASSERT_FALSE(world.lines.empty());
         EXPECT_NE(std::string::npos, world.lines.back().find(std::string(": ") + test.installedShown + ","))
@@ -51,10 +52,10 @@ TEST(VersionCheck, FilesOfOtherPackagesAreSkipped)
     world.Install("oem12.inf", "korvelwinusb.inf", WinUSBInf("02/03/2021"));
 
     EXPECT_EQ(kInstalledOlder, world.tools.VersionCheck(WinUSBGeneration(), L"04/09/2024"));
-    EXPECT_EQ((std::vector<std::string>{
-                  "Identifier " + WinUSBGuid() + " not found in INF file oem2.inf\n",
-                  "Installed version of korvelwinusb.inf: 03-02-2021, Packaged version: 09-04-2024\n"}),
-              world.lines);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Identifier " + WinUSBGuid() + " not found in INF file oem2.inf\n",
+                                  "Installed version of korvelwinusb.inf: 03-02-2021, Packaged version: 09-04-2024\n"}),
+        world.lines);
 }
 
 TEST(VersionCheck, UnreadableDatesFail)
@@ -83,30 +84,31 @@ TEST(VersionCheck, AMalformedInstalledFileOrStoreFails)
     DriverToolsWorld world;
     world.Install("oem1.inf", "korvelwinusb.inf", "[Version]\nDriverVer = \"04/09/2024\n");
     EXPECT_EQ(kFailure, world.tools.VersionCheck(WinUSBGeneration(), L"04/09/2024"));
-    EXPECT_EQ((std::vector<std::string>{"Invalid INF file oem1.inf: line 2: unterminated quoted string\n",
-                                         "Invalid handle value. Error 22\n",
-                                         "Unable to get device IDs from INF file\n"}),
-              world.lines);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Invalid INF file oem1.inf: line 2: unterminated quoted string\n",
+                                  "Invalid handle value. Error 22\n", "Unable to get device IDs from INF file\n"}),
+        world.lines);
 
     DriverToolsWorld notADirectory;
     notADirectory.root.Write("var/lib/korvel/driver-store", "");
     EXPECT_EQ(kFailure, notADirectory.tools.VersionCheck(WinUSBGeneration(), L"04/09/2024"));
-    EXPECT_EQ((std::vector<std::string>{"Failed getting INF file list size\n",
-                                         "Unable to get device IDs from INF file\n"}),
-              notADirectory.lines);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Failed getting INF file list size\n", "Unable to get device IDs from INF file\n"}),
+        notADirectory.lines);
 }
 
 TEST(InfLineSearch, CollectsLastFieldsAndHonoursItsOptions)
 {
     DriverToolsWorld world;
-    world.root.Write("var/lib/korvel/driver-store/oem1.inf",
-                     "[A]\nInstall, USB\\VID_3A7E&PID_0038\nUSB\\VID_3A7E&PID_0040\n[B]\nx = 1,USB\\VID_3A7E&PID_0041\n");
+    world.root.Write(
+        "var/lib/korvel/driver-store/oem1.inf",
+        "[A]\nInstall, USB\\VID_3A7E&PID_0038\nUSB\\VID_3A7E&PID_0040\n[B]\nx = 1,USB\\VID_3A7E&PID_0041\n");
     std::vector<std::wstring> found;
     InfLineSearch all(world.store, world.log, L"VID_3A7E", true, false, InfLineSearch::CollectHardwareId(&found));
     EXPECT_EQ(kSuccess, all.Search(L"oem1.inf"));
-    EXPECT_EQ((std::vector<std::wstring>{L"USB\\VID_3A7E&PID_0038", L"USB\\VID_3A7E&PID_0040",
-                                         L"USB\\VID_3A7E&PID_0041"}),
-              found);
+    EXPECT_EQ(
+        (std::vector<std::wstring>{L"USB\\VID_3A7E&PID_0038", L"USB\\VID_3A7E&PID_0040", L"USB\\VID_3A7E&PID_0041"}),
+        found);
 
     found.clear();
     InfLineSearch first(world.store, world.log, L"VID_3A7E", false, false, InfLineSearch::CollectFile(&found));

@@ -210,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "message: ERROR: Synth is still not in update mode after reboot.", CUpdateEngine::Stopped, false},
         FailureCase{"no_image_transfer", "no-it", "message: ERROR: Instrument does not support IT-protocol.",
                     CUpdateEngine::Stopped, false},
-        FailureCase{"erase_refused", "erase-nak=3", "status: Erase sector 3 failed", CUpdateEngine::Transferring,
-                    true},
+        FailureCase{"erase_refused", "erase-nak=3", "status: Erase sector 3 failed", CUpdateEngine::Transferring, true},
         FailureCase{"begin_refused", "xfr-begin-nak", "message: ERROR: Unable to initiate data transfer.",
                     CUpdateEngine::Transferring, true},
         FailureCase{"chunk_refused", "xfr-data-nak=2", "message: ERROR: Sending update failed.",
@@ -315,15 +314,15 @@ TEST_P(EngineStrayReply, LeavesTheTimerOfTheAwaitedReplyRunning)
 
 INSTANTIATE_TEST_SUITE_P(
     States, EngineStrayReply,
-    testing::Values(
-        StrayCase{"version_spec_while_awaiting_the_version", "no-ui,drop=5", "enable: 1",
-                  TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyVersionSpec>(7, 0),
-                  "message: ERROR: Timeout: No reply from synth"},
-        StrayCase{"reset_ack_while_erasing", "no-ui,drop=11", "message: Freeing space for update...",
-                  TestSupport::EncodeMessage<Kappel::Protocol::IT::CAckReset>(2, 4),
-                  "message: ERROR: Timeout: No reply from synth"},
-        StrayCase{"begin_ack_while_awaiting_the_display_list", "drop=9", "message: Rebooting to update mode...",
-                  TestSupport::EncodeMessage<Kappel::Protocol::UI::CAckBegin>(6, 1), kSuccess}),
+    testing::Values(StrayCase{"version_spec_while_awaiting_the_version", "no-ui,drop=5", "enable: 1",
+                              TestSupport::EncodeMessage<Kappel::Protocol::Ctrl::CRpyVersionSpec>(7, 0),
+                              "message: ERROR: Timeout: No reply from synth"},
+                    StrayCase{"reset_ack_while_erasing", "no-ui,drop=11", "message: Freeing space for update...",
+                              TestSupport::EncodeMessage<Kappel::Protocol::IT::CAckReset>(2, 4),
+                              "message: ERROR: Timeout: No reply from synth"},
+                    StrayCase{"begin_ack_while_awaiting_the_display_list", "drop=9",
+                              "message: Rebooting to update mode...",
+                              TestSupport::EncodeMessage<Kappel::Protocol::UI::CAckBegin>(6, 1), kSuccess}),
     [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
 
 TEST_F(EngineTest, ADisplayThatNeverAnswersDoesNotHoldUpTheUpdate)

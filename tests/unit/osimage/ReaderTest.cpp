@@ -67,8 +67,7 @@ TEST_P(CabFileCheck, AppliesThePresenceAndOverlapRules)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CabFileCheck,
     testing::Values(
-        CabCase{"all_absent", {}, CabCheck::NoEntry},
-        CabCase{"one_present", {{32, 100}}, CabCheck::Passed},
+        CabCase{"all_absent", {}, CabCheck::NoEntry}, CabCase{"one_present", {{32, 100}}, CabCheck::Passed},
         CabCase{"size_all_ones_is_absent", {{32, 0xFFFFFFFF}}, CabCheck::NoEntry},
         CabCase{"offset_all_ones_is_absent", {{0xFFFFFFFF, 100}}, CabCheck::NoEntry},
         CabCase{"absent_entries_never_overlap", {{32, 100}, {0xFFFFFFFF, 100}, {40, 0xFFFFFFFF}}, CabCheck::Passed},
@@ -132,7 +131,10 @@ TEST_P(ImageMutation, IsJudgedByTheFirstFailingCheck)
     EXPECT_EQ(GetParam().section, result.bin.section);
 }
 
-void FlipByte(SmallImage& image, size_t at) { image.bytes[at] ^= 0x01; }
+void FlipByte(SmallImage& image, size_t at)
+{
+    image.bytes[at] ^= 0x01;
+}
 
 void Rename(SmallImage& image, size_t section, const char* name)
 {
@@ -161,38 +163,106 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ImageMutation,
     testing::Values(
         MutationCase{"unchanged", [](SmallImage&) {}, kFine, BinCheck::Passed, -1},
-        MutationCase{"version_changed", [](SmallImage& i) { SetHeaderByte(i, 1, 109, false); }, kFine, BinCheck::Passed, -1},
-        MutationCase{"build_changed", [](SmallImage& i) { SetHeaderByte(i, 4, 0x7F, false); }, kFine, BinCheck::Passed, -1},
-        MutationCase{"format_changed", [](SmallImage& i) { SetHeaderByte(i, 2, 2, false); }, kBroken, BinCheck::Format, -1},
-        MutationCase{"header_byte_8", [](SmallImage& i) { FlipByte(i, i.Bin(8)); }, kBroken, BinCheck::HeaderChecksum, -1},
-        MutationCase{"section_count", [](SmallImage& i) { FlipByte(i, i.Bin(19)); }, kBroken, BinCheck::HeaderChecksum, -1},
-        MutationCase{"descriptor_load_address", [](SmallImage& i) { FlipByte(i, i.Descriptor(1, SmallImage::kLoadAddress)); }, kBroken, BinCheck::HeaderChecksum, -1},
-        MutationCase{"header_byte_723", [](SmallImage& i) { FlipByte(i, i.Bin(723)); }, kBroken, BinCheck::HeaderChecksum, -1},
-        MutationCase{"sram_data", [](SmallImage& i) { FlipByte(i, i.StoredData(SmallImage::kSram) + 17); }, kBroken, BinCheck::SectionChecksum, 0},
-        MutationCase{"code_stored_data", [](SmallImage& i) { FlipByte(i, i.StoredData(SmallImage::kCode) + 100); }, kBroken, BinCheck::SectionChecksum, 1},
-        MutationCase{"arm0_last_byte", [](SmallImage& i) { FlipByte(i, i.StoredData(SmallImage::kArm0) + 43); }, kBroken, BinCheck::SectionChecksum, 2},
-        MutationCase{"checksum_high_bits", [](SmallImage& i) { SetField(i, SmallImage::kSram, SmallImage::kChecksum, i.GetDWord(i.Descriptor(SmallImage::kSram, SmallImage::kChecksum)) ^ 0xABCD0000); }, kFine, BinCheck::Passed, -1},
-        MutationCase{"stored_checksum_high_bits", [](SmallImage& i) { SetField(i, SmallImage::kCode, SmallImage::kStoredChecksum, i.GetDWord(i.Descriptor(SmallImage::kCode, SmallImage::kStoredChecksum)) ^ 0xFFFF0000); }, kFine, BinCheck::Passed, -1},
-        MutationCase{"checksum_low_bits", [](SmallImage& i) { SetField(i, SmallImage::kSram, SmallImage::kChecksum, i.GetDWord(i.Descriptor(SmallImage::kSram, SmallImage::kChecksum)) ^ 1); }, kBroken, BinCheck::SectionChecksum, 0},
+        MutationCase{"version_changed", [](SmallImage& i) { SetHeaderByte(i, 1, 109, false); }, kFine, BinCheck::Passed,
+                     -1},
+        MutationCase{"build_changed", [](SmallImage& i) { SetHeaderByte(i, 4, 0x7F, false); }, kFine, BinCheck::Passed,
+                     -1},
+        MutationCase{"format_changed", [](SmallImage& i) { SetHeaderByte(i, 2, 2, false); }, kBroken, BinCheck::Format,
+                     -1},
+        MutationCase{"header_byte_8", [](SmallImage& i) { FlipByte(i, i.Bin(8)); }, kBroken, BinCheck::HeaderChecksum,
+                     -1},
+        MutationCase{"section_count", [](SmallImage& i) { FlipByte(i, i.Bin(19)); }, kBroken, BinCheck::HeaderChecksum,
+                     -1},
+        MutationCase{"descriptor_load_address",
+                     [](SmallImage& i) { FlipByte(i, i.Descriptor(1, SmallImage::kLoadAddress)); }, kBroken,
+                     BinCheck::HeaderChecksum, -1},
+        MutationCase{"header_byte_723", [](SmallImage& i) { FlipByte(i, i.Bin(723)); }, kBroken,
+                     BinCheck::HeaderChecksum, -1},
+        MutationCase{"sram_data", [](SmallImage& i) { FlipByte(i, i.StoredData(SmallImage::kSram) + 17); }, kBroken,
+                     BinCheck::SectionChecksum, 0},
+        MutationCase{"code_stored_data", [](SmallImage& i) { FlipByte(i, i.StoredData(SmallImage::kCode) + 100); },
+                     kBroken, BinCheck::SectionChecksum, 1},
+        MutationCase{"arm0_last_byte", [](SmallImage& i) { FlipByte(i, i.StoredData(SmallImage::kArm0) + 43); },
+                     kBroken, BinCheck::SectionChecksum, 2},
+        MutationCase{"checksum_high_bits",
+                     [](SmallImage& i) {
+                         SetField(i, SmallImage::kSram, SmallImage::kChecksum,
+                                  i.GetDWord(i.Descriptor(SmallImage::kSram, SmallImage::kChecksum)) ^ 0xABCD0000);
+                     },
+                     kFine, BinCheck::Passed, -1},
+        MutationCase{"stored_checksum_high_bits",
+                     [](SmallImage& i) {
+                         SetField(
+                             i, SmallImage::kCode, SmallImage::kStoredChecksum,
+                             i.GetDWord(i.Descriptor(SmallImage::kCode, SmallImage::kStoredChecksum)) ^ 0xFFFF0000);
+                     },
+                     kFine, BinCheck::Passed, -1},
+        MutationCase{"checksum_low_bits",
+                     [](SmallImage& i) {
+                         SetField(i, SmallImage::kSram, SmallImage::kChecksum,
+                                  i.GetDWord(i.Descriptor(SmallImage::kSram, SmallImage::kChecksum)) ^ 1);
+                     },
+                     kBroken, BinCheck::SectionChecksum, 0},
         // Erased comes first: the checksum is never looked at.
-        MutationCase{"erased_header", [](SmallImage& i) { for (size_t b = 0; b < 8; ++b) i.bytes[i.Bin(b)] = 0xFF; }, kBroken, BinCheck::ErasedHeader, -1},
-        MutationCase{"seven_erased_bytes", [](SmallImage& i) { for (size_t b = 0; b < 7; ++b) i.bytes[i.Bin(b)] = 0xFF; }, kBroken, BinCheck::HeaderChecksum, -1},
-        MutationCase{"two_code_sections", [](SmallImage& i) { Rename(i, SmallImage::kSram, "CODE"); }, kBroken, BinCheck::CodeSection, -1},
-        MutationCase{"no_code_section", [](SmallImage& i) { Rename(i, SmallImage::kCode, "CODX"); }, kBroken, BinCheck::CodeSection, -1},
-        MutationCase{"code_without_load_address", [](SmallImage& i) { SetField(i, SmallImage::kCode, SmallImage::kLoadAddress, 0xFFFFFFFF); }, kBroken, BinCheck::CodeSection, -1},
-        MutationCase{"no_sections", [](SmallImage& i) { SetHeaderByte(i, 19, 0, true); }, kBroken, BinCheck::CodeSection, -1},
-        MutationCase{"seventeen_sections", [](SmallImage& i) { SetHeaderByte(i, 19, 17, true); }, kBroken, BinCheck::TooManySections, -1},
-        MutationCase{"name_byte_below_space", [](SmallImage& i) { Rename(i, SmallImage::kArm0, "ARM\x1F"); }, kBroken, BinCheck::SectionName, 2},
-        MutationCase{"name_byte_above_tilde", [](SmallImage& i) { Rename(i, SmallImage::kSram, "\x7FRAM"); }, kBroken, BinCheck::SectionName, 0},
-        MutationCase{"section_offset_all_ones", [](SmallImage& i) { SetField(i, SmallImage::kArm0, SmallImage::kOffset, 0xFFFFFFFF); }, kBroken, BinCheck::SectionOutsideData, 2},
-        MutationCase{"section_one_byte_past_entry", [](SmallImage& i) { SetField(i, SmallImage::kArm0, SmallImage::kSize, 45); }, kBroken, BinCheck::SectionOutsideData, 2},
-        MutationCase{"stored_size_all_ones", [](SmallImage& i) { SetField(i, SmallImage::kCode, SmallImage::kStoredSize, 0xFFFFFFFF); }, kBroken, BinCheck::SectionOutsideData, 1},
-        MutationCase{"container_all_absent", [](SmallImage& i) { std::fill(i.bytes.begin(), i.bytes.begin() + 32, 0); }, ImageFault::CabInvalid, BinCheck::Passed, -1},
-        MutationCase{"entries_overlap_by_one", [](SmallImage& i) { i.PutDWord(8, i.GetDWord(8) - 1); }, ImageFault::CabInvalid, BinCheck::Passed, -1},
-        MutationCase{"entry0_offset_zero", [](SmallImage& i) { i.PutDWord(0, 0); i.PutDWord(4, 32); }, ImageFault::CabParseError, BinCheck::Passed, -1},
-        MutationCase{"entry0_past_the_container", [](SmallImage& i) { i.PutDWord(8, 0); i.PutDWord(12, 0); i.PutDWord(4, static_cast<uint32_t>(i.bytes.size())); }, kBroken, BinCheck::OutsideContainer, -1},
-        MutationCase{"entry0_shorter_than_header", [](SmallImage& i) { i.PutDWord(4, 723); }, kBroken, BinCheck::HeaderOutsideData, -1},
-        MutationCase{"entry0_ends_inside_code", [](SmallImage& i) { i.PutDWord(4, static_cast<uint32_t>(i.StoredData(SmallImage::kCode) - 32 + 10)); }, kBroken, BinCheck::SectionOutsideData, 1}),
+        MutationCase{"erased_header",
+                     [](SmallImage& i) {
+                         for (size_t b = 0; b < 8; ++b)
+                             i.bytes[i.Bin(b)] = 0xFF;
+                     },
+                     kBroken, BinCheck::ErasedHeader, -1},
+        MutationCase{"seven_erased_bytes",
+                     [](SmallImage& i) {
+                         for (size_t b = 0; b < 7; ++b)
+                             i.bytes[i.Bin(b)] = 0xFF;
+                     },
+                     kBroken, BinCheck::HeaderChecksum, -1},
+        MutationCase{"two_code_sections", [](SmallImage& i) { Rename(i, SmallImage::kSram, "CODE"); }, kBroken,
+                     BinCheck::CodeSection, -1},
+        MutationCase{"no_code_section", [](SmallImage& i) { Rename(i, SmallImage::kCode, "CODX"); }, kBroken,
+                     BinCheck::CodeSection, -1},
+        MutationCase{"code_without_load_address",
+                     [](SmallImage& i) { SetField(i, SmallImage::kCode, SmallImage::kLoadAddress, 0xFFFFFFFF); },
+                     kBroken, BinCheck::CodeSection, -1},
+        MutationCase{"no_sections", [](SmallImage& i) { SetHeaderByte(i, 19, 0, true); }, kBroken,
+                     BinCheck::CodeSection, -1},
+        MutationCase{"seventeen_sections", [](SmallImage& i) { SetHeaderByte(i, 19, 17, true); }, kBroken,
+                     BinCheck::TooManySections, -1},
+        MutationCase{"name_byte_below_space", [](SmallImage& i) { Rename(i, SmallImage::kArm0, "ARM\x1F"); }, kBroken,
+                     BinCheck::SectionName, 2},
+        MutationCase{"name_byte_above_tilde", [](SmallImage& i) { Rename(i, SmallImage::kSram, "\x7FRAM"); }, kBroken,
+                     BinCheck::SectionName, 0},
+        MutationCase{"section_offset_all_ones",
+                     [](SmallImage& i) { SetField(i, SmallImage::kArm0, SmallImage::kOffset, 0xFFFFFFFF); }, kBroken,
+                     BinCheck::SectionOutsideData, 2},
+        MutationCase{"section_one_byte_past_entry",
+                     [](SmallImage& i) { SetField(i, SmallImage::kArm0, SmallImage::kSize, 45); }, kBroken,
+                     BinCheck::SectionOutsideData, 2},
+        MutationCase{"stored_size_all_ones",
+                     [](SmallImage& i) { SetField(i, SmallImage::kCode, SmallImage::kStoredSize, 0xFFFFFFFF); },
+                     kBroken, BinCheck::SectionOutsideData, 1},
+        MutationCase{"container_all_absent", [](SmallImage& i) { std::fill(i.bytes.begin(), i.bytes.begin() + 32, 0); },
+                     ImageFault::CabInvalid, BinCheck::Passed, -1},
+        MutationCase{"entries_overlap_by_one", [](SmallImage& i) { i.PutDWord(8, i.GetDWord(8) - 1); },
+                     ImageFault::CabInvalid, BinCheck::Passed, -1},
+        MutationCase{"entry0_offset_zero",
+                     [](SmallImage& i) {
+                         i.PutDWord(0, 0);
+                         i.PutDWord(4, 32);
+                     },
+                     ImageFault::CabParseError, BinCheck::Passed, -1},
+        MutationCase{"entry0_past_the_container",
+                     [](SmallImage& i) {
+                         i.PutDWord(8, 0);
+                         i.PutDWord(12, 0);
+                         i.PutDWord(4, static_cast<uint32_t>(i.bytes.size()));
+                     },
+                     kBroken, BinCheck::OutsideContainer, -1},
+        MutationCase{"entry0_shorter_than_header", [](SmallImage& i) { i.PutDWord(4, 723); }, kBroken,
+                     BinCheck::HeaderOutsideData, -1},
+        MutationCase{
+            "entry0_ends_inside_code",
+            [](SmallImage& i) { i.PutDWord(4, static_cast<uint32_t>(i.StoredData(SmallImage::kCode) - 32 + 10)); },
+            kBroken, BinCheck::SectionOutsideData, 1}),
     [](const testing::TestParamInfo<MutationCase>& info) { return info.param.name; });
 
 TEST(ImageCheck, EveryCutIntoEntryZeroIsRejectedWithoutReadingPastTheData)

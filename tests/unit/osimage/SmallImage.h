@@ -13,8 +13,8 @@ namespace OsImageTest {
 struct SmallImage {
     static constexpr size_t kSram = 0, kCode = 1, kArm0 = 2;
     // Offsets inside a section descriptor.
-    static constexpr size_t kName = 0, kOffset = 4, kSize = 8, kLoadAddress = 12, kChecksum = 16,
-                            kStoredSize = 20, kStoredChecksum = 24;
+    static constexpr size_t kName = 0, kOffset = 4, kSize = 8, kLoadAddress = 12, kChecksum = 16, kStoredSize = 20,
+                            kStoredChecksum = 24;
 
     SmallImage();
 

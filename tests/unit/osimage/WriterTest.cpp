@@ -59,7 +59,9 @@ TEST(ImageWriter, RefusesWhatTheFormatCannotHold)
         layout.sections = {{name, 0, {1, 2, 3}, false}};
         return layout;
     };
-    for (const char* name : {"COD", "CODES", "CO\x01E", "CO\x7F" "E"})
+    for (const char* name : {"COD", "CODES", "CO\x01E",
+                             "CO\x7F"
+                             "E"})
         EXPECT_THROW(Kappel::WriteBinFile(withName(name)), std::invalid_argument) << name;
 
     Kappel::BinFileLayout seventeen;
@@ -87,7 +89,8 @@ TEST(SyntheticContent, IsDeterministicAndAsCompressibleAsAsked)
         Kappel::BinFileLayout layout;
         layout.sections = {{"CODE", 0, Kappel::SyntheticContent(100000, 1, c.share), true}};
         const std::vector<uint8_t> bin = Kappel::WriteBinFile(layout);
-        const double ratio = static_cast<double>(Kappel::CBinFile(bin.data(), bin.size()).Section(0).storedSize) / 100000;
+        const double ratio =
+            static_cast<double>(Kappel::CBinFile(bin.data(), bin.size()).Section(0).storedSize) / 100000;
         EXPECT_GE(ratio, c.minRatio) << "share " << c.share;
         EXPECT_LE(ratio, c.maxRatio) << "share " << c.share;
     }

@@ -28,8 +28,7 @@ FakeLogind::FakeLogind()
     thread = std::thread([&] {
         g_main_context_push_thread_default(context);
         gchar* guid = g_dbus_generate_guid();
-        server = g_dbus_server_new_sync("unix:tmpdir=/tmp", G_DBUS_SERVER_FLAGS_NONE, guid, nullptr, nullptr,
-                                        nullptr);
+        server = g_dbus_server_new_sync("unix:tmpdir=/tmp", G_DBUS_SERVER_FLAGS_NONE, guid, nullptr, nullptr, nullptr);
         g_free(guid);
         if (server != nullptr) {
             g_signal_connect(server, "new-connection", G_CALLBACK(&FakeLogind::OnNewConnection), this);
@@ -57,7 +56,11 @@ FakeLogind::FakeLogind()
 FakeLogind::~FakeLogind()
 {
     g_main_context_invoke(
-        context, [](gpointer loop) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return FALSE; },
+        context,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return FALSE;
+        },
         loop);
     thread.join();
     g_dbus_server_stop(server);

@@ -26,7 +26,10 @@ TEST(StringDescriptor, LongTextsAreCutToWhatADescriptorHolds)
 TEST(StringDescriptor, MalformedInputBecomesReplacementCharacters)
 {
     const uint8_t loneSurrogateAndOddByte[] = {0x41, 0x00, 0x00, 0xD8, 0x42, 0x00, 0x43};
-    EXPECT_EQ("A\xEF\xBF\xBD" "B", DecodeUtf16Le(loneSurrogateAndOddByte, sizeof loneSurrogateAndOddByte));
+    EXPECT_EQ(
+        "A\xEF\xBF\xBD"
+        "B",
+        DecodeUtf16Le(loneSurrogateAndOddByte, sizeof loneSurrogateAndOddByte));
     std::vector<uint8_t> cutUtf8 = EncodeStringDescriptor("ab\xE2\x82");
     EXPECT_EQ("ab\xEF\xBF\xBD\xEF\xBF\xBD", DecodeUtf16Le(cutUtf8.data() + 2, cutUtf8.size() - 2));
     const uint8_t latin1[] = {'K', 0xF6, 'r'};
@@ -38,7 +41,10 @@ TEST(StringDescriptor, DeviceTextsEndAtANulAndShowNoControlCharacters)
     const uint8_t padded[] = {'K', 0, 'v', 0, 0, 0, 'x', 0};
     EXPECT_EQ("Kv", DecodeUtf16Le(padded, sizeof padded));
     const uint8_t controls[] = {'a', 0, '\n', 0, 0x9B, 0x00, 0x7F, 0x00, 'b', 0};
-    EXPECT_EQ("a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b", DecodeUtf16Le(controls, sizeof controls));
+    EXPECT_EQ(
+        "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+        "b",
+        DecodeUtf16Le(controls, sizeof controls));
     const uint8_t latin1[] = {'R', 0x1B, 0xA0, 0, 'x'};
     EXPECT_EQ("R\xEF\xBF\xBD\xC2\xA0", DecodeLatin1(latin1, sizeof latin1));
 }

@@ -9,7 +9,10 @@ using Kappel::CBitStreamO;
 
 namespace {
 
-int32_t Bits(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size() * 8); }
+int32_t Bits(const std::vector<uint8_t>& bytes)
+{
+    return static_cast<int32_t>(bytes.size() * 8);
+}
 
 struct ReadCase {
     const char* name;
@@ -28,23 +31,28 @@ TEST_P(BitStreamRead, ReadsBigEndianMostSignificantBitFirst)
     in.SetPos(c.cursor);
     uint32_t value = 0;
     switch (c.width) {
-    case 8: value = in.ReadByte(); break;
-    case 16: value = in.ReadWord(); break;
-    default: value = in.ReadDWord(); break;
+    case 8:
+        value = in.ReadByte();
+        break;
+    case 16:
+        value = in.ReadWord();
+        break;
+    default:
+        value = in.ReadDWord();
+        break;
     }
     EXPECT_EQ(c.expected, value);
     EXPECT_EQ(c.cursor + c.width, in.GetPos());
     EXPECT_FALSE(in.IsOverrun());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BitStreamRead,
-    testing::Values(ReadCase{"word_aligned", {0x12, 0x34}, 0, 16, 0x1234},
-                    ReadCase{"word_at_nibble", {0x01, 0x23, 0x45}, 4, 16, 0x1234},
-                    ReadCase{"byte_at_bit_3", {0b00011111, 0b11100000}, 3, 8, 0xFF},
-                    ReadCase{"dword_aligned", {0xDE, 0xAD, 0xBE, 0xEF}, 0, 32, 0xDEADBEEF},
-                    ReadCase{"dword_at_bit_1", {0x00, 0x00, 0x00, 0x00, 0x80}, 1, 32, 0x00000001}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BitStreamRead,
+                         testing::Values(ReadCase{"word_aligned", {0x12, 0x34}, 0, 16, 0x1234},
+                                         ReadCase{"word_at_nibble", {0x01, 0x23, 0x45}, 4, 16, 0x1234},
+                                         ReadCase{"byte_at_bit_3", {0b00011111, 0b11100000}, 3, 8, 0xFF},
+                                         ReadCase{"dword_aligned", {0xDE, 0xAD, 0xBE, 0xEF}, 0, 32, 0xDEADBEEF},
+                                         ReadCase{"dword_at_bit_1", {0x00, 0x00, 0x00, 0x00, 0x80}, 1, 32, 0x00000001}),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 struct WriteCase {
     const char* name;
@@ -64,9 +72,15 @@ TEST_P(BitStreamWrite, ChangesOnlyTheBitsItCovers)
     CBitStreamO out(bytes.data(), Bits(bytes));
     out.SetPos(c.cursor);
     switch (c.width) {
-    case 8: out.WriteByte(c.value); break;
-    case 16: out.WriteWord(c.value); break;
-    default: out.WriteDWord(c.value); break;
+    case 8:
+        out.WriteByte(c.value);
+        break;
+    case 16:
+        out.WriteWord(c.value);
+        break;
+    default:
+        out.WriteDWord(c.value);
+        break;
     }
     EXPECT_EQ(c.after, bytes);
     EXPECT_EQ(c.cursor + c.width, out.GetPos());
@@ -80,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"word_at_nibble", {0xAA, 0xAA, 0xAA}, 4, 16, 0x1234, {0xA1, 0x23, 0x4A}},
         WriteCase{"byte_keeps_neighbours", {0xFF, 0xFF}, 3, 8, 0x00, {0xE0, 0x1F}},
         WriteCase{"byte_high_bits_ignored", {0x00}, 0, 8, 0x1A5, {0xA5}},
-        WriteCase{"dword_at_bit_2", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 2, 32, 0x00000000,
-                  {0xC0, 0x00, 0x00, 0x00, 0x3F}}),
+        WriteCase{"dword_at_bit_2", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 2, 32, 0x00000000, {0xC0, 0x00, 0x00, 0x00, 0x3F}}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(BitStream, WriteBitsAtFillsInALengthWithoutMovingTheCursor)
@@ -163,8 +176,12 @@ TEST(BitStream, WriteBytesMatchesWritingEachByte)
         uint32_t start;
         uint32_t length;
     } cases[] = {
-        {"aligned, inside", 8, 5},      {"aligned, up to the end", 24, 5}, {"aligned, past the end", 40, 5},
-        {"aligned, behind the end", 72, 3}, {"unaligned, inside", 11, 5},   {"unaligned, past the end", 45, 5},
+        {"aligned, inside", 8, 5},
+        {"aligned, up to the end", 24, 5},
+        {"aligned, past the end", 40, 5},
+        {"aligned, behind the end", 72, 3},
+        {"unaligned, inside", 11, 5},
+        {"unaligned, past the end", 45, 5},
         {"empty", 16, 0},
     };
     for (const auto& c : cases) {

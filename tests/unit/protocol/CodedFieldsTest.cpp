@@ -10,7 +10,10 @@ using namespace Kappel;
 
 namespace {
 
-int32_t Bits(const std::vector<uint8_t>& bytes) { return static_cast<int32_t>(bytes.size() * 8); }
+int32_t Bits(const std::vector<uint8_t>& bytes)
+{
+    return static_cast<int32_t>(bytes.size() * 8);
+}
 
 struct SevenBitCase {
     const char* name;
@@ -63,13 +66,12 @@ TEST_P(SevenBitForm, ReadsTheValueBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, SevenBitForm,
-    testing::Values(
-        SevenBitCase{"word_0x1234", 16, 0x1234, {}, {0x09, 0x0D, 0x00}},
-        SevenBitCase{"dword_0x12345678", 32, 0x12345678, {}, {0x09, 0x0D, 0x0A, 0x67, 0x40}},
-        SevenBitCase{"block_abc", 0, 0, {'a', 'b', 'c'}, {0x30, 0x58, 0x4C, 0x30}},
-        SevenBitCase{"seven_0xFF", 0, 0, std::vector<uint8_t>(7, 0xFF), std::vector<uint8_t>(8, 0x7F)},
-        SevenBitCase{"word_all_ones", 16, 0xFFFF, {}, {0x7F, 0x7F, 0x60}},
-        SevenBitCase{"empty_block", 0, 0, {}, {}}),
+    testing::Values(SevenBitCase{"word_0x1234", 16, 0x1234, {}, {0x09, 0x0D, 0x00}},
+                    SevenBitCase{"dword_0x12345678", 32, 0x12345678, {}, {0x09, 0x0D, 0x0A, 0x67, 0x40}},
+                    SevenBitCase{"block_abc", 0, 0, {'a', 'b', 'c'}, {0x30, 0x58, 0x4C, 0x30}},
+                    SevenBitCase{"seven_0xFF", 0, 0, std::vector<uint8_t>(7, 0xFF), std::vector<uint8_t>(8, 0x7F)},
+                    SevenBitCase{"word_all_ones", 16, 0xFFFF, {}, {0x7F, 0x7F, 0x60}},
+                    SevenBitCase{"empty_block", 0, 0, {}, {}}),
     [](const testing::TestParamInfo<SevenBitCase>& info) { return info.param.name; });
 
 TEST(CodedFields, PlainFormsAreTheStreamOperations)

@@ -74,17 +74,31 @@ TEST(CtrlMessages, WritesTheKnownFrames)
         Bytes written;
         Bytes expected;
     } cases[] = {
-        {"query version", WriteFrame(CQryVersion(&control)),
+        {"query version",
+         WriteFrame(CQryVersion(&control)),
          {0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0x47, 0xD3}},
-        {"query protocol", WriteFrame(CQryProtocol(&control)),
+        {"query protocol",
+         WriteFrame(CQryProtocol(&control)),
          {0, 0, 0, 0x12, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 2, 0x67, 0x91}},
-        {"reboot mode 4", [&] { CReqReboot m(&control); m.mode = 4; return WriteFrame(m); }(),
+        {"reboot mode 4",
+         [&] {
+             CReqReboot m(&control);
+             m.mode = 4;
+             return WriteFrame(m);
+         }(),
          {0, 0, 0, 0x13, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 4, 0x04, 0x1C, 0x02}},
-        {"reboot mode 0x84 keeps 7 bits", WriteFrame(rebootHigh),
+        {"reboot mode 0x84 keeps 7 bits",
+         WriteFrame(rebootHigh),
          {0, 0, 0, 0x13, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 4, 0x04, 0x1C, 0x02}},
-        {"version of program 0", WriteFrame(CQryVersionSpec(&control)),
+        {"version of program 0",
+         WriteFrame(CQryVersionSpec(&control)),
          {0, 0, 0, 0x13, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 6, 0x00, 0x3A, 0xE4}},
-        {"boot", [&] { CReqBoot m(&control); m.address = 0x20000000; return WriteFrame(m); }(),
+        {"boot",
+         [&] {
+             CReqBoot m(&control);
+             m.address = 0x20000000;
+             return WriteFrame(m);
+         }(),
          {0, 0, 0, 0x16, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 5, 0x20, 0, 0, 0, 0x54, 0xE4}},
         {"protocols in ascending id order", WriteFrame(sixAndTwo), MakeFrame(7, 0, 3, {2, 2, 4, 6, 1})},
     };
@@ -97,10 +111,16 @@ TEST(CtrlMessages, VersionReplyInSevenBitFormMasksBytesAndCodesWords)
     SevenBitPort port;
     CtrlRecorder control(&port);
     CRpyVersion m(&control);
-    m.info0 = 0xFF; m.info1 = 0x80; m.info2 = 0x1234; m.mode = 4;
-    m.info4 = 0x85; m.info5 = 0; m.info6 = 0x1234; m.info7 = 0x12345678;
-    const Bytes expected = MakeFrame(7, 0, 1, {0x7F, 0x00, 0x09, 0x0D, 0x00, 0x04, 0x05, 0, 0, 0,
-                                               0x09, 0x0D, 0x00, 0x09, 0x0D, 0x0A, 0x67, 0x40});
+    m.info0 = 0xFF;
+    m.info1 = 0x80;
+    m.info2 = 0x1234;
+    m.mode = 4;
+    m.info4 = 0x85;
+    m.info5 = 0;
+    m.info6 = 0x1234;
+    m.info7 = 0x12345678;
+    const Bytes expected = MakeFrame(
+        7, 0, 1, {0x7F, 0x00, 0x09, 0x0D, 0x00, 0x04, 0x05, 0, 0, 0, 0x09, 0x0D, 0x00, 0x09, 0x0D, 0x0A, 0x67, 0x40});
     EXPECT_EQ(expected, WriteFrame(m));
 }
 
@@ -127,8 +147,7 @@ TEST(CtrlMessages, VersionReplyFieldsComeInWireOrder)
 {
     RecordingPort port;
     CtrlRecorder control(&port);
-    port.Deliver(MakeFrame(7, 0, 1, {1, 2, 0x03, 0x04, 0x85, 6, 0x07, 0x08, 0x09, 0x0A,
-                                     0x0B, 0x0C, 0x0D, 0x0E}));
+    port.Deliver(MakeFrame(7, 0, 1, {1, 2, 0x03, 0x04, 0x85, 6, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E}));
     const auto& reply = control.Last<CRpyVersion>();
     EXPECT_EQ(1, reply.info0);
     EXPECT_EQ(2, reply.info1);

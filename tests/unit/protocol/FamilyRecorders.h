@@ -18,8 +18,11 @@
 #include <vector>
 
 // One callback of family namespace Family for message CName.
-#define FAMILYTEST_CAPTURE(Family, Name) \
-    void On##Name(const Kappel::Protocol::Family::C##Name& m) override { Capture("On" #Name, m); }
+#define FAMILYTEST_CAPTURE(Family, Name)                               \
+    void On##Name(const Kappel::Protocol::Family::C##Name& m) override \
+    {                                                                  \
+        Capture("On" #Name, m);                                        \
+    }
 #define FAMILYTEST_CAPTURE_CTRL(Name) FAMILYTEST_CAPTURE(Ctrl, Name)
 #define FAMILYTEST_CAPTURE_IT(Name) FAMILYTEST_CAPTURE(IT, Name)
 #define FAMILYTEST_CAPTURE_UI(Name) FAMILYTEST_CAPTURE(UI, Name)

@@ -49,7 +49,7 @@ const std::vector<ITCase>& FilledMessages()
 #define IT_FILLED_CASE(Name) {"On" #Name, FilledFrame<C##Name>},
         KAPPEL_IT_MESSAGES(IT_FILLED_CASE)
 #undef IT_FILLED_CASE
-        {"OnRpyInfo", [](CITBase* p) { return WriteFrame(FilledInfo(p)); }},
+            {"OnRpyInfo", [](CITBase* p) { return WriteFrame(FilledInfo(p)); }},
     };
     return cases;
 }
@@ -104,18 +104,15 @@ TEST(ITMessages, WritesTheKnownFrames)
         Bytes written;
         Bytes expected;
     } cases[] = {
-        {"query info", WriteFrame(CQryInfo(&it)),
-         {0, 0, 0, 0x12, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0x9A, 0x4E}},
-        {"erase sector 3", WriteFrame(erase),
-         {0, 0, 0, 0x1A, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 3, 0x68, 0xC7}},
-        {"begin transfer", WriteFrame(begin),
-         {0, 0, 0, 0x1E, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 0, 0, 0x20, 0, 0, 0,
-          0, 0, 0x10, 0, 0xB6, 0x9B}},
-        {"data abcd", WriteFrame(data),
-         {0, 0, 0, 0x1A, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 4, 0x61, 0x62, 0x63, 0x64,
-          0xCC, 0x84}},
-        {"end with checksum", WriteFrame(end),
-         {0, 0, 0, 0x14, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 6, 0x01, 0x8A, 0x39, 0x12}},
+        {"query info", WriteFrame(CQryInfo(&it)), {0, 0, 0, 0x12, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0x9A, 0x4E}},
+        {"erase sector 3", WriteFrame(erase), {0, 0, 0, 0x1A, 0, 0, 0, 2, 0, 0, 0, 1,    0,
+                                               0, 0, 8, 0,    0, 0, 0, 0, 0, 0, 3, 0x68, 0xC7}},
+        {"begin transfer", WriteFrame(begin), {0, 0, 0, 0x1E, 0, 0,    0, 2, 0, 0, 0, 1,    0, 0,    0,
+                                               2, 0, 1, 0,    0, 0x20, 0, 0, 0, 0, 0, 0x10, 0, 0xB6, 0x9B}},
+        {"data abcd", WriteFrame(data), {0, 0, 0, 0x1A, 0, 0, 0, 2,    0,    0,    0,    1,    0,
+                                         0, 0, 4, 0,    0, 0, 4, 0x61, 0x62, 0x63, 0x64, 0xCC, 0x84}},
+        {"end with checksum", WriteFrame(end), {0, 0, 0, 0x14, 0, 0, 0,    2,    0,    0,
+                                                0, 1, 0, 0,    0, 6, 0x01, 0x8A, 0x39, 0x12}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, c.written) << c.name;
@@ -129,10 +126,8 @@ TEST(ITMessages, VersionDependentFieldsChangeTheWireSize)
         size_t oneRegionInfo;
         size_t memWriteOfFourBytes;
     } cases[] = {
-        {0, 18 + 6 + 12, 18 + 2 + 2 + 4 + 4 + 4},
-        {1, 18 + 6 + 12, 18 + 2 + 2 + 4 + 4 + 4 + 4},
-        {2, 18 + 6 + 12, 18 + 2 + 2 + 4 + 4 + 4 + 4},
-        {3, 18 + 6 + 24, 18 + 2 + 2 + 4 + 4 + 4 + 4},
+        {0, 18 + 6 + 12, 18 + 2 + 2 + 4 + 4 + 4},     {1, 18 + 6 + 12, 18 + 2 + 2 + 4 + 4 + 4 + 4},
+        {2, 18 + 6 + 12, 18 + 2 + 2 + 4 + 4 + 4 + 4}, {3, 18 + 6 + 24, 18 + 2 + 2 + 4 + 4 + 4 + 4},
         {4, 18 + 6 + 24, 18 + 2 + 2 + 4 + 4 + 4 + 4},
     };
     const uint8_t four[] = {1, 2, 3, 4};
@@ -176,7 +171,11 @@ TEST(ITMessages, AcknowledgementsStartUnsetAndCarryTheirType)
     ITRecorder it(&port, 1);
     EXPECT_EQ(21u, CAckErase(&it).result);
     EXPECT_EQ(21u, CAckMemDump(&it).result);
-    EXPECT_EQ(MakeFrame(2, 1, 9, {0, 0}), [&] { CAckErase m(&it); m.result = 0; return WriteFrame(m); }());
+    EXPECT_EQ(MakeFrame(2, 1, 9, {0, 0}), [&] {
+        CAckErase m(&it);
+        m.result = 0;
+        return WriteFrame(m);
+    }());
 }
 
 }  // namespace

@@ -59,8 +59,7 @@ TEST(PortRouting, NotificationsReachEveryProtocolInIdOrder)
     RecordingPort port;
     std::vector<uint32_t> order;
     struct Ordered : RecordingProtocol {
-        Ordered(CPortBase* p, uint32_t id, std::vector<uint32_t>* order)
-            : RecordingProtocol(p, id), order(order) {}
+        Ordered(CPortBase* p, uint32_t id, std::vector<uint32_t>* order) : RecordingProtocol(p, id), order(order) {}
         void OnConnect() override { order->push_back(GetProtocolId()); }
         std::vector<uint32_t>* order;
     };
@@ -113,9 +112,9 @@ TEST(PortRouting, ErrorTextsOfTheCoreAndOfTheConcretePort)
     RecordingPort port;
     RecordingProtocol control(&port, 7);
     const std::vector<std::pair<uint32_t, std::string>> cases = {
-        {1, "Port failure"},       {2, "Message CRC error"},     {3, "Buffer size error"},
-        {4, "Unknown protocol"},   {5, "Unregistered protocol"}, {6, "Send failed"},
-        {7, "Unknown message"},    {8, "Test port error 8"},     {45, "Test port error 45"},
+        {1, "Port failure"},     {2, "Message CRC error"},     {3, "Buffer size error"},
+        {4, "Unknown protocol"}, {5, "Unregistered protocol"}, {6, "Send failed"},
+        {7, "Unknown message"},  {8, "Test port error 8"},     {45, "Test port error 45"},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(text, control.GetErrorText(CPortError{code, 0})) << "code " << code;

@@ -65,17 +65,14 @@ TEST(UIMessages, WritesTheKnownFrames)
         Bytes written;
         Bytes expected;
     } cases[] = {
-        {"begin", WriteFrame(CReqBegin(&ui)),
-         {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0x06, 0xA1}},
-        {"end", WriteFrame(CReqEnd(&ui)),
-         {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0x26, 0xE3}},
-        {"query info", WriteFrame(CQryInfo(&ui)),
-         {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 4, 0x46, 0x25}},
-        {"progress 50", WriteFrame(progress),
-         {0, 0, 0, 0x16, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 7, 0, 1, 0, 0x32, 0xA8, 0x48}},
-        {"text", WriteFrame(text),
-         {0, 0, 0, 0x23, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0x0A,
-          0x45, 0x72, 0x61, 0x73, 0x69, 0x6E, 0x67, 0x2E, 0x2E, 0x2E, 0xD2, 0x57}},
+        {"begin", WriteFrame(CReqBegin(&ui)), {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0x06, 0xA1}},
+        {"end", WriteFrame(CReqEnd(&ui)), {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 2, 0x26, 0xE3}},
+        {"query info", WriteFrame(CQryInfo(&ui)), {0, 0, 0, 0x12, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 0, 4, 0x46, 0x25}},
+        {"progress 50", WriteFrame(progress), {0, 0, 0, 0x16, 0, 0, 0, 6, 0,    0,    0,
+                                               1, 0, 0, 0,    7, 0, 1, 0, 0x32, 0xA8, 0x48}},
+        {"text", WriteFrame(text), {0,    0,    0,    0x23, 0,    0,    0,    6,    0,    0,    0,    1,
+                                    0,    0,    0,    6,    0,    0,    0,    0,    0,    0,    0x0A, 0x45,
+                                    0x72, 0x61, 0x73, 0x69, 0x6E, 0x67, 0x2E, 0x2E, 0x2E, 0xD2, 0x57}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, c.written) << c.name;

@@ -95,20 +95,22 @@ protected:
 
     uint32_t Begin(uint32_t address, uint32_t length)
     {
-        return Ask<IT::CAckXfrBegin, IT::CReqXfrBegin>(kImageTransfer, kITVersion, [&](IT::CReqXfrBegin& m) {
-                   m.address = address;
-                   m.length = length;
-               })
+        return Ask<IT::CAckXfrBegin, IT::CReqXfrBegin>(kImageTransfer, kITVersion,
+                                                       [&](IT::CReqXfrBegin& m) {
+                                                           m.address = address;
+                                                           m.length = length;
+                                                       })
             .value()
             .result;
     }
 
     uint32_t Data(const std::vector<uint8_t>& bytes)
     {
-        return Ask<IT::CAckXfrData, IT::CReqXfrData>(kImageTransfer, kITVersion, [&](IT::CReqXfrData& m) {
-                   m.data = bytes.data();
-                   m.length = static_cast<uint32_t>(bytes.size());
-               })
+        return Ask<IT::CAckXfrData, IT::CReqXfrData>(kImageTransfer, kITVersion,
+                                                     [&](IT::CReqXfrData& m) {
+                                                         m.data = bytes.data();
+                                                         m.length = static_cast<uint32_t>(bytes.size());
+                                                     })
             .value()
             .result;
     }
@@ -127,10 +129,7 @@ protected:
         EXPECT_TRUE(replies.empty()) << "a reboot is answered by going away";
     }
 
-    uint32_t RunningMode()
-    {
-        return Ask<Ctrl::CRpyVersion, Ctrl::CQryVersion>(kControl, 0).value().mode;
-    }
+    uint32_t RunningMode() { return Ask<Ctrl::CRpyVersion, Ctrl::CQryVersion>(kControl, 0).value().mode; }
 
     // Writes bytes from the region's start, erasing what they need.
     void Transfer(const std::vector<uint8_t>& bytes)
@@ -178,11 +177,12 @@ TEST_F(SimInstrumentTest, AnswersTheControlQueries)
         uint16_t version;
         uint16_t build;
     };
-    for (const Case& c : {Case{0, 0, 107, 340}, Case{5, 0, 101, 12}, Case{4, 0, 104, 77}, Case{1, 3, 0, 0},
-                          Case{2, 3, 0, 0}}) {
-        const auto reply = Ask<Ctrl::CRpyVersionSpec, Ctrl::CQryVersionSpec>(
-                               kControl, 0, [&](Ctrl::CQryVersionSpec& m) { m.mode = c.mode; })
-                               .value();
+    for (const Case& c :
+         {Case{0, 0, 107, 340}, Case{5, 0, 101, 12}, Case{4, 0, 104, 77}, Case{1, 3, 0, 0}, Case{2, 3, 0, 0}}) {
+        const auto reply =
+            Ask<Ctrl::CRpyVersionSpec, Ctrl::CQryVersionSpec>(kControl, 0, [&](Ctrl::CQryVersionSpec& m) {
+                m.mode = c.mode;
+            }).value();
         EXPECT_EQ(c.result, reply.result) << "mode " << c.mode;
         EXPECT_EQ(c.version, reply.version) << "mode " << c.mode;
         EXPECT_EQ(c.build, reply.build) << "mode " << c.mode;
@@ -285,9 +285,9 @@ TEST_F(SimInstrumentTest, OsVersionSetsTheOSItRunsBeforeAnyUpdate)
     Start("os-version=109.5");
     EXPECT_EQ(109u, instrument->RunningVersion().version);
     EXPECT_EQ(5u, instrument->RunningVersion().build);
-    const auto reply = Ask<Ctrl::CRpyVersionSpec, Ctrl::CQryVersionSpec>(
-                           kControl, 0, [](Ctrl::CQryVersionSpec& m) { m.mode = 0; })
-                           .value();
+    const auto reply = Ask<Ctrl::CRpyVersionSpec, Ctrl::CQryVersionSpec>(kControl, 0, [](Ctrl::CQryVersionSpec& m) {
+                           m.mode = 0;
+                       }).value();
     EXPECT_EQ(109u, reply.version);
     EXPECT_EQ(5u, reply.build);
 }
@@ -400,9 +400,11 @@ TEST_F(SimInstrumentTest, LinkFaultsCountRequestsAndRepliesFromOne)
     const SimFrameKind version{kControl, Ctrl::CQryVersion::kType};
     const SimFrameKind versionReply{kControl, Ctrl::CRpyVersion::kType};
     EXPECT_EQ((std::vector<SimFrameKind>{version, version, version, version, {kDisplay, UI::CQryInfo::kType}}),
-              instrument->Requests()) << "the dropped one too";
+              instrument->Requests())
+        << "the dropped one too";
     EXPECT_EQ((std::vector<SimFrameKind>{versionReply, versionReply, versionReply, {kDisplay, UI::CRpyInfo::kType}}),
-              instrument->Replies()) << "the corrupted one too";
+              instrument->Replies())
+        << "the corrupted one too";
 }
 
 TEST_F(SimInstrumentTest, UnplugAtTheNthRequestAndPlugInAgain)

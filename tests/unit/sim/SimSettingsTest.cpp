@@ -64,10 +64,12 @@ TEST(SimSettings, ErrorsNameTheOffendingItem)
         {"xfr-data-nak=0", "bad value '0' for fault 'xfr-data-nak': expected a chunk number from 1"},
         {"it-version=5", "bad value '5' for fault 'it-version': expected 0 to 4"},
         {"version-after=109", "bad value '109' for fault 'version-after': expected VERSION.BUILD, e.g. 109.400"},
-        {"ui-records=1.2", "bad value '1.2' for fault 'ui-records': expected up to 8 records F.S.T separated by ':', "
-                           "each value 0 to 255"},
-        {"ui-records=0.0.256", "bad value '0.0.256' for fault 'ui-records': expected up to 8 records F.S.T "
-                               "separated by ':', each value 0 to 255"},
+        {"ui-records=1.2",
+         "bad value '1.2' for fault 'ui-records': expected up to 8 records F.S.T separated by ':', "
+         "each value 0 to 255"},
+        {"ui-records=0.0.256",
+         "bad value '0.0.256' for fault 'ui-records': expected up to 8 records F.S.T "
+         "separated by ':', each value 0 to 255"},
         {"drop=99999999999", "bad value '99999999999' for fault 'drop': expected a request number from 1"},
         {"ui-count=256", "bad value '256' for fault 'ui-count': expected 0 to 255"},
         {"os-version=1.2.3", "bad value '1.2.3' for fault 'os-version': expected VERSION.BUILD, e.g. 109.400"},

@@ -115,12 +115,10 @@ TEST_F(FramesTool, PrintsOneJsonObjectPerFrame)
 TEST_F(FramesTool, ImageTransferVersionComesFromTheHeaderUnlessFixed)
 {
     // One region in the version 2 layout (12 bytes): too short for version 3.
-    const std::vector<uint8_t> info = MakeFrame(
-        2, 2, 1, {0, 1, 0, 0, 0, 0x10, 0, 0, 0, 2, 0, 0, 0x04, 0, 0, 0, 0, 0});
-    const std::string regionV2 =
-        R"({"protocol":2,"version":2,"type":1,"class":"CRpyInfo","fields":{"lists":[)"
-        R"({"count":1,"regions":[{"baseAddress":16,"sectorCount":2,"sectorSize":1024}]},)"
-        R"({"count":0,"regions":[]},{"count":0,"regions":[]}]}})";
+    const std::vector<uint8_t> info = MakeFrame(2, 2, 1, {0, 1, 0, 0, 0, 0x10, 0, 0, 0, 2, 0, 0, 0x04, 0, 0, 0, 0, 0});
+    const std::string regionV2 = R"({"protocol":2,"version":2,"type":1,"class":"CRpyInfo","fields":{"lists":[)"
+                                 R"({"count":1,"regions":[{"baseAddress":16,"sectorCount":2,"sectorSize":1024}]},)"
+                                 R"({"count":0,"regions":[]},{"count":0,"regions":[]}]}})";
     EXPECT_EQ(std::vector<std::string>{regionV2}, Run({HexLine(info)}, input.string()).lines);
     EXPECT_EQ(std::vector<std::string>{R"({"dropped":true,"protocol":2,"version":2,"type":1})"},
               Run({HexLine(info)}, "--it-version 3 < " + input.string()).lines);

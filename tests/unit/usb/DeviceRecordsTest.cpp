@@ -35,12 +35,18 @@ TEST(DeviceInfo, ValueNames)
         const char* expected;
     };
     const Case cases[] = {
-        {InterfaceFunctionName, 0, "Main"},     {InterfaceFunctionName, 1, "Trace"},
-        {InterfaceFunctionName, 2, "DSP Monitor"}, {InterfaceFunctionName, -1, "Unknown (-1)"},
-        {FirmwareKindName, 0, "OS"},            {FirmwareKindName, 1, "Test"},
-        {FirmwareKindName, 4, "Update"},        {FirmwareKindName, 7, "Unknown (7)"},
-        {BuildKindName, 0, "Release"},          {BuildKindName, 1, "Debug"},
-        {BuildKindName, 2, "Checked"},          {BuildKindName, 3, "Unknown (3)"},
+        {InterfaceFunctionName, 0, "Main"},
+        {InterfaceFunctionName, 1, "Trace"},
+        {InterfaceFunctionName, 2, "DSP Monitor"},
+        {InterfaceFunctionName, -1, "Unknown (-1)"},
+        {FirmwareKindName, 0, "OS"},
+        {FirmwareKindName, 1, "Test"},
+        {FirmwareKindName, 4, "Update"},
+        {FirmwareKindName, 7, "Unknown (7)"},
+        {BuildKindName, 0, "Release"},
+        {BuildKindName, 1, "Debug"},
+        {BuildKindName, 2, "Checked"},
+        {BuildKindName, 3, "Unknown (3)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, c.name(c.value)) << c.value;
@@ -135,7 +141,7 @@ TEST(USBResultText, FixedTextsAndSystemTexts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ResultText(c.result)) << c.result.code;
-    EXPECT_EQ(USBResult({kResultUnset, 0}), XUSBException(USBResult{}).GetResult());
+    EXPECT_EQ(USBResult({ResultUnset, 0}), XUSBException(USBResult{}).GetResult());
 }
 
 TEST(WriteSequence, CountsUpThenGivesZeroAtTheCeiling)

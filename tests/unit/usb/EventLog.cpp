@@ -44,9 +44,8 @@ CEventLog::CEventLog()
     Bind(EVT_PORT_OPENED, [this](CPortUSBEvent& e) { Add(e, "port opened " + e.GetText()); });
     Bind(EVT_PORT_CLOSED, [this](CPortUSBEvent& e) { Add(e, "port closed"); });
     Bind(EVT_PORT_ERROR, [this](CPortUSBEvent& e) { Add(e, "port error " + e.GetText()); });
-    Bind(EVT_PORT_ACCESS_DENIED, [this](CPortUSBEventEx& e) {
-        Add(e, "access denied " + std::to_string(e.GetSlot()) + ": " + e.GetText());
-    });
+    Bind(EVT_PORT_ACCESS_DENIED,
+         [this](CPortUSBEventEx& e) { Add(e, "access denied " + std::to_string(e.GetSlot()) + ": " + e.GetText()); });
 }
 
 void CEventLog::Add(wxEvent& event, const std::string& line)

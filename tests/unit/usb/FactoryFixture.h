@@ -39,8 +39,14 @@ protected:
     {
         return TestSupport::RunEventLoopUntil(done, limit);
     }
-    bool WaitForOwner(const std::string& line) { return WaitFor([&] { return owner.Saw(line); }); }
-    bool WaitForPort(const std::string& line) { return WaitFor([&] { return port.Saw(line); }); }
+    bool WaitForOwner(const std::string& line)
+    {
+        return WaitFor([&] { return owner.Saw(line); });
+    }
+    bool WaitForPort(const std::string& line)
+    {
+        return WaitFor([&] { return port.Saw(line); });
+    }
 
     // Scans now instead of waiting for the scan timer.
     void Scan() { factory->GetManager().Rescan(); }

@@ -40,7 +40,7 @@ protected:
 TEST_F(Identification, WinUSBInstrumentTellsEverything)
 {
     PluggedDevice instrument = PlugWinUSB(bus);
-    ASSERT_EQ(kIdentified, IdentifyWinUSB(instrument));
+    ASSERT_EQ(Identified, IdentifyWinUSB(instrument));
     EXPECT_EQ(kKorvelVendorId, info.GetVendorId());
     EXPECT_EQ(56, info.GetProductId());
     EXPECT_EQ("Korvel", info.GetManufacturer());
@@ -68,7 +68,7 @@ TEST_F(Identification, WinUSBDeviceWithoutManufacturerIsNotAskedVendorRequests)
     Sim::SimDeviceIdentity identity = InstrumentIdentity();
     identity.manufacturer = "";
     PluggedDevice device = PlugWinUSB(bus, MakeInstrument(identity));
-    EXPECT_EQ(kIdentificationIncomplete, IdentifyWinUSB(device));
+    EXPECT_EQ(IdentificationIncomplete, IdentifyWinUSB(device));
     EXPECT_TRUE(device.model->VendorRequestsAsked().empty());
     EXPECT_EQ(56, info.GetProductId());
     EXPECT_EQ("", info.GetManufacturer());
@@ -81,7 +81,7 @@ TEST_F(Identification, WinUSBStopsAtTheFirstFailingVendorRequest)
     auto model = MakeInstrument();
     model->FailRequest(kRequestTypeVendorToDevice, 8);
     PluggedDevice device = PlugWinUSB(bus, model);
-    EXPECT_EQ(kIdentificationIncomplete, IdentifyWinUSB(device));
+    EXPECT_EQ(IdentificationIncomplete, IdentifyWinUSB(device));
     EXPECT_EQ(Bytes({4, 8}), model->VendorRequestsAsked());
     EXPECT_EQ(108, info.GetVendorValue4());
     EXPECT_EQ(0u, info.GetBufferSize());
@@ -93,7 +93,7 @@ TEST_F(Identification, WinUSBAnswerOfTheWrongLengthCountsAsFailed)
     auto model = MakeInstrument();
     model->SetVendorAnswer(5, Bytes({0x6A}));
     PluggedDevice device = PlugWinUSB(bus, model);
-    EXPECT_EQ(kIdentificationIncomplete, IdentifyWinUSB(device));
+    EXPECT_EQ(IdentificationIncomplete, IdentifyWinUSB(device));
     EXPECT_EQ(0, info.GetVendorValue5());
     EXPECT_EQ(Bytes({4, 8, 5}), model->VendorRequestsAsked());
 }
@@ -104,7 +104,7 @@ TEST_F(Identification, WinUSBMalformedStringDescriptorGivesAnEmptyText)
     // 4 bytes arrive but the descriptor claims 6.
     model->OverrideAnswer(kRequestTypeStandardToDevice, 6, 0x0303, Bytes({6, 3, 'X', 0}));
     PluggedDevice device = PlugWinUSB(bus, model);
-    EXPECT_EQ(kIdentified, IdentifyWinUSB(device));
+    EXPECT_EQ(Identified, IdentifyWinUSB(device));
     EXPECT_EQ("", info.GetSerialNumber());
 }
 
@@ -118,13 +118,13 @@ TEST_F(Identification, ABufferSizeNoFrameFitsIsAFailedIdentification)
         int result;
         uint32_t kept;
     };
-    for (const Case& c : {Case{0, kIdentificationIncomplete, 0}, Case{17, kIdentificationIncomplete, 0},
-                          Case{18, kIdentified, 18}, Case{0xC000, kIdentified, 0xC000},
-                          Case{0xC001, kIdentificationIncomplete, 0},
-                          Case{0x7FFFFFFF, kIdentificationIncomplete, 0}}) {
+    for (const Case& c : {Case{0, IdentificationIncomplete, 0}, Case{17, IdentificationIncomplete, 0},
+                          Case{18, Identified, 18}, Case{0xC000, Identified, 0xC000},
+                          Case{0xC001, IdentificationIncomplete, 0}, Case{0x7FFFFFFF, IdentificationIncomplete, 0}}) {
         auto model = MakeInstrument();
-        model->SetVendorAnswer(8, Bytes({static_cast<int>(c.answered & 0xFF), static_cast<int>(c.answered >> 8 & 0xFF),
-                                         static_cast<int>(c.answered >> 16 & 0xFF), static_cast<int>(c.answered >> 24)}));
+        model->SetVendorAnswer(8,
+                               Bytes({static_cast<int>(c.answered & 0xFF), static_cast<int>(c.answered >> 8 & 0xFF),
+                                      static_cast<int>(c.answered >> 16 & 0xFF), static_cast<int>(c.answered >> 24)}));
         PluggedDevice device = PlugWinUSB(bus, model);
         EXPECT_EQ(c.result, IdentifyWinUSB(device)) << c.answered;
         EXPECT_EQ(c.kept, info.GetBufferSize()) << c.answered;
@@ -137,7 +137,7 @@ TEST_F(Identification, DeviceTextsEndAtANulAndLoseTheirControlCharacters)
     model->OverrideAnswer(kRequestTypeStandardToDevice, 6, 0x0302,
                           Bytes({16, 3, 'A', 0, 0x1B, 0, '[', 0, '2', 0, 'J', 0, 0, 0, 'X', 0}));
     PluggedDevice device = PlugWinUSB(bus, model);
-    EXPECT_EQ(kIdentified, IdentifyWinUSB(device));
+    EXPECT_EQ(Identified, IdentifyWinUSB(device));
     EXPECT_EQ("A\xEF\xBF\xBD[2J", info.GetDescription());
 }
 
@@ -146,7 +146,7 @@ TEST_F(Identification, WinUSBDeviceDescriptorFailureLeavesTheTableDefaults)
     auto model = MakeInstrument();
     model->FailRequest(kRequestTypeStandardToDevice, 6);
     PluggedDevice device = PlugWinUSB(bus, model);
-    EXPECT_EQ(kIdentificationIncomplete, IdentifyWinUSB(device));
+    EXPECT_EQ(IdentificationIncomplete, IdentifyWinUSB(device));
     EXPECT_EQ(3, info.GetProductId());
     EXPECT_EQ(kKorvelVendorId, info.GetVendorId());
     EXPECT_EQ("WinUSB Driver", info.GetDescription());
@@ -157,22 +157,22 @@ TEST_F(Identification, RefusedOpensAndUnservedClasses)
 {
     PluggedDevice denied = PlugWinUSB(bus);
     denied.device->SetOpenError(EACCES);
-    EXPECT_EQ(kIdentificationPermissionDenied, IdentifyWinUSB(denied));
+    EXPECT_EQ(IdentificationPermissionDenied, IdentifyWinUSB(denied));
     EXPECT_EQ(EACCES, openError);
 
     PluggedDevice held = PlugWinUSB(bus);
     std::unique_ptr<Platform::USB::IDeviceFile> otherProgram;
     ASSERT_EQ(0, bus.Open(held.path, Platform::USB::OpenAccess::ReadWrite, &otherProgram));
-    EXPECT_EQ(kIdentificationAccessDenied, IdentifyWinUSB(held));
+    EXPECT_EQ(IdentificationAccessDenied, IdentifyWinUSB(held));
     EXPECT_EQ(EBUSY, openError);
 
     PluggedDevice gone = PlugWinUSB(bus);
     bus.Detach(gone.path);
-    EXPECT_EQ(kIdentificationNotOpened, IdentifyWinUSB(gone));
+    EXPECT_EQ(IdentificationNotOpened, IdentifyWinUSB(gone));
     EXPECT_TRUE(log.Lines().empty());
 
     PluggedDevice unserved = PlugWinUSB(bus);
-    EXPECT_EQ(kIdentificationNotOpened, Identify(unserved, CGuid{0x12345678, 1, 2, {}}));
+    EXPECT_EQ(IdentificationNotOpened, Identify(unserved, CGuid{0x12345678, 1, 2, {}}));
     EXPECT_EQ(std::vector<std::string>{"error 12/0"}, log.Lines());
     EXPECT_EQ(-1, info.GetProductId()) << "a device that was not asked keeps its info";
 }
@@ -180,7 +180,7 @@ TEST_F(Identification, RefusedOpensAndUnservedClasses)
 TEST_F(Identification, LegacyDeviceIsAskedEverything)
 {
     PluggedDevice device = PlugLegacy(bus, 3, MakeLegacyInstrument());
-    ASSERT_EQ(kIdentified, IdentifyLegacy(device, 3));
+    ASSERT_EQ(Identified, IdentifyLegacy(device, 3));
     EXPECT_EQ(7, info.GetProductId());
     EXPECT_EQ("K\xC3\xB6rvel", info.GetManufacturer());
     EXPECT_EQ("Aurin Tessera", info.GetDescription());
@@ -201,7 +201,7 @@ TEST_F(Identification, LegacyKeepsAskingAfterAFailedRequest)
     auto model = MakeLegacyInstrument();
     model->FailRequest(kRequestTypeVendorToDevice, 2);
     PluggedDevice device = PlugLegacy(bus, 1, model);
-    EXPECT_EQ(kIdentificationIncomplete, IdentifyLegacy(device, 1));
+    EXPECT_EQ(IdentificationIncomplete, IdentifyLegacy(device, 1));
     EXPECT_EQ(Bytes({9, 8, 4, 5, 2, 3, 1, 0, 6}), model->VendorRequestsAsked());
     EXPECT_EQ(0xFFFF, info.GetFirmwareKind());
     EXPECT_EQ(1, info.GetBuildKind());
@@ -213,8 +213,9 @@ TEST_F(Identification, OlderGenericLegacyDriverIsTakenWithTheTableDefaults)
     for (const char* name : {"KORVELUSB", "KORVELUSB64"}) {
         PluggedDevice device = PlugLegacy(bus, 1, MakeLegacyInstrument(), name);
         CUSBDeviceInfo limited(0);
-        EXPECT_EQ(kIdentified, QueryDeviceCapabilities(bus, log, device.path, SupportedDrivers()[1].interfaceClass,
-                                                       limited)) << name;
+        EXPECT_EQ(Identified,
+                  QueryDeviceCapabilities(bus, log, device.path, SupportedDrivers()[1].interfaceClass, limited))
+            << name;
         EXPECT_TRUE(limited.IsLimitedDriver());
         EXPECT_EQ("Korvel Generic USB Driver", limited.GetDescription());
         EXPECT_EQ(3, limited.GetProductId());
@@ -224,7 +225,7 @@ TEST_F(Identification, OlderGenericLegacyDriverIsTakenWithTheTableDefaults)
     }
     PluggedDevice silent = PlugLegacy(bus, 2, MakeLegacyInstrument(), "TRACE");
     silent.device->FailDriverName(EIO);
-    EXPECT_EQ(kIdentified, IdentifyLegacy(silent, 2));
+    EXPECT_EQ(Identified, IdentifyLegacy(silent, 2));
     EXPECT_TRUE(info.IsLimitedDriver());
     EXPECT_EQ(0xFFFF, info.GetProductId());
     EXPECT_EQ("Trace", info.GetInterfaceType());
@@ -237,8 +238,8 @@ TEST_F(Identification, EventChannelFollowsTheTableRowAndTheProduct)
         uint16_t productId;
         bool expected;
     };
-    for (const Case c : {Case{1, 7, true}, Case{2, 7, true}, Case{3, 7, true}, Case{4, 7, false},
-                         Case{3, 4, false}, Case{1, 5, false}}) {
+    for (const Case c : {Case{1, 7, true}, Case{2, 7, true}, Case{3, 7, true}, Case{4, 7, false}, Case{3, 4, false},
+                         Case{1, 5, false}}) {
         PluggedDevice device = PlugLegacy(bus, c.row, MakeLegacyInstrument(c.productId));
         CUSBDeviceInfo result(0);
         QueryDeviceCapabilities(bus, log, device.path, SupportedDrivers()[c.row].interfaceClass, result);

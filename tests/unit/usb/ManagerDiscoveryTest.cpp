@@ -156,7 +156,7 @@ TEST_F(ManagerTest, AfterAResumeAnIncompleteAnswerIsTriedAgainAtTheNextScan)
     auto model = MakeInstrument();
     model->FailRequest(Platform::USB::kRequestTypeVendorToDevice, 8);
     bus.Resume();
-    ASSERT_TRUE(WaitFor([&] { return manager->GetScanMode() == CUSBMan::kScanPostResume; }));
+    ASSERT_TRUE(WaitFor([&] { return manager->GetScanMode() == CUSBMan::ScanPostResume; }));
     PlugWinUSB(bus, model);
     ASSERT_TRUE(WaitFor([&] { return model->VendorRequestsAsked().size() >= 2; }));
     EXPECT_FALSE(manager->HasDevice(0));
@@ -186,7 +186,7 @@ TEST_F(ManagerTest, SuspendRemovesEveryDeviceAndResumeFindsThemAgain)
     ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 6; }, 1500ms));
     EXPECT_EQ("added 0", factory.Lines()[4]);
     EXPECT_EQ("added 1", factory.Lines()[5]);
-    EXPECT_EQ(CUSBMan::kScanPostResume, manager->GetScanMode());
+    EXPECT_EQ(CUSBMan::ScanPostResume, manager->GetScanMode());
 }
 
 }  // namespace

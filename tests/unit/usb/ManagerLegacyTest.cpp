@@ -8,7 +8,7 @@ using namespace UsbTest;
 namespace {
 
 constexpr size_t kTesseraRow = 3;  // a legacy class with an event channel
-const USBResult kOk{kResultSuccess, 0};
+const USBResult kOk{ResultSuccess, 0};
 
 class LegacyInstrument : public ManagerTest {
 protected:
@@ -71,7 +71,7 @@ TEST_F(LegacyInstrument, EventRecordsArriveAsSixteenBytesAfterTheOldOnesWereDrop
     instrument.device->FailEventRecords(EIO);
     instrument.device->QueueEventRecord(Bytes({1}));
     ASSERT_TRUE(WaitFor([&] { return stream.Interrupts().size() == 3; }));
-    EXPECT_EQ(USBResult({kResultInterruptFailed, EIO}), stream.Interrupts()[2].result);
+    EXPECT_EQ(USBResult({ResultInterruptFailed, EIO}), stream.Interrupts()[2].result);
     EXPECT_TRUE(stream.Interrupts()[2].bytes.empty());
 
     manager->ClosePort(0);

@@ -16,7 +16,7 @@ using TestSupport::ThrownBy;
 
 namespace {
 
-const USBResult kOk{kResultSuccess, 0};
+const USBResult kOk{ResultSuccess, 0};
 
 class OpenInstrument : public ManagerTest {
 protected:
@@ -71,7 +71,7 @@ TEST_F(OpenInstrument, ASecondReadWhileOneIsOutstandingIsRefused)
 {
     std::vector<uint8_t> buffer(64);
     USBResult refused = ThrownBy([&] { manager->ReadAsync(0, buffer.data(), buffer.size()); });
-    EXPECT_EQ(USBResult({kResultReadAlreadyPending, 0}), refused);
+    EXPECT_EQ(USBResult({ResultReadAlreadyPending, 0}), refused);
     EXPECT_EQ("Unable to start an async bulk read: A read already sent out", ResultText(refused));
     EXPECT_EQ(1u, instrument.device->BulkReadsStarted());
 }
@@ -79,7 +79,8 @@ TEST_F(OpenInstrument, ASecondReadWhileOneIsOutstandingIsRefused)
 TEST_F(OpenInstrument, WritesUpToTheBufferSizeAreAcceptedAndLargerOnesRefused)
 {
     std::vector<uint8_t> tooLarge(CUSBMan::kBufferSize + 1, 0x11);
-    EXPECT_EQ(USBResult({kResultWriteFailed, 0}), ThrownBy([&] { manager->WriteAsync(0, tooLarge.data(), tooLarge.size(), 1); }));
+    EXPECT_EQ(USBResult({ResultWriteFailed, 0}),
+              ThrownBy([&] { manager->WriteAsync(0, tooLarge.data(), tooLarge.size(), 1); }));
 
     std::vector<uint8_t> largest(CUSBMan::kBufferSize);
     for (size_t i = 0; i < largest.size(); ++i)
@@ -136,14 +137,14 @@ TEST_F(OpenInstrument, AWriteThatNeverFinishesIsCancelledWhenTheNextOneHasWaited
     std::vector<uint8_t> frame = Bytes({5, 6, 7});
     int32_t stuck = manager->WriteAsync(0, frame.data(), frame.size(), 1);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(USBResult({kResultWriteFailed, ETIMEDOUT}),
+    EXPECT_EQ(USBResult({ResultWriteFailed, ETIMEDOUT}),
               ThrownBy([&] { manager->WriteAsync(0, frame.data(), frame.size(), 2); }));
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, 5900ms);
     EXPECT_LT(waited, 8000ms);
 
     ASSERT_TRUE(WaitFor([&] { return stream.Writes().size() == 1; })) << "the stuck write is reported";
-    EXPECT_EQ(USBResult({kResultWriteFailed, ECANCELED}), stream.Writes()[0].result);
+    EXPECT_EQ(USBResult({ResultWriteFailed, ECANCELED}), stream.Writes()[0].result);
     EXPECT_EQ(stuck, stream.Writes()[0].sequence);
     instrument.device->HoldWrites(false);
     manager->WriteAsync(0, frame.data(), frame.size(), 3);
@@ -157,12 +158,12 @@ TEST_F(OpenInstrument, WriteSyncGivesUpWhileAnAsynchronousWriteIsOutstanding)
     std::vector<uint8_t> frame = Bytes({9, 9});
     manager->WriteAsync(0, frame.data(), frame.size(), 0);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(kResultWriteFailed, ThrownBy([&] { manager->WriteSync(0, frame.data(), frame.size()); }).code);
+    EXPECT_EQ(ResultWriteFailed, ThrownBy([&] { manager->WriteSync(0, frame.data(), frame.size()); }).code);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
 
     instrument.device->ReleaseHeldWrites(EPIPE);
     ASSERT_TRUE(WaitFor([&] { return stream.Writes().size() == 1; }));
-    EXPECT_EQ(USBResult({kResultWriteFailed, EPIPE}), stream.Writes()[0].result);
+    EXPECT_EQ(USBResult({ResultWriteFailed, EPIPE}), stream.Writes()[0].result);
     EXPECT_EQ(2u, manager->WriteSync(0, frame.data(), frame.size()));
 }
 
@@ -233,7 +234,7 @@ TEST_F(ManagerTest, OpeningFailures)
         PluggedDevice incomplete = PlugWinUSB(bus, MakeInstrument(device.identity));
         Scan();
         CStreamLog stream;
-        EXPECT_EQ(kResultOpenFailed, ThrownBy([&] { manager->OpenPort(0, &stream); }).code) << device.name;
+        EXPECT_EQ(ResultOpenFailed, ThrownBy([&] { manager->OpenPort(0, &stream); }).code) << device.name;
         EXPECT_FALSE(manager->IsPortOpen(0)) << device.name;
         EXPECT_FALSE(incomplete.device->IsOpen()) << device.name << ": the failed open released the device";
         bus.Detach(incomplete.path);
@@ -245,12 +246,12 @@ TEST_F(ManagerTest, OpeningFailures)
     CStreamLog stream;
     std::unique_ptr<Platform::USB::IDeviceFile> otherProgram;
     ASSERT_EQ(0, bus.Open(held.path, Platform::USB::OpenAccess::ReadWrite, &otherProgram));
-    EXPECT_EQ(USBResult({kResultDeviceBusy, 0}), ThrownBy([&] { manager->OpenPort(0, &stream); }));
+    EXPECT_EQ(USBResult({ResultDeviceBusy, 0}), ThrownBy([&] { manager->OpenPort(0, &stream); }));
     EXPECT_TRUE(manager->GetDeviceInfo(0)->IsInUse());
     EXPECT_EQ("device error 0: 2/" + std::to_string(EBUSY), factory.Lines().back());
 
-    EXPECT_EQ(kResultOpenFailed, ThrownBy([&] { manager->OpenPort(5, &stream); }).code);
-    EXPECT_EQ(kResultWriteFailed, ThrownBy([&] { manager->WriteSync(5, nullptr, 0); }).code);
+    EXPECT_EQ(ResultOpenFailed, ThrownBy([&] { manager->OpenPort(5, &stream); }).code);
+    EXPECT_EQ(ResultWriteFailed, ThrownBy([&] { manager->WriteSync(5, nullptr, 0); }).code);
 }
 
 TEST_F(ManagerTest, AnInterruptOutPipeIsNeverReadForInterruptData)

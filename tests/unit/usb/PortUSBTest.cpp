@@ -173,12 +173,18 @@ TEST_F(PortTest, TransferFailuresBecomePortErrorsWithTheSystemErrorAsDetail)
         std::string ownerLine;
     };
     const Case cases[] = {
-        {EVT_USB_READ, {kResultReadFailed, EIO}, "error 19/5", "port error Bulk pipe read failed: " + SystemText(EIO)},
-        {EVT_USB_WRITTEN, {kResultWriteFailed, EPIPE}, "error 20/32",
+        {EVT_USB_READ, {ResultReadFailed, EIO}, "error 19/5", "port error Bulk pipe read failed: " + SystemText(EIO)},
+        {EVT_USB_WRITTEN,
+         {ResultWriteFailed, EPIPE},
+         "error 20/32",
          "port error Bulk pipe write failed: " + SystemText(EPIPE)},
-        {EVT_USB_INTERRUPT, {kResultInterruptFailed, EIO}, "error 21/5",
+        {EVT_USB_INTERRUPT,
+         {ResultInterruptFailed, EIO},
+         "error 21/5",
          "port error Interrupt pipe read failed: " + SystemText(EIO)},
-        {EVT_USB_STREAM_ERROR, {kResultPostFailed, EAGAIN}, "error 26/11",
+        {EVT_USB_STREAM_ERROR,
+         {ResultPostFailed, EAGAIN},
+         "error 26/11",
          "port error PostMessage failed: " + SystemText(EAGAIN)},
     };
     for (const Case& c : cases) {
@@ -219,7 +225,8 @@ TEST_F(PortTest, SendingWithoutADeviceIsAFailedWriteThatNeverStarts)
         Kappel::CBitStreamO out(frame.data(), static_cast<int32_t>(frame.size() * 8));
         EXPECT_EQ(1, usbPort->SendSync(control.get(), out));
         EXPECT_EQ((std::vector<std::string>{"error 20/19", "error 20/19"}), control->log) << passive;
-        EXPECT_TRUE(WaitFor([&] { return owner.Count("port error Bulk pipe write failed: " + SystemText(ENODEV)) == 2; }));
+        EXPECT_TRUE(
+            WaitFor([&] { return owner.Count("port error Bulk pipe write failed: " + SystemText(ENODEV)) == 2; }));
     }
 }
 

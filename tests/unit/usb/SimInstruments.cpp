@@ -2,7 +2,6 @@
 
 #include "usb/identification/SupportedDrivers.h"
 
-
 namespace UsbTest {
 
 using namespace Dromund::USB;

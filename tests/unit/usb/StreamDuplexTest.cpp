@@ -108,7 +108,7 @@ TEST_F(FactoryTest, AnInactiveStreamConsumesArrivalsWithoutBindingAndPostsNoErro
     std::unique_ptr<CStreamDuplex> stream = factory->CreateStream(Filter(56), &port, -1, false);
     stream->SetActive(false);
     PlugAndScan();
-    std::thread worker([&] { stream->OnStreamError({kResultReadFailed, EIO}); });
+    std::thread worker([&] { stream->OnStreamError({ResultReadFailed, EIO}); });
     worker.join();
     TestSupport::RunEventLoopFor(50ms);
     EXPECT_EQ(kNoSlot, stream->GetSlot());
@@ -138,11 +138,10 @@ TEST_F(FactoryTest, ReadDataTravelsAsTheEventsOwnCopy)
 {
     std::unique_ptr<CStreamDuplex> stream = factory->CreateStream(Filter(56), &port, -1, false);
     std::vector<uint8_t> received;
-    port.Bind(EVT_USB_READ, [&](CIOEvent& event) {
-        received.assign(event.GetData(), event.GetData() + event.GetLength());
-    });
+    port.Bind(EVT_USB_READ,
+              [&](CIOEvent& event) { received.assign(event.GetData(), event.GetData() + event.GetLength()); });
     std::vector<uint8_t> buffer(CUSBMan::kBufferSize, 0x5A);
-    std::thread worker([&] { stream->OnReadData({kResultSuccess, 0}, buffer.data(), buffer.size()); });
+    std::thread worker([&] { stream->OnReadData({ResultSuccess, 0}, buffer.data(), buffer.size()); });
     worker.join();
     std::fill(buffer.begin(), buffer.end(), 0x00);
     ASSERT_TRUE(WaitFor([&] { return !received.empty(); }));
@@ -156,9 +155,9 @@ TEST_F(FactoryTest, ManagerErrorsReachTheOwnerAsDeviceEvents)
         std::string line;
     };
     const Case cases[] = {
-        {{kResultEnumerationFailed, EIO}, "device error 255: BuildDeviceList failed: Input/output error"},
-        {{kResultDeviceBusy, 0}, "device busy 255: Device already opened by another application"},
-        {{kResultUndefinedProductType, 0}, "device error 255: Undefined product type"},
+        {{ResultEnumerationFailed, EIO}, "device error 255: BuildDeviceList failed: Input/output error"},
+        {{ResultDeviceBusy, 0}, "device busy 255: Device already opened by another application"},
+        {{ResultUndefinedProductType, 0}, "device error 255: Undefined product type"},
     };
     for (const Case& c : cases) {
         std::thread worker([&] { factory->OnError(c.result); });
@@ -218,7 +217,7 @@ TEST_F(FactoryTest, WritesWithoutADeviceFailAsWrites)
 {
     std::unique_ptr<CStreamDuplex> stream = factory->CreateStream(Filter(56), &port, -1, false);
     const uint8_t frame[18] = {};
-    const USBResult noDevice{kResultWriteFailed, ENODEV};
+    const USBResult noDevice{ResultWriteFailed, ENODEV};
     EXPECT_EQ(noDevice, ThrownBy([&] { stream->WriteAsync(frame, sizeof frame, 0); }));
     EXPECT_EQ(noDevice, ThrownBy([&] { stream->WriteSync(frame, sizeof frame); }));
 }

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -46,8 +46,8 @@ TEST_F(PrivateTempDirectoryTest, IsOnlyTheOwnersAndGoesWithEverythingInIt)
         EXPECT_EQ(0u, made.filename().string().rfind("installer-", 0)) << made;
         EXPECT_EQ(0700u, ModeOf(made));
 
-        ASSERT_EQ(0, directory.WriteNewFile("Korvel USB Driver v4.04 Setup.exe", Bytes(kPayload), kPayload.size(),
-                                            0700));
+        ASSERT_EQ(0,
+                  directory.WriteNewFile("Korvel USB Driver v4.04 Setup.exe", Bytes(kPayload), kPayload.size(), 0700));
         EXPECT_EQ(0700u, ModeOf(made / "Korvel USB Driver v4.04 Setup.exe"));
         EXPECT_EQ(kPayload, base.Read(made.filename() / "Korvel USB Driver v4.04 Setup.exe"));
     }

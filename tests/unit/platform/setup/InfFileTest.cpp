@@ -135,7 +135,8 @@ TEST(InfFile, MalformedFilesAreRefusedWithTheLine)
 TEST(WideText, RoundTripsAndReplacesInvalidSequences)
 {
     EXPECT_EQ("Ger\xC3\xA4t \xF0\x9F\x8E\xB9", ToUtf8(ToWide("Ger\xC3\xA4t \xF0\x9F\x8E\xB9")));
-    EXPECT_EQ(L"a\uFFFDb\uFFFD", ToWide("a\xC0\xAF" "b\xE2\x82"));
+    EXPECT_EQ(L"a\uFFFDb\uFFFD", ToWide("a\xC0\xAF"
+                                        "b\xE2\x82"));
     EXPECT_TRUE(EqualsIgnoringCase(L"USB\\Vid_3a7e", L"usb\\VID_3A7E"));
     EXPECT_FALSE(EqualsIgnoringCase(L"USB", L"USB1"));
 }

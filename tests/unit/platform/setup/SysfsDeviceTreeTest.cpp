@@ -92,8 +92,8 @@ TEST(SysfsDeviceTree, ReenumerationRunsUdevadmTriggerForUsb)
     TempDirectory root;
     const fs::path calls = root.Path() / "calls";
     const auto script = [&](const char* name, int status) {
-        const fs::path path = root.Write(name, "#!/bin/sh\necho \"$@\" >> " + calls.string() + "\nexit " +
-                                                   std::to_string(status) + "\n");
+        const fs::path path =
+            root.Write(name, "#!/bin/sh\necho \"$@\" >> " + calls.string() + "\nexit " + std::to_string(status) + "\n");
         ::chmod(path.c_str(), 0755);
         return path;
     };

@@ -11,15 +11,20 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
+# usage [EXIT_CODE]: 0 for --help (on standard output), 2 for a mistake.
 usage() {
-    sed -n 's/^#   //p; s/^#     //p' "$0" | sed -n '1,4p' >&2
-    exit 2
+    if [ "${1:-2}" -eq 0 ]; then
+        sed -n 's/^#   //p; s/^#     //p' "$0" | sed -n '1,4p'
+    else
+        sed -n 's/^#   //p; s/^#     //p' "$0" | sed -n '1,4p' >&2
+    fi
+    exit "${1:-2}"
 }
 selected=${1:-all}
 filter=${2:-}
 case $selected in
     all | plain | asan | tsan | thread-safety) ;;
-    -h | --help) usage ;;
+    -h | --help) usage 0 ;;
     *) echo "test.sh: unknown stage '$selected'" >&2; usage ;;
 esac
 [ $# -le 2 ] || usage
@@ -93,7 +98,8 @@ runs tsan && stage "tsan" build-tsan tests_threaded threaded -- -DCMAKE_BUILD_TY
 runs thread-safety && build_stage "thread-safety" build-tsa locking_libraries -- -DCMAKE_CXX_COMPILER=clang++ \
     -DTESSALY_THREAD_SAFETY=ON -DTESSALY_TESTS=OFF
 
-if [ -n "$filter" ] && [ $((total_passed + total_failed)) -eq 0 ] && [ ${#failed_stages[@]} -eq 0 ]; then
+if [ -n "$filter" ] && [ "$selected" != thread-safety ] && [ $((total_passed + total_failed)) -eq 0 ] &&
+    [ ${#failed_stages[@]} -eq 0 ]; then
     echo "test.sh: no test matches '$filter'"
     exit 1
 fi

@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.h' '*.cpp')
+# A missing tool or a style it cannot read must fail the check, not pass it.
+if ! clang-format --dump-config >/dev/null; then
+    echo "check-format: clang-format is missing or cannot read .clang-format"
+    exit 1
+fi
 if [ "${1:-}" = "--fix" ]; then
     clang-format -i "${files[@]}"
     exit 0

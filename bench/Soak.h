@@ -11,7 +11,11 @@
 #include "app/UpdateSession.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
+#include "sim/instrument/SimInstrument.h"
 #include "tests/support/WxEventLoop.h"
+// After the USB headers: they name ::Platform from inside Dromund, where
+// Platform would hide it.
+#include "platform/resources/Resource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -32,18 +37,43 @@ struct Footprint {
     // Of the C heap, what is allocated and not freed: a leak shows here, while
     // the resident size also moves with how the allocator keeps freed memory.
     double heapInUseKB = 0;
+    // Of that heap, what the simulated instrument keeps of every frame and
+    // display request it saw, for tests to look at: it grows with each update
+    // by design, and belongs to the instrument, not to the program.
+    double instrumentRecordsKB = 0;
     double openFiles = 0;
     // Of the open files: USB device nodes (an emulated bus keeps one for
     // each device it ever plugged) and sockets.
     double deviceNodes = 0;
     double sockets = 0;
+    // Of the open files: those the test's own USB bus keeps on its side of
+    // every device it emulated. What remains is the program's.
+    double testBusFiles = 0;
     double threads = 0;
 };
 
-inline Footprint Measure()
+inline double InstrumentRecordsKB(const Sim::CSimInstrument& simulated)
+{
+    size_t bytes = (simulated.Requests().capacity() + simulated.Replies().capacity()) * sizeof(Sim::SimFrameKind);
+    const Sim::SimDisplayLog& display = simulated.Display();
+    bytes += (display.progress.capacity() + display.progressSecond.capacity()) * sizeof(uint32_t);
+    bytes += display.texts.capacity() * sizeof(std::string);
+    for (const std::string& text : display.texts)
+        if (text.capacity() > std::string().capacity())  // beyond what fits in the string itself
+            bytes += text.capacity() + 1;
+    return static_cast<double>(bytes) / 1024;
+}
+
+template <typename Backend>
+Footprint Measure(Backend& instrument, double testBusFiles)
 {
     Footprint footprint;
-    footprint.heapInUseKB = static_cast<double>(mallinfo2().uordblks) / 1024;
+    footprint.testBusFiles = testBusFiles;
+    // Blocks the allocator mapped on their own (large ones) count as well.
+    const struct mallinfo2 heap = mallinfo2();
+    footprint.heapInUseKB = static_cast<double>(heap.uordblks + heap.hblkhd) / 1024;
+    instrument.Inspect(
+        [&](const Sim::CSimInstrument& simulated) { footprint.instrumentRecordsKB = InstrumentRecordsKB(simulated); });
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0)
@@ -92,8 +122,10 @@ inline void Require(bool done, const std::string& what)
 
 // One session on Backend (a TestSupport::IInstrumentBackend) with an
 // instrument that takes no time, plugged in when the session starts.
+// testBusFiles tells how many files the backend's own bus holds open.
 template <typename Backend>
-void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSize, int updates, int measuredFrom)
+void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSize, int updates, int measuredFrom,
+                const std::function<double(Backend&)>& testBusFiles)
 {
     constexpr std::chrono::milliseconds kStepLimit{60000};
     wxEvtHandler owner;
@@ -121,29 +153,64 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
             "the unplug was not seen" + which);
         instrument.PlugIn();
         if (update == measuredFrom)
-            first = Measure();
+            first = Measure(instrument, testBusFiles(instrument));
         if (update == updates)
-            last = Measure();
+            last = Measure(instrument, testBusFiles(instrument));
     }
     state.counters["updates"] = updates;
     state.counters["rss_KB"] = first.residentKB;
     state.counters["rss_growth_KB"] = last.residentKB - first.residentKB;
     state.counters["heap_growth_KB"] = last.heapInUseKB - first.heapInUseKB;
+    const double recordsGrowthKB = last.instrumentRecordsKB - first.instrumentRecordsKB;
+    state.counters["instrument_records_growth_KB"] = recordsGrowthKB;
     state.counters["fds"] = first.openFiles;
     state.counters["fd_growth"] = last.openFiles - first.openFiles;
+    const double testBusFileGrowth = last.testBusFiles - first.testBusFiles;
+    state.counters["test_bus_fd_growth"] = testBusFileGrowth;
+    state.counters["program_fd_growth"] = last.openFiles - first.openFiles - testBusFileGrowth;
     state.counters["device_node_growth"] = last.deviceNodes - first.deviceNodes;
     state.counters["socket_growth"] = last.sockets - first.sockets;
     state.counters["threads"] = first.threads;
     state.counters["thread_growth"] = last.threads - first.threads;
     std::printf(
         "after update %d: %.0f KB resident (%.0f KB heap in use), %.0f files (%.0f device nodes, %.0f "
-        "sockets), %.0f threads\n"
-        "after update %d: %+.0f KB (%+.0f KB heap), %+.0f files (%+.0f device nodes, %+.0f sockets), %+.0f "
-        "threads\n",
+        "sockets), %.0f threads\n",
         measuredFrom, first.residentKB, first.heapInUseKB, first.openFiles, first.deviceNodes, first.sockets,
-        first.threads, updates, last.residentKB - first.residentKB, last.heapInUseKB - first.heapInUseKB,
+        first.threads);
+    std::printf("grown by update %d:\n", updates);
+    std::printf("  resident memory %+.0f KB\n", last.residentKB - first.residentKB);
+    std::printf("  heap in use     %+.0f KB, of which %+.0f KB the simulated instrument's records\n",
+                last.heapInUseKB - first.heapInUseKB, recordsGrowthKB);
+    std::printf(
+        "  open files      %+.0f (%+.0f device nodes, %+.0f sockets), of which %+.0f the test's USB bus "
+        "keeps: %+.0f the program's\n",
         last.openFiles - first.openFiles, last.deviceNodes - first.deviceNodes, last.sockets - first.sockets,
-        last.threads - first.threads);
+        testBusFileGrowth, last.openFiles - first.openFiles - testBusFileGrowth);
+    std::printf("  threads         %+.0f\n", last.threads - first.threads);
+}
+
+// The soak of the embedded OS image on a new Backend: updates whole updates,
+// measured from the measuredFrom-th; a step that does not end is reported as
+// the benchmark's error.
+template <typename Backend>
+void Run(
+    benchmark::State& state, int updates, int measuredFrom,
+    const std::function<double(Backend&)>& testBusFiles = [](Backend&) { return 0.0; })
+{
+    TestSupport::StartWx();
+    const auto image = ::Platform::FindResource("BIN", 101);
+    if (!image) {
+        state.SkipWithError("no embedded OS image");
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            RunSession<Backend>(state, image->data, static_cast<uint32_t>(image->size), updates, measuredFrom,
+                                testBusFiles);
+        } catch (const std::runtime_error& failure) {
+            state.SkipWithError(failure.what());
+        }
+    }
 }
 
 }  // namespace Soak

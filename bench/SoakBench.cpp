@@ -6,9 +6,6 @@
 #include "Soak.h"
 
 #include "tests/support/SimulatedBusBackend.h"
-// After the USB headers: they name ::Platform from inside Dromund, where
-// Platform would hide it.
-#include "platform/resources/Resource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,15 +13,7 @@ namespace {
 
 void SoakOnTheSimulatedBus(benchmark::State& state)
 {
-    TestSupport::StartWx();
-    const auto image = Platform::FindResource("BIN", 101);
-    if (!image) {
-        state.SkipWithError("no embedded OS image");
-        return;
-    }
-    for (auto _ : state)
-        Soak::RunSession<TestSupport::CSimulatedBusBackend>(state, image->data, static_cast<uint32_t>(image->size), 100,
-                                                            10);
+    Soak::Run<TestSupport::CSimulatedBusBackend>(state, 100, 10);
 }
 
 }  // namespace

@@ -7,32 +7,16 @@
 #include "Soak.h"
 
 #include "tests/umockdev/EmulatedLibusbBackend.h"
-// After the USB headers: they name ::Platform from inside Dromund, where
-// Platform would hide it.
-#include "platform/resources/Resource.h"
 
 #include <benchmark/benchmark.h>
-
-#include <stdexcept>
 
 namespace {
 
 void SoakOnLibusb(benchmark::State& state)
 {
-    TestSupport::StartWx();
-    const auto image = Platform::FindResource("BIN", 101);
-    if (!image) {
-        state.SkipWithError("no embedded OS image");
-        return;
-    }
-    for (auto _ : state) {
-        try {
-            Soak::RunSession<UmockdevTest::CEmulatedLibusbBackend>(state, image->data,
-                                                                   static_cast<uint32_t>(image->size), 20, 10);
-        } catch (const std::runtime_error& failure) {
-            state.SkipWithError(failure.what());
-        }
-    }
+    Soak::Run<UmockdevTest::CEmulatedLibusbBackend>(state, 20, 10, [](UmockdevTest::CEmulatedLibusbBackend& backend) {
+        return 2.0 * static_cast<double>(backend.Bus().NodesKept());
+    });
 }
 
 BENCHMARK(SoakOnLibusb)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -112,4 +112,10 @@ void CEmulatedBus::DenyPermission(const Plugged& device, bool deny)
     chmod((rootDir + device.devnode).c_str(), deny ? 0 : 0666);
 }
 
+size_t CEmulatedBus::NodesKept()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return nodes.size();
+}
+
 }  // namespace UmockdevTest

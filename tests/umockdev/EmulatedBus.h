@@ -56,6 +56,9 @@ public:
     void Unplug(const Plugged& device);
     // The device node refuses to be opened for lack of permission.
     void DenyPermission(const Plugged& device, bool deny);
+    // How many devices it ever plugged: it keeps the node of each, which
+    // holds two files open (its FIFO and its ioctl socket) to the end.
+    size_t NodesKept();
 
 private:
     std::mutex lock;

@@ -1,5 +1,6 @@
 // Runs a fuzz entry point without libFuzzer: every file of the seed directory
-// given on the command line, then a fixed series of random mutations of the
+// given on the command line and every further seed file named after the
+// count of mutations (a whole OS image made at build time, say), then a fixed series of random mutations of the
 // seeds of up to 4 KiB (bit flips, truncation, inserted and overwritten
 // bytes). Deterministic, so a failure repeats; the real exploration is
 // scripts/fuzz.sh. An input that crashes is written to smoke-crash-input in
@@ -61,8 +62,14 @@ std::vector<std::vector<uint8_t>> LoadSeeds(int argc, char** argv)
     for (const auto& entry : std::filesystem::directory_iterator(argv[1]))
         paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
+    for (int extra = 3; extra < argc; ++extra)
+        paths.emplace_back(argv[extra]);
     for (const auto& path : paths) {
         std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read the seed %s\n", path.c_str());
+            std::exit(1);
+        }
         seeds.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     return seeds;
@@ -96,7 +103,7 @@ void Mutate(std::vector<uint8_t>& data, std::mt19937& random)
 
 }  // namespace
 
-// smoke SEED_DIR [MUTATIONS]
+// smoke SEED_DIR [MUTATIONS [SEED_FILE...]]
 int main(int argc, char** argv)
 {
     const int mutations = argc > 2 ? std::atoi(argv[2]) : kDefaultMutations;

@@ -38,6 +38,11 @@ void CJsonEvents::Instrument(const nlohmann::ordered_json& identity, const std::
         Emit("instrument", identity);
 }
 
+void CJsonEvents::Candidate(const nlohmann::ordered_json& identity, const std::string&)
+{
+    Emit("instrument", identity);
+}
+
 void CJsonEvents::Result(const TerminalResult& result)
 {
     nlohmann::ordered_json fields = {{"exitCode", result.exitCode}, {"outcome", result.outcome}, {"text", result.text}};

@@ -10,7 +10,8 @@
 //   {"event":"text","kind":"info"|"warning"|"error","text":...}
 //   {"event":"progress","percent":N}
 //   {"event":"state","state":N,"name":...}
-//   {"event":"instrument", the fields of --list --json}
+//   {"event":"instrument", the fields of --list --json}   (also when quiet
+//                          for each of several, before the error to choose one)
 //   {"event":"sent"|"received","frame":{...}}   (--verbose only)
 //   {"event":"result","exitCode":N,"outcome":...,"text":...,"log":PATH|null}
 // Quiet leaves only error texts and the result. Nothing follows the result.
@@ -26,6 +27,7 @@ public:
     void State(int state, const std::string& name) override;
     void Traffic(bool sent, const nlohmann::ordered_json& frame) override;
     void Instrument(const nlohmann::ordered_json& identity, const std::string& description) override;
+    void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void Result(const TerminalResult& result) override;
 
 private:

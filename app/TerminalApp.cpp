@@ -231,15 +231,9 @@ bool CTerminalApp::RefusedSeveralInstruments()
     for (const uint8_t slot : slots) {
         const std::string path = manager.GetDevicePath(slot);
         const Dromund::USB::CUSBDeviceInfo& info = *manager.GetDeviceInfo(slot);
-        if (options.json) {
-            output->Instrument(InstrumentJson(path, info), DescribeInstrumentInOneLine(path, info));
-        } else {
-            // The list is part of the error that follows: it shows where the
-            // error does, also with --quiet.
-            std::string block = DescribeInstrument(path, info);
-            block.pop_back();
-            output->Text(TextKind::Error, block);
-        }
+        std::string block = DescribeInstrument(path, info);
+        block.pop_back();
+        output->Candidate(InstrumentJson(path, info), block);
         log.Write("found", DescribeInstrumentInOneLine(path, info));
     }
     Finish(kExitChooseInstrument, "several-instruments",

@@ -84,6 +84,11 @@ void CTerminalDisplay::Instrument(const nlohmann::ordered_json&, const std::stri
         Line(out, "instrument " + description);
 }
 
+void CTerminalDisplay::Candidate(const nlohmann::ordered_json&, const std::string& description)
+{
+    Line(err, description);
+}
+
 void CTerminalDisplay::Result(const TerminalResult& result)
 {
     if (finished)

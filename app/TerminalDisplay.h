@@ -26,6 +26,7 @@ public:
     void State(int state, const std::string& name) override;
     void Traffic(bool sent, const nlohmann::ordered_json& frame) override;
     void Instrument(const nlohmann::ordered_json& identity, const std::string& description) override;
+    void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void Result(const TerminalResult& result) override;
     void Resized() override;
 

@@ -31,6 +31,10 @@ public:
     virtual void Traffic(bool sent, const nlohmann::ordered_json& frame) = 0;
     // The instrument the update is for.
     virtual void Instrument(const nlohmann::ordered_json& identity, const std::string& description) = 0;
+    // One of several instruments connected, when the user has to choose:
+    // part of the error that follows, so shown also when quiet. description
+    // may span several lines.
+    virtual void Candidate(const nlohmann::ordered_json& identity, const std::string& description) = 0;
     // The last thing shown; everything after it is dropped.
     virtual void Result(const TerminalResult& result) = 0;
     // The terminal's size changed.

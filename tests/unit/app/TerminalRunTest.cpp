@@ -295,6 +295,16 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
         EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
         EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
     }
+    {
+        RunningProgram unchosen({"--cli", "--json", "--quiet", "--simulate=instruments=2"}, SeparateStreams());
+        EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
+        std::vector<std::string> serials;
+        for (const nlohmann::json& event : JsonLines(unchosen.Output()))
+            if (event["event"] == "instrument")
+                serials.push_back(event["serialNumber"].get<std::string>());
+        EXPECT_EQ((std::vector<std::string>{"TSY-0245-0001", "TSY-0245-0002"}), serials) << unchosen.Output();
+        EXPECT_EQ("several-instruments", JsonLines(unchosen.Output()).back()["outcome"]);
+    }
 
     RunningProgram chosen({"--cli", "--simulate=instruments=2,reboot-ms=100", "--serial", "TSY-0245-0002"});
     EXPECT_EQ(0, chosen.WaitForExit(kRunTimeoutMs)) << chosen.Output();

@@ -11,6 +11,7 @@
 
 #include "tests/support/MockLogind.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ThrownBy.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/unit/usb/SimInstruments.h"
 
@@ -178,12 +179,8 @@ TEST_F(ManagerOnLibusb, AnInterfaceClaimedByAnotherProgramIsAccessDenied)
     std::unique_ptr<Platform::USB::IDeviceFile> otherProgram;
     ASSERT_EQ(0, host->Open(device.InterfacePath(), Platform::USB::OpenAccess::ReadWrite, &otherProgram));
     UsbTest::CStreamLog stream;
-    try {
-        manager->OpenPort(0, &stream);
-        ADD_FAILURE() << "opened a device another program holds";
-    } catch (const XUSBException& failure) {
-        EXPECT_EQ(ResultDeviceBusy, failure.GetResult().code);
-    }
+    EXPECT_EQ(ResultDeviceBusy, TestSupport::ThrownBy([&] { manager->OpenPort(0, &stream); }).code)
+        << "opened a device another program holds";
     EXPECT_EQ("device error 0: 2/" + std::to_string(EBUSY), factory.Lines().back());
     EXPECT_TRUE(manager->GetDeviceInfo(0)->IsInUse());
 

@@ -61,8 +61,10 @@ public:
     const Backend& GetBackend() const { return backend; }
 
     // Builds the chain: the factory scans, the port waits for the instrument.
+    // On a started session it lets go of the instrument first, as Stop does.
     void Start(const SessionReports& reports)
     {
+        Stop();
         chain.emplace(backend.Host(), backend.Power(), owner, filter, reports);
     }
     // Lets go of the instrument and drops the chain.

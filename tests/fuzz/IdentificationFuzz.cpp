@@ -8,8 +8,9 @@
 // manager announces must be one the program can talk to:
 // - its texts are whole UTF-8 without control characters;
 // - on the WinUSB generation its IDs are those of a whole device
-//   descriptor, its maker and name are not empty, and its buffer size can
-//   carry a frame the host can read (18 to 49,152 bytes).
+//   descriptor (whose length and type bytes say so), its maker and name are
+//   not empty and came from string descriptors (type byte 3), and its buffer
+//   size can carry a frame the host can read (18 to 49,152 bytes).
 //
 // Input: flags (1): bits 0-2 the driver row (modulo the table), bits 3-4
 // the open error (none, EBUSY, EACCES, ENOENT), bit 5 the legacy name query
@@ -57,8 +58,9 @@ struct Answer {
 };
 
 // A device whose answers on endpoint 0 are the input's, in the order the
-// host asks; it remembers the device descriptor and request 8's answer it
-// gave, so that the host's record can be checked against them.
+// host asks; it remembers the device descriptor, the string descriptors and
+// request 8's answer it gave, so that the host's record can be checked
+// against them.
 class CFuzzedDevice : public Sim::ISimDeviceBehaviour {
 public:
     CFuzzedDevice(Sim::SimDeviceIdentity identity, std::vector<Answer> answers)
@@ -80,6 +82,8 @@ public:
         answer->resize(std::min<size_t>(answer->size(), setup.length));
         if (setup.requestType == kRequestTypeStandardToDevice && setup.value == kDescriptorDevice)
             deviceDescriptor = *answer;
+        if (setup.requestType == kRequestTypeStandardToDevice && (setup.value & 0xFF00) == kDescriptorString)
+            stringDescriptors[setup.value & 0xFF] = *answer;
         if (setup.requestType == kRequestTypeVendorToDevice && setup.request == 8)
             bufferSizeAnswer = *answer;
         return 0;
@@ -91,6 +95,12 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock);
         return deviceDescriptor;
+    }
+    // The string descriptor given for index; empty when none was asked.
+    std::vector<uint8_t> StringDescriptor(uint8_t index) const
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return stringDescriptors[index];
     }
     std::vector<uint8_t> BufferSizeAnswer() const
     {
@@ -104,6 +114,7 @@ private:
     mutable std::mutex lock;
     size_t next = 0;
     std::vector<uint8_t> deviceDescriptor;
+    std::vector<uint8_t> stringDescriptors[256];
     std::vector<uint8_t> bufferSizeAnswer;
 };
 
@@ -161,12 +172,18 @@ void CheckAnnounced(const Dromund::USB::CUSBDeviceInfo& info, const CFuzzedDevic
     if (!winUSB || info.IsLimitedDriver())
         return;
     const std::vector<uint8_t> descriptor = device.DeviceDescriptor();
-    Require(descriptor.size() == kDeviceDescriptorSize, "announced after a whole device descriptor");
+    Require(descriptor.size() == kDeviceDescriptorSize && descriptor[0] == kDeviceDescriptorSize &&
+                descriptor[1] == kDescriptorDevice >> 8,
+            "announced after a whole device descriptor");
     Require(info.GetVendorId() == (descriptor[8] | descriptor[9] << 8) && info.GetVendorId() != 0,
             "the vendor ID is the descriptor's");
     Require(info.GetProductId() == (descriptor[10] | descriptor[11] << 8) && info.GetProductId() != 0,
             "the product ID is the descriptor's");
     Require(!info.GetManufacturer().empty() && !info.GetDescription().empty(), "an announced device is named");
+    for (const uint8_t index : {descriptor[14], descriptor[15]}) {
+        const std::vector<uint8_t> given = device.StringDescriptor(index);
+        Require(given.size() >= 2 && given[1] == kDescriptorString >> 8, "its names came from string descriptors");
+    }
     const std::vector<uint8_t> answer = device.BufferSizeAnswer();
     Require(answer.size() == 4 && info.GetBufferSize() == static_cast<uint32_t>(answer[0] | answer[1] << 8 |
                                                                                 answer[2] << 16 | answer[3] << 24),

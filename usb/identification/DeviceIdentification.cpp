@@ -89,7 +89,11 @@ size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)
 {
     SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor, kDescriptorDevice, 0, kDeviceDescriptorSize};
     size_t transferred = 0;
-    return control(setup, descriptor, &transferred) == 0 ? transferred : 0;
+    if (control(setup, descriptor, &transferred) != 0 || transferred < 2)
+        return 0;
+    // Bytes that do not call themselves a device descriptor are not read as one.
+    const bool isDeviceDescriptor = descriptor[0] == kDeviceDescriptorSize && descriptor[1] == kDescriptorDevice >> 8;
+    return isDeviceDescriptor ? transferred : 0;
 }
 
 int QueryDeviceCapabilities(IUSBHost& host, IFactoryCallback& listener, const std::string& path,

@@ -49,7 +49,8 @@ bool AskVendorValue(const ControlChannel& control, uint8_t requestType, uint8_t 
 bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize);
 
 // The device descriptor (18 bytes asked); the byte count that came back, or
-// 0 when the request failed.
+// 0 when the request failed or the answer's length and type bytes are not
+// those of a device descriptor.
 size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)[18]);
 
 // Both return Identified, IdentificationNotOpened or IdentificationIncomplete.

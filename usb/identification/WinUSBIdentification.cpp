@@ -15,15 +15,17 @@ using namespace Platform::USB;
 
 constexpr uint16_t kStringRequestLength = 255;
 
-// Empty unless the answer is a well-formed descriptor: at least one
-// character, its length byte equal to the count received, and even.
+// Empty unless the answer is a well-formed string descriptor: at least one
+// character, its length byte equal to the count received, and even, and its
+// type byte that of a string.
 std::string ReadString(const ControlChannel& control, uint8_t index)
 {
     uint8_t answer[kStringRequestLength] = {};
     SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor,
                       static_cast<uint16_t>(kDescriptorString + index), kLanguageEnglishUS, kStringRequestLength};
     size_t count = 0;
-    if (control(setup, answer, &count) != 0 || count < 3 || count != answer[0] || count % 2 != 0)
+    if (control(setup, answer, &count) != 0 || count < 3 || count != answer[0] || count % 2 != 0 ||
+        answer[1] != kDescriptorString >> 8)
         return {};
     return DecodeUtf16Le(answer + 2, count - 2);
 }

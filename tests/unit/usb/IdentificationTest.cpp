@@ -153,6 +153,37 @@ TEST_F(Identification, WinUSBDeviceDescriptorFailureLeavesTheTableDefaults)
     EXPECT_EQ("Control", info.GetInterfaceType());
 }
 
+TEST_F(Identification, BytesThatAreNotTheDescriptorAskedForAreNotReadAsOne)
+{
+    const std::vector<uint8_t> device = {18,   1,    0x00, 0x02, 0xFF, 0, 0, 64, 0x7E,
+                                         0x3A, 0x38, 0,    0x00, 0x01, 1, 2, 3,  1};
+    struct Case {
+        const char* what;
+        uint16_t value;  // the descriptor request answered
+        std::vector<uint8_t> answer;
+        int productId;  // the table's default unless the descriptor was taken
+        const char* description;
+    };
+    std::vector<uint8_t> wrongLength = device;
+    wrongLength[0] = 0;
+    std::vector<uint8_t> wrongType = device;
+    wrongType[1] = 0x42;
+    const Case cases[] = {
+        {"device descriptor with length byte 0", 0x0100, wrongLength, 3, "WinUSB Driver"},
+        {"device descriptor of another type", 0x0100, wrongType, 3, "WinUSB Driver"},
+        {"product string of another type", 0x0302, Bytes({6, 0x99, 'A', 0, 'B', 0}), 0x38, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = MakeInstrument();
+        model->OverrideAnswer(kRequestTypeStandardToDevice, 6, c.value, c.answer);
+        PluggedDevice plugged = PlugWinUSB(bus, model);
+        EXPECT_EQ(IdentificationIncomplete, IdentifyWinUSB(plugged));
+        EXPECT_EQ(c.productId, info.GetProductId());
+        EXPECT_EQ(c.description, info.GetDescription());
+    }
+}
+
 TEST_F(Identification, RefusedOpensAndUnservedClasses)
 {
     PluggedDevice denied = PlugWinUSB(bus);

@@ -8,6 +8,8 @@
 // - "Update completed successfully." only after the whole image went out
 //   unchanged, the transfer was closed with its checksum, the instrument was
 //   rebooted into its OS and came back with the image's version and build;
+//   and the application (which logs the success and gives the terminal its
+//   exit code) hears of a finished update only right after that text;
 // - every state that waits for a reply has its reply timer running (the
 //   reboots and the reconnects wait for the instrument instead);
 // - a disconnect ends the update (the engine is idle, or stopped so that
@@ -31,6 +33,7 @@
 #include "engine/Progress.h"
 #include "engine/UIProtocol.h"
 #include "engine/UpdateEngine.h"
+#include "engine/UpdateFinished.h"
 #include "osimage/BinFileWriter.h"
 #include "osimage/CabFileWriter.h"
 #include "osimage/SectionChecksum.h"
@@ -38,6 +41,7 @@
 #include "tests/support/RecordingPort.h"
 #include "tests/support/WxEventLoop.h"
 
+#include <wx/app.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -134,6 +138,12 @@ public:
         Require(connectedWithImageVersion, "success only when the instrument came back with the image's version");
         rebootedAfterTransfer = false;
         transferClosed = false;
+        successShown = true;
+    }
+    void OnUpdateFinished()
+    {
+        Require(successShown, "the application hears of a finished update only after its success was shown");
+        successShown = false;
     }
     void ShowStatus(const wxString&) override {}
     void ShowImageVersion(const wxString&) override {}
@@ -156,6 +166,21 @@ private:
     bool transferClosed = false;
     bool rebootedAfterTransfer = false;
     bool connectedWithImageVersion = false;
+    bool successShown = false;
+};
+
+// The application object, as the window's and the terminal's: the engine
+// tells it how an update ended.
+class CWatchingApp : public wxAppConsole, public IUpdateFinished {
+public:
+    void UpdateFinished() override
+    {
+        if (watch)
+            watch->OnUpdateFinished();
+    }
+    void UpdateFailed() override {}
+
+    static inline CUpdateWatch* watch = nullptr;
 };
 
 bool IsRunning(const wxTimer* timer)
@@ -183,7 +208,11 @@ public:
         port.onSent = [this](const std::vector<uint8_t>& frame) { watch.OnFrameSent(frame); };
         const std::vector<uint8_t>& image = Image();
         Require(engine.ValidateImage(image.data(), static_cast<uint32_t>(image.size())), "the image is valid");
+        CWatchingApp::watch = &watch;
     }
+    ~CUpdateRun() { CWatchingApp::watch = nullptr; }
+    CUpdateRun(const CUpdateRun&) = delete;
+    CUpdateRun& operator=(const CUpdateRun&) = delete;
 
     void Step(CFuzzInput& script)
     {
@@ -230,11 +259,15 @@ public:
     {
         if (!port.IsOpen())
             return;
+        const int before = engine.GetState();
         port.Disconnect();
         const int state = engine.GetState();
-        Require(state == CUpdateEngine::Idle || state == CUpdateEngine::Stopped ||
-                    state == CUpdateEngine::AwaitUpdateModeReconnect || state == CUpdateEngine::AwaitFinalReconnect,
-                "a disconnect ends the update, unless it is a reboot's");
+        if (CUpdateEngine::AwaitsReturn(before))
+            Require(state == CUpdateEngine::AwaitUpdateModeReconnect || state == CUpdateEngine::AwaitFinalReconnect,
+                    "a reboot's disconnect waits for the instrument to return");
+        else
+            Require(state == CUpdateEngine::Idle || state == CUpdateEngine::Stopped,
+                    "a disconnect ends the update, unless it is a reboot's");
     }
 
 private:
@@ -313,6 +346,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
+        wxAppConsole::SetInstance(new CWatchingApp);
         TestSupport::StartWx();
         CITProtocol::SetPauseAfterEraseMsForTests(0);
         return true;

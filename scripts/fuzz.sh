@@ -27,7 +27,10 @@ case $target in
     fuzz_osimage)
         max_len=2097152                     # a whole OS image; the program's own one seeds it
         cmake --build "$dir" --target tessaly_reference_image
-        seeds+=("$dir/osimage/reference") ;;
+        # libFuzzer takes directories: the image alone in one of its own.
+        mkdir -p "$dir/osimage-seed"
+        cp "$dir/osimage/reference/tessaly-os.bin" "$dir/osimage-seed/"
+        seeds+=("$dir/osimage-seed") ;;
     fuzz_inf) max_len=65536 ;;              # a whole driver package's INF file
     fuzz_replies) max_len=65536 ;;          # a whole update, and a largest frame besides
     fuzz_identification) max_len=4096 ;;    # every descriptor and answer of one device

@@ -52,15 +52,22 @@ struct Footprint {
     double threads = 0;
 };
 
+// What the allocator holds for one block, as the heap figure counts it: its
+// usable size and its header. Nothing for a null block.
+inline size_t HeldFor(const void* block)
+{
+    return block ? malloc_usable_size(const_cast<void*>(block)) + sizeof(size_t) : 0;
+}
+
 inline double InstrumentRecordsKB(const Sim::CSimInstrument& simulated)
 {
-    size_t bytes = (simulated.Requests().capacity() + simulated.Replies().capacity()) * sizeof(Sim::SimFrameKind);
     const Sim::SimDisplayLog& display = simulated.Display();
-    bytes += (display.progress.capacity() + display.progressSecond.capacity()) * sizeof(uint32_t);
-    bytes += display.texts.capacity() * sizeof(std::string);
+    size_t bytes = HeldFor(simulated.Requests().data()) + HeldFor(simulated.Replies().data()) +
+                   HeldFor(display.progress.data()) + HeldFor(display.progressSecond.data()) +
+                   HeldFor(display.texts.data());
     for (const std::string& text : display.texts)
         if (text.capacity() > std::string().capacity())  // beyond what fits in the string itself
-            bytes += text.capacity() + 1;
+            bytes += HeldFor(text.data());
     return static_cast<double>(bytes) / 1024;
 }
 
@@ -120,12 +127,20 @@ inline void Require(bool done, const std::string& what)
         throw std::runtime_error(what);
 }
 
+// What the backend's own USB bus keeps, for the soak to count apart.
+template <typename Backend>
+struct TestBusShare {
+    // The files it holds open.
+    std::function<double(Backend&)> files = [](Backend&) { return 0.0; };
+    // Whose is the heap's growth beyond the simulated instrument's records.
+    const char* restOfHeap = "the program's";
+};
+
 // One session on Backend (a TestSupport::IInstrumentBackend) with an
 // instrument that takes no time, plugged in when the session starts.
-// testBusFiles tells how many files the backend's own bus holds open.
 template <typename Backend>
 void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSize, int updates, int measuredFrom,
-                const std::function<double(Backend&)>& testBusFiles)
+                const TestBusShare<Backend>& testBus)
 {
     constexpr std::chrono::milliseconds kStepLimit{60000};
     wxEvtHandler owner;
@@ -151,11 +166,12 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
         Require(
             TestSupport::RunEventLoopUntil([&] { return !session.Port()->IsOpen() && !progress.enabled; }, kStepLimit),
             "the unplug was not seen" + which);
-        instrument.PlugIn();
+        // Measured while nothing is plugged in and nothing is on its way.
         if (update == measuredFrom)
-            first = Measure(instrument, testBusFiles(instrument));
+            first = Measure(instrument, testBus.files(instrument));
         if (update == updates)
-            last = Measure(instrument, testBusFiles(instrument));
+            last = Measure(instrument, testBus.files(instrument));
+        instrument.PlugIn();
     }
     state.counters["updates"] = updates;
     state.counters["rss_KB"] = first.residentKB;
@@ -163,6 +179,7 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
     state.counters["heap_growth_KB"] = last.heapInUseKB - first.heapInUseKB;
     const double recordsGrowthKB = last.instrumentRecordsKB - first.instrumentRecordsKB;
     state.counters["instrument_records_growth_KB"] = recordsGrowthKB;
+    state.counters["other_heap_growth_KB"] = last.heapInUseKB - first.heapInUseKB - recordsGrowthKB;
     state.counters["fds"] = first.openFiles;
     state.counters["fd_growth"] = last.openFiles - first.openFiles;
     const double testBusFileGrowth = last.testBusFiles - first.testBusFiles;
@@ -179,8 +196,9 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
         first.threads);
     std::printf("grown by update %d:\n", updates);
     std::printf("  resident memory %+.0f KB\n", last.residentKB - first.residentKB);
-    std::printf("  heap in use     %+.0f KB, of which %+.0f KB the simulated instrument's records\n",
-                last.heapInUseKB - first.heapInUseKB, recordsGrowthKB);
+    std::printf("  heap in use     %+.0f KB: %+.0f KB the simulated instrument's records, %+.0f KB %s\n",
+                last.heapInUseKB - first.heapInUseKB, recordsGrowthKB,
+                last.heapInUseKB - first.heapInUseKB - recordsGrowthKB, testBus.restOfHeap);
     std::printf(
         "  open files      %+.0f (%+.0f device nodes, %+.0f sockets), of which %+.0f the test's USB bus "
         "keeps: %+.0f the program's\n",
@@ -193,9 +211,7 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
 // measured from the measuredFrom-th; a step that does not end is reported as
 // the benchmark's error.
 template <typename Backend>
-void Run(
-    benchmark::State& state, int updates, int measuredFrom,
-    const std::function<double(Backend&)>& testBusFiles = [](Backend&) { return 0.0; })
+void Run(benchmark::State& state, int updates, int measuredFrom, const TestBusShare<Backend>& testBus = {})
 {
     TestSupport::StartWx();
     const auto image = ::Platform::FindResource("BIN", 101);
@@ -205,8 +221,7 @@ void Run(
     }
     for (auto _ : state) {
         try {
-            RunSession<Backend>(state, image->data, static_cast<uint32_t>(image->size), updates, measuredFrom,
-                                testBusFiles);
+            RunSession<Backend>(state, image->data, static_cast<uint32_t>(image->size), updates, measuredFrom, testBus);
         } catch (const std::runtime_error& failure) {
             state.SkipWithError(failure.what());
         }

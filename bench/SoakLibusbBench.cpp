@@ -14,9 +14,14 @@ namespace {
 
 void SoakOnLibusb(benchmark::State& state)
 {
-    Soak::Run<UmockdevTest::CEmulatedLibusbBackend>(state, 20, 10, [](UmockdevTest::CEmulatedLibusbBackend& backend) {
+    Soak::TestBusShare<UmockdevTest::CEmulatedLibusbBackend> emulatedBus;
+    emulatedBus.files = [](UmockdevTest::CEmulatedLibusbBackend& backend) {
         return 2.0 * static_cast<double>(backend.Bus().NodesKept());
-    });
+    };
+    // The nodes it keeps hold memory too (their URB and client records, and
+    // umockdev's), which no figure separates from the program's.
+    emulatedBus.restOfHeap = "the program's, libusb's and the emulated bus's nodes' together";
+    Soak::Run<UmockdevTest::CEmulatedLibusbBackend>(state, 20, 10, emulatedBus);
 }
 
 BENCHMARK(SoakOnLibusb)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -318,6 +318,8 @@ private:
              display->GetState() == CUIProtocol::AwaitEnd);
         switch (transfer->GetState()) {
         case CITProtocol::Failed:
+            // The failure has been shown, with the request to unplug the
+            // instrument and plug it in again: the engine waits for that.
             break;
         case CITProtocol::AwaitUIInfo:
         case CITProtocol::Done:

@@ -117,6 +117,11 @@ def inf():
         section += 1
     text = "\r\n".join(lines).encode("ascii")
     write("inf", "largest_driver.inf", text[:LARGEST_INF])
+    # The same in UTF-16 with its byte order mark, as Windows tools write INF files.
+    utf16 = b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le")
+    write("inf", "largest_driver_utf16.inf", utf16[:LARGEST_INF])
+    one_line = ("[Strings]\r\nName=\"" + "x" * LARGEST_INF).encode("ascii")
+    write("inf", "largest_single_line.inf", one_line[:LARGEST_INF])
 
 
 # fuzz_identification: see tests/fuzz/IdentificationFuzz.cpp for the input.
@@ -169,6 +174,14 @@ def identification():
     largest = winusb_device(strings=long_strings)
     largest += answer(bytes(range(255))) * ((LARGEST_DEVICE - len(largest)) // 257)
     write("identification", "largest_device", largest + bytes(LARGEST_DEVICE - len(largest)))
+    legacy = legacy_device(1, b"K" * 31)
+    legacy += answer(bytes(range(255))) * ((LARGEST_DEVICE - len(legacy)) // 257)
+    write("identification", "largest_legacy_device", legacy + bytes(LARGEST_DEVICE - len(legacy)))
+    # Every endpoint the input can list, then answers that run out mid-device.
+    every_pipe = bytes([0, 0, 7]) + bytes([0x81, 3, 0x40, 0]) * 7 + bytes([0])
+    cut = every_pipe + answer(device_descriptor())
+    cut += answer(b"\xff" * 255, 1) * ((LARGEST_DEVICE - len(cut)) // 257)
+    write("identification", "largest_device_with_every_endpoint", cut + b"\xff" * (LARGEST_DEVICE - len(cut)))
 
 
 if __name__ == "__main__":

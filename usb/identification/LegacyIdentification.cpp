@@ -52,12 +52,19 @@ public:
     // The string whose index the control names: its first two bytes tell the
     // descriptor's length, then the whole descriptor is read; each UTF-16
     // character's low byte is the single-byte text the driver family uses.
+    // Index 0 names no string (it is the language table): the text is empty.
+    // An answer that is not a whole string descriptor (its length byte the
+    // count received, even, its type byte that of a string) is a failure.
     bool String(uint32_t indexControl, std::string* text)
     {
         uint8_t index = 0;
         size_t returned = 0;
         if (!Ask(indexControl, &index, 1, &returned) || returned != 1)
             return false;
+        if (index == 0) {
+            text->clear();
+            return true;
+        }
         uint16_t value = static_cast<uint16_t>(kDescriptorString + index);
         uint8_t head[2] = {};
         size_t count = 0;
@@ -66,7 +73,8 @@ public:
             return false;
         uint8_t descriptor[255] = {};
         SetupPacket whole{kRequestTypeStandardToDevice, kRequestGetDescriptor, value, kLanguageEnglishUS, head[0]};
-        if (control(whole, descriptor, &count) != 0 || count == 0)
+        if (control(whole, descriptor, &count) != 0 || count < 2 || count != descriptor[0] || count % 2 != 0 ||
+            descriptor[1] != kDescriptorString >> 8)
             return false;
         uint8_t lowBytes[127] = {};
         size_t characters = 0;

@@ -17,9 +17,12 @@ constexpr uint16_t kStringRequestLength = 255;
 
 // Empty unless the answer is a well-formed string descriptor: at least one
 // character, its length byte equal to the count received, and even, and its
-// type byte that of a string.
+// type byte that of a string. Index 0 names no string: it is the language
+// table, not a text.
 std::string ReadString(const ControlChannel& control, uint8_t index)
 {
+    if (index == 0)
+        return {};
     uint8_t answer[kStringRequestLength] = {};
     SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor,
                       static_cast<uint16_t>(kDescriptorString + index), kLanguageEnglishUS, kStringRequestLength};

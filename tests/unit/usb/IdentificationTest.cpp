@@ -159,27 +159,36 @@ TEST_F(Identification, BytesThatAreNotTheDescriptorAskedForAreNotReadAsOne)
                                          0x3A, 0x38, 0,    0x00, 0x01, 1, 2, 3,  1};
     struct Case {
         const char* what;
+        bool legacy;
         uint16_t value;  // the descriptor request answered
         std::vector<uint8_t> answer;
-        int productId;  // the table's default unless the descriptor was taken
+        // The table's defaults stay where the device's answer was not taken.
+        int productId;
+        const char* manufacturer;
         const char* description;
     };
     std::vector<uint8_t> wrongLength = device;
     wrongLength[0] = 0;
     std::vector<uint8_t> wrongType = device;
     wrongType[1] = 0x42;
+    std::vector<uint8_t> noMaker = device;
+    noMaker[14] = 0;  // index 0 is the language table, no text
+    const std::vector<uint8_t> notAString = Bytes({6, 0x99, 'A', 0, 'B', 0});
     const Case cases[] = {
-        {"device descriptor with length byte 0", 0x0100, wrongLength, 3, "WinUSB Driver"},
-        {"device descriptor of another type", 0x0100, wrongType, 3, "WinUSB Driver"},
-        {"product string of another type", 0x0302, Bytes({6, 0x99, 'A', 0, 'B', 0}), 0x38, ""},
+        {"device descriptor with length byte 0", false, 0x0100, wrongLength, 3, "Korvel", "WinUSB Driver"},
+        {"device descriptor of another type", false, 0x0100, wrongType, 3, "Korvel", "WinUSB Driver"},
+        {"product string of another type", false, 0x0302, notAString, 0x38, "Korvel", ""},
+        {"no manufacturer string", false, 0x0100, noMaker, 0x38, "", "Aurin Tessaly"},
+        {"legacy product string of another type", true, 0x0302, notAString, 7, "K\xC3\xB6rvel", "Aurin Tessera"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto model = MakeInstrument();
+        auto model = c.legacy ? MakeLegacyInstrument() : MakeInstrument();
         model->OverrideAnswer(kRequestTypeStandardToDevice, 6, c.value, c.answer);
-        PluggedDevice plugged = PlugWinUSB(bus, model);
-        EXPECT_EQ(IdentificationIncomplete, IdentifyWinUSB(plugged));
+        PluggedDevice plugged = c.legacy ? PlugLegacy(bus, 3, model) : PlugWinUSB(bus, model);
+        EXPECT_EQ(IdentificationIncomplete, c.legacy ? IdentifyLegacy(plugged, 3) : IdentifyWinUSB(plugged));
         EXPECT_EQ(c.productId, info.GetProductId());
+        EXPECT_EQ(c.manufacturer, info.GetManufacturer());
         EXPECT_EQ(c.description, info.GetDescription());
     }
 }

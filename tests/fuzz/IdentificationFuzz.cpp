@@ -83,7 +83,7 @@ public:
         if (setup.requestType == kRequestTypeStandardToDevice && setup.value == kDescriptorDevice)
             deviceDescriptor = *answer;
         if (setup.requestType == kRequestTypeStandardToDevice && (setup.value & 0xFF00) == kDescriptorString)
-            stringDescriptors[setup.value & 0xFF] = *answer;
+            stringDescriptors.push_back(*answer);
         if (setup.requestType == kRequestTypeVendorToDevice && setup.request == 8)
             bufferSizeAnswer = *answer;
         return 0;
@@ -96,11 +96,11 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         return deviceDescriptor;
     }
-    // The string descriptor given for index; empty when none was asked.
-    std::vector<uint8_t> StringDescriptor(uint8_t index) const
+    // The string descriptors given, in the order they were asked.
+    std::vector<std::vector<uint8_t>> StringDescriptors() const
     {
         std::lock_guard<std::mutex> guard(lock);
-        return stringDescriptors[index];
+        return stringDescriptors;
     }
     std::vector<uint8_t> BufferSizeAnswer() const
     {
@@ -114,7 +114,7 @@ private:
     mutable std::mutex lock;
     size_t next = 0;
     std::vector<uint8_t> deviceDescriptor;
-    std::vector<uint8_t> stringDescriptors[256];
+    std::vector<std::vector<uint8_t>> stringDescriptors;
     std::vector<uint8_t> bufferSizeAnswer;
 };
 
@@ -180,10 +180,13 @@ void CheckAnnounced(const Dromund::USB::CUSBDeviceInfo& info, const CFuzzedDevic
     Require(info.GetProductId() == (descriptor[10] | descriptor[11] << 8) && info.GetProductId() != 0,
             "the product ID is the descriptor's");
     Require(!info.GetManufacturer().empty() && !info.GetDescription().empty(), "an announced device is named");
-    for (const uint8_t index : {descriptor[14], descriptor[15]}) {
-        const std::vector<uint8_t> given = device.StringDescriptor(index);
-        Require(given.size() >= 2 && given[1] == kDescriptorString >> 8, "its names came from string descriptors");
-    }
+    // The maker's and the name's are the first two strings asked.
+    const std::vector<std::vector<uint8_t>> strings = device.StringDescriptors();
+    Require(strings.size() >= 2, "its names were asked for");
+    for (size_t i = 0; i < 2; ++i)
+        Require(strings[i].size() >= 2 && strings[i][0] == strings[i].size() && strings[i].size() % 2 == 0 &&
+                    strings[i][1] == kDescriptorString >> 8,
+                "its names came from whole string descriptors");
     const std::vector<uint8_t> answer = device.BufferSizeAnswer();
     Require(answer.size() == 4 && info.GetBufferSize() == static_cast<uint32_t>(answer[0] | answer[1] << 8 |
                                                                                 answer[2] << 16 | answer[3] << 24),

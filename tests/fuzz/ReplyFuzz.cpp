@@ -145,6 +145,8 @@ public:
         Require(successShown, "the application hears of a finished update only after its success was shown");
         successShown = false;
     }
+    // Between steps: a success shown has been told to the application.
+    void CheckSuccessTold() const { Require(!successShown, "a success shown is told to the application at once"); }
     void ShowStatus(const wxString&) override {}
     void ShowImageVersion(const wxString&) override {}
     void EnableUpdate(bool) override {}
@@ -253,6 +255,7 @@ public:
             break;
         }
         CheckWaitsHaveTimers();
+        watch.CheckSuccessTold();
     }
 
     void Disconnect()
@@ -262,9 +265,13 @@ public:
         const int before = engine.GetState();
         port.Disconnect();
         const int state = engine.GetState();
-        if (CUpdateEngine::AwaitsReturn(before))
-            Require(state == CUpdateEngine::AwaitUpdateModeReconnect || state == CUpdateEngine::AwaitFinalReconnect,
-                    "a reboot's disconnect waits for the instrument to return");
+        if (before == CUpdateEngine::RebootingToUpdate)
+            Require(state == CUpdateEngine::AwaitUpdateModeReconnect,
+                    "a disconnect while rebooting into update mode "
+                    "waits for the instrument in update mode");
+        else if (before == CUpdateEngine::RebootingToOS)
+            Require(state == CUpdateEngine::AwaitFinalReconnect,
+                    "a disconnect while rebooting into the OS waits for the instrument's OS");
         else
             Require(state == CUpdateEngine::Idle || state == CUpdateEngine::Stopped,
                     "a disconnect ends the update, unless it is a reboot's");

@@ -133,7 +133,7 @@ struct TestBusShare {
     // The files it holds open.
     std::function<double(Backend&)> files = [](Backend&) { return 0.0; };
     // Whose is the heap's growth beyond the simulated instrument's records.
-    const char* restOfHeap = "the program's";
+    const char* restOfHeap = "the rest (the program's, the simulated bus's, the libraries')";
 };
 
 // One session on Backend (a TestSupport::IInstrumentBackend) with an

@@ -24,34 +24,39 @@ OWNERS = [
     ("libusb", r"^libusb|^usbi_|^op_|^linux_"),
     ("the program", r"^(Dromund|Kappel|Platform)::|^C[A-Z]\w*::|^Soak::|^TestSupport::"),
 ]
-PASS_THROUGH = r"^(std::|__gnu_cxx::|operator new|malloc|calloc|realloc|g_|__libc|_dl_|0x)"
+# The allocator, containers, strings and events of the libraries: the code
+# that called them owns what they hold.
+PASS_THROUGH = r"^(std::|__gnu_cxx::|operator new|malloc|calloc|realloc|g_|__libc|_dl_|0x|wx)"
 
 
 def function_name(frame):
     """The frame's qualified function name, without template arguments,
     return type, parameters or where it is."""
     frame = re.sub(r" \((in |[^()]*:\d+\)).*$", "", frame)
+    frame = frame.replace("(anonymous namespace)::", "")
     while re.search(r"<[^<>]*>", frame):
         frame = re.sub(r"<[^<>]*>", "", frame)
     frame = frame.split("(")[0].strip()
     return frame.split(" ")[-1]
 
 
-# A frame without a name belongs to its library, when that is one of these.
+# A frame without a name belongs to its library, when that is one of these;
+# in the profiled binary itself nothing tells whose it is.
 LIBRARY_OWNERS = [
     ("the test's bus and simulated instrument", r"/libumockdev"),
     ("libusb", r"/libusb-"),
+    ("elsewhere: an unnamed frame of the profiled binary (profile a build with debug information)", r"/bench/"),
 ]
 
 
-# The protocol code is shared: run on the simulated instrument's thread, it
-# is the instrument's.
-INSTRUMENT_THREAD = r"Sim::CSimInstrumentThread::Run"
+# The protocol code is shared: when the simulated instrument decodes what it
+# received with it, it is the instrument's.
+INSTRUMENT_DECODING = r"Sim::CSimInstrument::Handle"
 
 
 def owner(stack):
     found = innermost_owner(stack)
-    if found == "the program" and any(re.search(INSTRUMENT_THREAD, frame) for frame in stack):
+    if found == "the program" and any(re.search(INSTRUMENT_DECODING, frame) for frame in stack):
         return "the test's bus and simulated instrument"
     return found
 

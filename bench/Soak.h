@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -69,6 +70,33 @@ inline double InstrumentRecordsKB(const Sim::CSimInstrument& simulated)
         if (text.capacity() > std::string().capacity())  // beyond what fits in the string itself
             bytes += HeldFor(text.data());
     return static_cast<double>(bytes) / 1024;
+}
+
+inline double OpenFileCount()
+{
+    return static_cast<double>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Some files close a moment after the unplug has been seen (libusb's handle
+// of the device, the emulated bus's side of it): the count is taken once it
+// has held still for a while.
+inline void WaitForOpenFilesToSettle()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kStill{200};
+    double count = OpenFileCount();
+    Clock::time_point since = Clock::now();
+    TestSupport::RunEventLoopUntil(
+        [&] {
+            const double now = OpenFileCount();
+            if (now != count) {
+                count = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since >= kStill;
+        },
+        std::chrono::milliseconds(5000));
 }
 
 template <typename Backend>
@@ -167,6 +195,8 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
             TestSupport::RunEventLoopUntil([&] { return !session.Port()->IsOpen() && !progress.enabled; }, kStepLimit),
             "the unplug was not seen" + which);
         // Measured while nothing is plugged in and nothing is on its way.
+        if (update == measuredFrom || update == updates)
+            WaitForOpenFilesToSettle();
         if (update == measuredFrom)
             first = Measure(instrument, testBus.files(instrument));
         if (update == updates)

@@ -29,4 +29,9 @@ CInstrumentChain::CInstrumentChain(Platform::USB::IUSBHost& host, Platform::IPow
     });
 }
 
-CInstrumentChain::~CInstrumentChain() = default;
+// The port's reading thread posts to the port: it stops before the chain's
+// members, the port among them, begin to go.
+CInstrumentChain::~CInstrumentChain()
+{
+    port.Shutdown();
+}

@@ -131,6 +131,13 @@ void CPortUSB::Close()
         stream->Close();
 }
 
+void CPortUSB::Shutdown()
+{
+    ASSERT_OWNING_THREAD(owningThread);
+    stream.reset();
+    retryTimer.Stop();
+}
+
 bool CPortUSB::Reconnect()
 {
     ASSERT_OWNING_THREAD(owningThread);

@@ -52,6 +52,10 @@ public:
 
     // Disconnects the protocols and closes the device slot; the stream stays.
     void Close();
+    // Drops the stream, whose threads post to this port, without telling
+    // anyone: for the owner, before it destroys the port, so that no thread
+    // reaches the port while it is being destroyed. Nothing works after it.
+    void Shutdown();
     // Gives the current device up and looks for another; false when passive.
     virtual bool Reconnect();
 

@@ -14,9 +14,9 @@ namespace TestSupport {
 // GUI application class.
 namespace {
 
+// After StartWx.
 wxEventLoopBase& EventLoop()
 {
-    StartWx();
     static std::unique_ptr<wxEventLoopBase> loop(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
     return *loop;
 }
@@ -28,10 +28,14 @@ void StartWx()
     static wxInitializer initializer;
     if (!initializer.IsOk())
         throw std::runtime_error("wxBase failed to start");
+    // Made now, before a test starts the threads that post to it: a loop
+    // first made while they already post would be handed to them unseen.
+    EventLoop();
 }
 
 bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
+    StartWx();
     wxEventLoopBase& loop = EventLoop();
     wxEventLoopActivator active(&loop);
     auto deadline = std::chrono::steady_clock::now() + limit;

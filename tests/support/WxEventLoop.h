@@ -5,8 +5,10 @@
 
 namespace TestSupport {
 
-// Starts wxBase once per process. Call it before creating any wx object:
-// events queued before the application object exists are never handled.
+// Starts wxBase once per process and makes the event loop the functions
+// below run. Call it before creating any wx object or starting any thread
+// that posts events: events queued before the application object exists are
+// never handled.
 void StartWx();
 
 // Runs wx's event loop on the calling thread until `done` holds or `limit` has passed; true when `done` held.

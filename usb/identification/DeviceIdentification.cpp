@@ -85,6 +85,11 @@ bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize)
     return false;
 }
 
+bool IsWholeStringDescriptor(const uint8_t* answer, size_t count)
+{
+    return count >= 2 && count == answer[0] && count % 2 == 0 && answer[1] == kDescriptorString >> 8;
+}
+
 size_t ReadDeviceDescriptor(const ControlChannel& control, uint8_t (&descriptor)[18])
 {
     SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor, kDescriptorDevice, 0, kDeviceDescriptorSize};

@@ -48,6 +48,10 @@ bool AskVendorValue(const ControlChannel& control, uint8_t requestType, uint8_t 
 // reads in one transfer, is malformed: false, and `bufferSize` is 0.
 bool AskBufferSize(const ControlChannel& control, uint32_t* bufferSize);
 
+// Whether count bytes are one whole string descriptor: its length byte the
+// count, even, and its type byte that of a string (no characters is whole).
+bool IsWholeStringDescriptor(const uint8_t* answer, size_t count);
+
 // The device descriptor (18 bytes asked); the byte count that came back, or
 // 0 when the request failed or the answer's length and type bytes are not
 // those of a device descriptor.

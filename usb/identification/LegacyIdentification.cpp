@@ -53,8 +53,7 @@ public:
     // descriptor's length, then the whole descriptor is read; each UTF-16
     // character's low byte is the single-byte text the driver family uses.
     // Index 0 names no string (it is the language table): the text is empty.
-    // An answer that is not a whole string descriptor (its length byte the
-    // count received, even, its type byte that of a string) is a failure.
+    // An answer that is not a whole string descriptor is a failure.
     bool String(uint32_t indexControl, std::string* text)
     {
         uint8_t index = 0;
@@ -73,8 +72,7 @@ public:
             return false;
         uint8_t descriptor[255] = {};
         SetupPacket whole{kRequestTypeStandardToDevice, kRequestGetDescriptor, value, kLanguageEnglishUS, head[0]};
-        if (control(whole, descriptor, &count) != 0 || count < 2 || count != descriptor[0] || count % 2 != 0 ||
-            descriptor[1] != kDescriptorString >> 8)
+        if (control(whole, descriptor, &count) != 0 || !IsWholeStringDescriptor(descriptor, count))
             return false;
         uint8_t lowBytes[127] = {};
         size_t characters = 0;

@@ -15,10 +15,8 @@ using namespace Platform::USB;
 
 constexpr uint16_t kStringRequestLength = 255;
 
-// Empty unless the answer is a well-formed string descriptor: at least one
-// character, its length byte equal to the count received, and even, and its
-// type byte that of a string. Index 0 names no string: it is the language
-// table, not a text.
+// Empty unless the answer is a whole string descriptor of at least one
+// character. Index 0 names no string: it is the language table, not a text.
 std::string ReadString(const ControlChannel& control, uint8_t index)
 {
     if (index == 0)
@@ -27,8 +25,7 @@ std::string ReadString(const ControlChannel& control, uint8_t index)
     SetupPacket setup{kRequestTypeStandardToDevice, kRequestGetDescriptor,
                       static_cast<uint16_t>(kDescriptorString + index), kLanguageEnglishUS, kStringRequestLength};
     size_t count = 0;
-    if (control(setup, answer, &count) != 0 || count < 3 || count != answer[0] || count % 2 != 0 ||
-        answer[1] != kDescriptorString >> 8)
+    if (control(setup, answer, &count) != 0 || count < 3 || !IsWholeStringDescriptor(answer, count))
         return {};
     return DecodeUtf16Le(answer + 2, count - 2);
 }

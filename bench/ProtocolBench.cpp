@@ -73,24 +73,32 @@ void BM_CalcCrc16(benchmark::State& state)
 }
 BENCHMARK(BM_CalcCrc16)->Arg(18)->Arg(kPayload + 18);
 
-void BM_WriteAndReceiveDataFrame(benchmark::State& state)
+// One data message of `length` bytes written and received whole, through
+// Msg's own Write and the port's Receive.
+template <class Msg>
+void WriteAndReceive(benchmark::State& state, uint32_t length)
 {
     BenchPort port;
-    BlockProtocol<BlockMessage> protocol(&port);
-    std::vector<uint8_t> payload(kPayload, 0xA5);
+    BlockProtocol<Msg> protocol(&port);
+    std::vector<uint8_t> payload(length, 0xA5);
     std::vector<uint8_t> buffer(port.GetMaxMessageSize());
     for (auto _ : state) {
         CBitStreamO out(buffer.data(), static_cast<int32_t>(buffer.size() * 8));
-        BlockMessage message(&protocol);
+        Msg message(&protocol);
         message.data = payload.data();
-        message.length = kPayload;
+        message.length = length;
         const uint32_t size = message.Write(out);
         CBitStreamI in(buffer.data(), static_cast<int32_t>(size * 8));
         benchmark::DoNotOptimize(port.Receive(in));
     }
-    if (protocol.received != static_cast<uint64_t>(state.iterations()) * kPayload)
+    if (protocol.received != static_cast<uint64_t>(state.iterations()) * length)
         state.SkipWithError("a frame was not received whole");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPayload);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+}
+
+void BM_WriteAndReceiveDataFrame(benchmark::State& state)
+{
+    WriteAndReceive<BlockMessage>(state, kPayload);
 }
 BENCHMARK(BM_WriteAndReceiveDataFrame);
 
@@ -98,24 +106,7 @@ BENCHMARK(BM_WriteAndReceiveDataFrame);
 // length field comes before the block.
 void BM_WriteAndReceiveTransferData(benchmark::State& state)
 {
-    using Kappel::Protocol::IT::CReqXfrData;
-    constexpr uint32_t kChunk = kPayload - 4;
-    BenchPort port;
-    BlockProtocol<CReqXfrData> protocol(&port);
-    std::vector<uint8_t> payload(kChunk, 0xA5);
-    std::vector<uint8_t> buffer(port.GetMaxMessageSize());
-    for (auto _ : state) {
-        CBitStreamO out(buffer.data(), static_cast<int32_t>(buffer.size() * 8));
-        CReqXfrData message(&protocol);
-        message.data = payload.data();
-        message.length = kChunk;
-        const uint32_t size = message.Write(out);
-        CBitStreamI in(buffer.data(), static_cast<int32_t>(size * 8));
-        benchmark::DoNotOptimize(port.Receive(in));
-    }
-    if (protocol.received != static_cast<uint64_t>(state.iterations()) * kChunk)
-        state.SkipWithError("a frame was not received whole");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kChunk);
+    WriteAndReceive<Kappel::Protocol::IT::CReqXfrData>(state, kPayload - 4);
 }
 BENCHMARK(BM_WriteAndReceiveTransferData);
 

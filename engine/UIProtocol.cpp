@@ -94,15 +94,11 @@ int CUIProtocol::Text(const wxString& text)
 void CUIProtocol::OnError(const Kappel::Port::CPortError&)
 {
     ASSERT_OWNING_THREAD(owningThread);
-    if (state == Ready)
-        return;
-    const bool endAwaited = state == AwaitEnd;
-    state = Broken;
-    // The transfer client fails on the same error in every other state, but
-    // ignores it once its transfer is closed: it would wait for this
-    // acknowledgement for ever.
-    if (endAwaited)
-        finish->AfterUIEnd(true);
+    // Nobody is told, not even while the end is awaited: the port tells the
+    // engine of the same error, and the engine stops on it. Reporting the end
+    // here would send the reboot into the new OS just before that stop.
+    if (state != Ready)
+        state = Broken;
 }
 
 void CUIProtocol::OnDisconnect()

@@ -65,13 +65,14 @@ public:
             in.MarkOverrun();
     }
     // Keeps the first maxKept characters of those announced, and a closing
-    // zero.
+    // zero. Characters past those kept are left unread, so only the kept ones
+    // need to be in the frame.
     template <size_t N>
     void Text(const char*, std::array<char, N>& text, uint32_t maxKept)
     {
         const uint32_t length = in.ReadDWord();
-        Announced(length);
         const uint32_t kept = std::min({length, maxKept, static_cast<uint32_t>(N - 1)});
+        Announced(kept);
         for (uint32_t i = 0; i < kept; ++i)
             text[i] = static_cast<char>(in.ReadByte());
         text[kept] = '\0';

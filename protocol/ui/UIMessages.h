@@ -118,8 +118,8 @@ public:
 };
 
 // A status line of single-byte characters. At most 33 go out; a received
-// text keeps its first 32, and the characters it announces must all be in the
-// frame.
+// text keeps its first 32 (those must be in the frame) and leaves the rest of
+// what its length announces unread.
 class CReqText : public Port::CMessage<CReqText> {
 public:
     static constexpr uint32_t kType = 6;

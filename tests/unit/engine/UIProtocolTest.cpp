@@ -136,24 +136,23 @@ TEST_F(UIClientTest, RepliesOutOfTurnAreIgnored)
     EXPECT_EQ(CUIProtocol::Ready, client.GetState());
 }
 
-TEST_F(UIClientTest, PortErrorsBreakItOnlyWhileAReplyIsAwaited)
+TEST_F(UIClientTest, PortErrorsBreakItOnlyWhileAReplyIsAwaitedAndTellNobody)
 {
     port.NotifyError(Kappel::Port::CPortError{19, 0});
     EXPECT_EQ(CUIProtocol::Ready, client.GetState());
-    client.Begin();
-    port.NotifyError(Kappel::Port::CPortError{19, 0});
-    EXPECT_EQ(CUIProtocol::Broken, client.GetState());
-    EXPECT_TRUE(finish.log.empty()) << "nobody is told";
-}
-
-// The transfer client ignores port errors once its transfer is closed, so
-// it must hear that the end it waits for will not come.
-TEST_F(UIClientTest, APortErrorWhileTheEndIsAwaitedIsReportedAsAFailedEnd)
-{
-    client.End();
-    port.NotifyError(Kappel::Port::CPortError{2, 0});
-    EXPECT_EQ(CUIProtocol::Broken, client.GetState());
-    EXPECT_EQ(std::vector<std::string>{"end error"}, finish.log);
+    const struct {
+        const char* name;
+        int (CUIProtocol::*request)();
+    } cases[] = {{"display list", &CUIProtocol::QueryInfo}, {"begin", &CUIProtocol::Begin}, {"end", &CUIProtocol::End}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedFinish told;
+        CUIProtocol waiting(&port, &told);
+        ASSERT_EQ(CUIProtocol::kSent, (waiting.*c.request)());
+        port.NotifyError(Kappel::Port::CPortError{2, 0});
+        EXPECT_EQ(CUIProtocol::Broken, waiting.GetState());
+        EXPECT_TRUE(told.log.empty()) << "the engine stops on the same error; nobody here is told";
+    }
 }
 
 TEST_F(UIClientTest, AReplyThatNeverComesBreaksItAndIsReportedAsAFailedOne)

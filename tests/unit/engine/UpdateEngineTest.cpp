@@ -233,6 +233,25 @@ INSTANTIATE_TEST_SUITE_P(
                     CUpdateEngine::Transferring, true}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// Replies of an update with the display, counted from the connect: 1-4 the
+// version chain, 5 and 6 the versions before and after the reboot, 7 the
+// protocols, 8 the memory, 9 the display list, 10 its begin, 11-14 erase,
+// 15 begin, 16-20 data, 21 end, 22 the display's end. A transfer that was
+// closed but never followed by the reboot into the new OS is no success.
+TEST_F(EngineTest, ACorruptedReplyWhileTheDisplayIsHandedBackStopsBeforeTheReboot)
+{
+    Start("crc=22");
+    const int failedBefore = UpdatesFailed();
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor("message: CtrlProtocol::OnError 2 (Message CRC error)")) << progress.Last();
+    EXPECT_TRUE(WaitForState(CUpdateEngine::Stopped));
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(1u, instrument->RebootCount()) << "no reboot into the new OS";
+    EXPECT_FALSE(progress.Saw("message: Restarting..."));
+    EXPECT_FALSE(progress.Saw(kSuccess));
+    EXPECT_EQ(failedBefore + 1, UpdatesFailed());
+}
+
 TEST_F(EngineTest, RefusedDisplayRequestsDoNotStopTheUpdate)
 {
     for (const char* settings : {"ui-begin-nak", "ui-end-nak"}) {

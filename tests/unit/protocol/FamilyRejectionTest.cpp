@@ -59,8 +59,8 @@ TEST(FamilyRejection, DroppedFramesReachNoCallback)
         {"info count 3 with a record cut short", 1, MakeFrame(6, 1, 5, Concat({{0, 0, 0, 0, 3}, Repeat(1, 8)}))},
         {"info count 255 with none", 1, MakeFrame(6, 1, 5, {0, 0, 0, 0, 255})},
         {"text length far past the frame", 1, MakeFrame(6, 1, 6, {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b'})},
-        {"text length 40 with 33 characters", 1, MakeFrame(6, 1, 6, Concat({{0, 0, 0, 0, 0, 0, 40}, Repeat('x', 33)}))},
-        {"text length reaching into the CRC", 1, MakeFrame(6, 1, 6, Concat({{0, 0, 0, 0, 0, 0, 34}, Repeat('x', 33)}))},
+        {"text length 40 with 31 characters", 1, MakeFrame(6, 1, 6, Concat({{0, 0, 0, 0, 0, 0, 40}, Repeat('x', 31)}))},
+        {"text length reaching into the CRC", 1, MakeFrame(6, 1, 6, Concat({{0, 0, 0, 0, 0, 0, 20}, Repeat('x', 19)}))},
         {"progress cut short", 1, MakeFrame(6, 1, 7, {0, 1})},
     };
     for (const auto& c : cases) {

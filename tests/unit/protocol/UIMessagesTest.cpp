@@ -96,6 +96,23 @@ TEST(UIMessages, TextGoesOutWithAtMost33CharactersAndComesInWithAtMost32)
     EXPECT_EQ(forty.substr(0, 32), ui.Last<CReqText>().GetText());
 }
 
+// Characters past the 32 kept are left unread: a text that announces more
+// than the frame carries is delivered as long as the 32 are there.
+TEST(UIMessages, ReceivedTextNeedsOnlyTheCharactersItKeeps)
+{
+    const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    for (const size_t carried : {32, 33, 40}) {
+        SCOPED_TRACE(carried);
+        RecordingPort port;
+        UIRecorder ui(&port);
+        Bytes payload(forty.begin(), forty.begin() + static_cast<long>(carried));
+        payload.insert(payload.begin(), {0, 0, 0, 0, 0, 0, 40});
+        ASSERT_EQ(0, port.Deliver(MakeFrame(6, 1, 6, payload)));
+        ASSERT_EQ(std::vector<std::string>{"OnReqText"}, ui.calls);
+        EXPECT_EQ(forty.substr(0, 32), ui.Last<CReqText>().GetText());
+    }
+}
+
 TEST(UIMessages, InfoReplyKeepsAtMostEightRecords)
 {
     // A count byte above 8 may come with exactly 8 records or with more; both

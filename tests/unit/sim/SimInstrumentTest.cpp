@@ -7,6 +7,7 @@
 #include "protocol/ui/UIMessages.h"
 #include "sim/instrument/SimInstrument.h"
 #include "tests/support/MessageCodec.h"
+#include "tests/support/RecordingPort.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,17 @@ TEST_F(SimInstrumentTest, DisplayTakesTextsAndProgress)
     EXPECT_EQ(std::vector<std::string>{"Erasing..."}, instrument->Display().texts);
     EXPECT_EQ(std::vector<uint32_t>{42}, instrument->Display().progress);
     EXPECT_EQ(std::vector<uint32_t>{1}, instrument->Display().progressSecond);
+}
+
+TEST_F(SimInstrumentTest, TheDisplayShowsTheFirst32CharactersOfALongerText)
+{
+    Start("");
+    Reboot(4);
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    const std::string carried = std::string{0, 0, 0, 0, 0, 0, 40} + text.substr(0, 33);
+    const std::vector<uint8_t> payload(carried.begin(), carried.end());
+    Request(TestSupport::MakeFrame(kDisplay, 1, UI::CReqText::kType, payload));
+    EXPECT_EQ(std::vector<std::string>{text.substr(0, 32)}, instrument->Display().texts);
 }
 
 TEST_F(SimInstrumentTest, DisplayListCountByteCanAnnounceMoreRecordsThanFollow)

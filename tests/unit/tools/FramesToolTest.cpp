@@ -29,6 +29,14 @@ std::string HexLine(const std::vector<uint8_t>& frame)
     return line;
 }
 
+// A text whose length announces 40 characters, of which 33 follow.
+std::vector<uint8_t> Text40With33()
+{
+    const std::string carried =
+        std::string{0, 0, 0, 0, 0, 0, 40} + std::string("0123456789abcdefghijklmnopqrstuvwxyzABCD").substr(0, 33);
+    return std::vector<uint8_t>(carried.begin(), carried.end());
+}
+
 struct ToolRun {
     std::vector<std::string> lines;
     int status = -1;
@@ -87,6 +95,7 @@ TEST_F(FramesTool, PrintsOneJsonObjectPerFrame)
         HexLine(MakeFrame(2, 1, 9, {0, 1})),
         HexLine(MakeFrame(6, 1, 5, {0, 0, 0, 0, 1, 1, 2, 3})),
         HexLine(MakeFrame(6, 1, 6, {0, 0, 0, 0, 0, 0, 2, 'O', 'K'})),
+        HexLine(MakeFrame(6, 1, 6, Text40With33())),
         "00 00 00 13 00 00 00 07 00 00 00 00 00 00 00 00 47 D3",
         HexLine(badCrc),
         HexLine(MakeFrame(2, 9, 4, {})),
@@ -103,6 +112,7 @@ TEST_F(FramesTool, PrintsOneJsonObjectPerFrame)
         R"({"protocol":2,"version":1,"type":9,"class":"CAckErase","fields":{"result":1}})",
         R"({"protocol":6,"version":1,"type":5,"class":"CRpyInfo","fields":{"result":0,"count":1,"items":[{"first":1,"second":2,"third":3}]}})",
         R"({"protocol":6,"version":1,"type":6,"class":"CReqText","fields":{"first":0,"second":0,"third":0,"text":"OK"}})",
+        R"({"protocol":6,"version":1,"type":6,"class":"CReqText","fields":{"first":0,"second":0,"third":0,"text":"0123456789abcdefghijklmnopqrstuv"}})",
         R"({"error":3,"text":"Buffer size error"})",
         R"({"error":2,"text":"Message CRC error"})",
         R"({"dropped":true,"protocol":2,"version":9,"type":4})",

@@ -98,7 +98,11 @@ std::string InstallRuleCommand(const fs::path& systemRoot)
 InstallerResult RunInstaller(Platform::IElevatedLauncher& launcher, const std::string& version,
                              const fs::path& systemRoot)
 {
-    const std::vector<std::string> arguments = RootArguments(systemRoot);
+    // The system's policy for the installed installer applies to this first
+    // argument alone, so that nobody else's command line gets its prompt.
+    std::vector<std::string> arguments{kInstallerAction};
+    for (const std::string& argument : RootArguments(systemRoot))
+        arguments.push_back(argument);
     // The installed one is the one the system's policy describes to the
     // user in plain words when it asks for the password.
     const fs::path installed = FindInstalledInstaller(systemRoot);

@@ -20,6 +20,10 @@ constexpr const wchar_t* kPackagedDriverDate = L"04/09/2024";
 // The packaged driver's version, as the installer's file name shows it.
 constexpr const char* kPackagedDriverVersion = "4.04";
 
+// The installer's first argument when the program starts it: the one the
+// polkit action of the installed installer is written for.
+constexpr const char* kInstallerAction = "install";
+
 // "Korvel USB Driver v4.04 Setup.exe" for version "4.04".
 std::string InstallerFileName(const std::string& version);
 

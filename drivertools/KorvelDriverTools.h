@@ -15,7 +15,8 @@
  * /var/lib/korvel/driver-store, the devices under /sys and, for the removal
  * of the WinUSB driver, its udev rules in /etc/udev/rules.d. A caller that is
  * not root may move the first two with $KORVEL_DRIVER_STORE and
- * $KORVEL_SYSFS_ROOT; as root the environment is ignored.
+ * $KORVEL_SYSFS_ROOT; as root, or on someone else's behalf (through pkexec or
+ * sudo, set-user-ID), the environment is ignored.
  * Not for concurrent use: two tools at once change the same system state. */
 
 #include <stdint.h>

@@ -2,10 +2,12 @@
 // tool's log lines and exits with its result code.
 #include "drivertools/DriverResults.h"
 #include "drivertools/SystemDriverTools.h"
+#include "platform/setup/Elevation.h"
 #include "platform/setup/WideText.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,7 +36,9 @@ int main(int argc, char** argv)
         "current (rescan: failure), 4 reboot needed, 5 dummy, 6 failure."};
     app.require_subcommand(1);
     std::string root;
-    app.add_option("--root", root, "act on the system below DIR instead of / (for tests)")->type_name("DIR");
+    app.add_option("--root", root,
+                   "act on the system below DIR instead of / (for tests; refused through pkexec or sudo)")
+        ->type_name("DIR");
     std::string argument;
     std::function<int(CDriverTools&)> tool;
 
@@ -70,5 +74,13 @@ int main(int argc, char** argv)
         ->required();
 
     CLI11_PARSE(app, argc, argv);
+    // Whoever asked pkexec or sudo for the rights would choose which store
+    // and which devices root changes.
+    if (!root.empty() && Platform::Setup::ActsOnSomeoneElsesBehalf()) {
+        std::fprintf(stderr,
+                     "korvel-drivertool: --root is refused when the tool runs on someone else's behalf (through "
+                     "pkexec or sudo, or with borrowed rights). Nothing was done.\n");
+        return kFailure;
+    }
     return RunOnSystem(Platform::Setup::CSystemPlaces::ForThisProcess(root), tool);
 }

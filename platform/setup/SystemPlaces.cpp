@@ -3,7 +3,6 @@
 #include "Elevation.h"
 #include "platform/process/ChildProcess.h"
 
-#include <unistd.h>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -38,9 +37,7 @@ CSystemPlaces CSystemPlaces::OfTheSystem()
 
 CSystemPlaces CSystemPlaces::UnderRoot(const fs::path& root)
 {
-    const fs::path udevadm = Below(root, "/usr/bin/udevadm");
-    return {Below(root, kDriverStore), Below(root, kSysfs), Below(root, kLocalRules), Below(root, kPackagedRules),
-            ::access(udevadm.c_str(), X_OK) == 0 ? udevadm : fs::path()};
+    return {Below(root, kDriverStore), Below(root, kSysfs), Below(root, kLocalRules), Below(root, kPackagedRules), {}};
 }
 
 CSystemPlaces CSystemPlaces::ForThisProcess(const fs::path& root)
@@ -48,7 +45,7 @@ CSystemPlaces CSystemPlaces::ForThisProcess(const fs::path& root)
     if (!root.empty())
         return UnderRoot(root);
     CSystemPlaces places = OfTheSystem();
-    if (!EffectiveUserIsRoot()) {
+    if (!EffectiveUserIsRoot() && !ActsOnSomeoneElsesBehalf()) {
         OverrideFromEnvironment(places.driverStore, "KORVEL_DRIVER_STORE");
         OverrideFromEnvironment(places.sysfs, "KORVEL_SYSFS_ROOT");
     }

@@ -153,7 +153,7 @@ TEST_F(DriverCheck, AnsweringYesLetsGoOfTheInstrumentRunsTheInstallerWithoutFree
 
     const TestSupport::RecordingLauncher::Call& call = installerLauncher.calls[0];
     EXPECT_EQ("Korvel USB Driver v4.04 Setup.exe", call.program.filename());
-    EXPECT_EQ((std::vector<std::string>{"--root", root.Path().string()}), call.arguments);
+    EXPECT_EQ((std::vector<std::string>{"install", "--root", root.Path().string()}), call.arguments);
     EXPECT_TRUE(call.exit.exited);
     EXPECT_EQ(0, call.exit.status) << call.exit.errors;
     EXPECT_FALSE(std::filesystem::exists(call.program.parent_path())) << "its private directory is gone";
@@ -242,7 +242,8 @@ TEST_F(DriverCheck, APermissionRefusalNamesTheInstrumentAndOffersTheInstaller)
     EXPECT_EQ("The USB access rule for the Tessaly is installed: access to the instrument is granted.",
               dialogs.shown[1].message);
     ASSERT_EQ(1u, installerLauncher.calls.size());
-    EXPECT_EQ((std::vector<std::string>{"--root", systemRoot.string()}), installerLauncher.calls[0].arguments);
+    EXPECT_EQ((std::vector<std::string>{"install", "--root", systemRoot.string()}),
+              installerLauncher.calls[0].arguments);
 
     Frame()->GetFactory()->OnPermissionDenied("usb:1-2:7:0", "/dev/bus/usb/001/007", {1, EACCES});
     ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 3; }));

@@ -52,21 +52,6 @@ TEST(InstalledDriverIsOlder, OnlyWhenTheStoreHoldsAnOlderDriverOrNone)
     }
 }
 
-// As root the environment names no store: whoever set it may not be the one
-// who has the rights. Without root it still may, for programs that call the
-// driver tools as a user.
-TEST(InstalledDriverIsOlder, RootTakesNoStoreFromTheEnvironment)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root ignores the environment";
-    if (fs::exists("/var/lib/korvel/driver-store"))
-        GTEST_SKIP() << "this system has a driver store of its own";
-    TestSupport::DriverStoreFixture current(InstalledDriver::Current, KORVEL_PACKAGED_INF);
-    TestSupport::ScopedEnvironment store{"KORVEL_DRIVER_STORE", current.Store().string()};
-    EXPECT_TRUE(DriverCheck::InstalledDriverIsOlder({})) << "the system's own, empty store was asked";
-    EXPECT_FALSE(DriverCheck::InstalledDriverIsOlder(current.RootPath())) << "an explicit root is taken";
-}
-
 // The carried installer lands in $TMPDIR, so the test can see what is left
 // there; the installed one is looked for below a root of the test's own.
 class RunInstaller : public ::testing::Test {
@@ -95,7 +80,7 @@ TEST_F(RunInstaller, StartsTheCarriedOneFromAPrivateDirectoryUnderItsNameAndRemo
     EXPECT_EQ("Korvel USB Driver v4.04 Setup.exe", program.filename());
     EXPECT_EQ(temp.Path(), program.parent_path().parent_path());
     EXPECT_EQ(program.parent_path(), launcher.calls[0].workingDirectory);
-    EXPECT_EQ((std::vector<std::string>{"--root", root.Path().string()}), launcher.calls[0].arguments);
+    EXPECT_EQ((std::vector<std::string>{"install", "--root", root.Path().string()}), launcher.calls[0].arguments);
     EXPECT_TRUE(fs::is_empty(temp.Path())) << "the private directory is gone";
 }
 

@@ -1,8 +1,10 @@
+#include "drivers/installer/DriverPackageInstaller.h"
 #include "drivertools/DriverGenerations.h"
 #include "drivertools/DriverResults.h"
 #include "drivertools/DriverTools.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/setup/SimulatedDeviceTree.h"
+#include "platform/setup/SystemPlaces.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +41,11 @@ mode_t ModeOf(const fs::path& path)
     return status.st_mode & 07777;
 }
 
-// A system root of its own, given to the installer with --root: a udevadm
-// in its place that notes its arguments and exits with the status in the
-// file udevadm-status (0 when there is none).
+// A system root of its own, given to the installer with --root. It holds a
+// udevadm in its place that notes its arguments and exits with the status in
+// the file udevadm-status (0 when there is none): the installer never runs
+// it, since what runs as root comes from the system's own directories, but
+// an installer built in the test with these places does.
 struct InstallerRoot {
     InstallerRoot()
     {
@@ -50,6 +54,24 @@ struct InstallerRoot {
                                            "echo \"$*\" >> \"$root/udevadm-calls\"\n"
                                            "exit $(cat \"$root/udevadm-status\" 2>/dev/null || echo 0)\n");
         fs::permissions(script, fs::perms::owner_all);
+    }
+
+    // The installer of the program, built here with the places below the
+    // root and the stand-in udevadm.
+    InstallerRun RunWithUdevadm() const
+    {
+        Platform::Setup::CSystemPlaces places = Platform::Setup::CSystemPlaces::UnderRoot(root.Path());
+        places.udevadm = root.Path() / "usr/bin/udevadm";
+        std::FILE* said = std::tmpfile();
+        InstallerRun run;
+        run.exitCode = Dromund::DriverInstaller::CDriverPackageInstaller(places, said, said).Run();
+        std::rewind(said);
+        char buffer[512];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof buffer, said)) > 0)
+            run.output.append(buffer, read);
+        std::fclose(said);
+        return run;
     }
 
     // Runs it with the environment naming other places, which root ignores,
@@ -106,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(DriverInstaller, AddsThePackageInstallsTheRulesAndHasUdevApplyThem)
+TEST_F(DriverInstaller, AddsThePackageAndInstallsTheRules)
 {
     const InstallerRoot world;
     const TestSupport::TempDirectory& root = world.root;
@@ -127,13 +149,23 @@ TEST_F(DriverInstaller, AddsThePackageInstallsTheRulesAndHasUdevApplyThem)
     EXPECT_EQ(world.Rules(), rulesFile);
     EXPECT_NE(std::string::npos, rulesFile.find(kRulesLine)) << rulesFile;
 
+    EXPECT_FALSE(world.Has("udevadm-calls")) << "a udevadm below the root given is never run";
+    for (const char* said : {"Added oem0.inf", "Installed the udev rules", "this system has no udevadm",
+                             "The Korvel USB Driver is installed."})
+        EXPECT_NE(std::string::npos, run.output.find(said)) << said << "\n" << run.output;
+}
+
+TEST_F(DriverInstaller, HasUdevReloadItsRulesAndApplyThemToTheInstrument)
+{
+    const InstallerRoot world;
+    const InstallerRun run = world.RunWithUdevadm();
+    ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(
         "control --reload-rules\n"
         "trigger --action=add --subsystem-match=usb --attr-match=idVendor=3a7e --attr-match=idProduct=0038\n",
-        root.Read("udevadm-calls"));
-    for (const char* said : {"Added oem0.inf", "Installed the udev rules", "Reloading the udev rules",
-                             "The Korvel USB Driver is installed."})
-        EXPECT_NE(std::string::npos, run.output.find(said)) << said << "\n" << run.output;
+        world.root.Read("udevadm-calls"));
+    EXPECT_NE(std::string::npos, run.output.find("Reloading the udev rules")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(kNotRunning)) << run.output;
 }
 
 TEST_F(DriverInstaller, GivesTheStoreAndTheRulesTheirModesWhateverTheUmask)
@@ -218,9 +250,7 @@ TEST_F(DriverInstaller, WithoutUdevRunningTheFilesStayAndItSucceeds)
         SCOPED_TRACE(c.name);
         const InstallerRoot world;
         world.root.Write("udevadm-status", "1");
-        if (!c.hasUdevadm)
-            fs::remove(world.root.Path() / "usr/bin/udevadm");
-        const InstallerRun run = world.Run();
+        const InstallerRun run = c.hasUdevadm ? world.RunWithUdevadm() : world.Run();
         EXPECT_EQ(0, run.exitCode) << run.output;
         for (const char* said : {kNotRunning, c.said, kNextStart, "The Korvel USB Driver is installed."})
             EXPECT_NE(std::string::npos, run.output.find(said)) << said << "\n" << run.output;
@@ -251,9 +281,77 @@ TEST_F(DriverInstaller, FailsWithExitCode1SayingWhy)
     }
 }
 
+// How someone gets a program started with root's rights on their behalf.
+struct BorrowedRights {
+    const char* name;
+    const char* launcher;  // put before the program on the command line
+    bool needsRoot;        // only root can start a program this way
+};
+
+const BorrowedRights kBorrowedRights[] = {
+    {"through pkexec", "env PKEXEC_UID=1000", false},
+    {"through sudo", "env SUDO_UID=1000 SUDO_USER=somebody", false},
+    {"with a real user of its own", "setpriv --ruid=65534", true},
+};
+
+// Files a user made in a temporary directory: a udevadm of theirs that
+// leaves a mark when it runs.
+struct UsersRoot {
+    UsersRoot()
+    {
+        const fs::path script = root.Write("usr/bin/udevadm", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran\"\n");
+        fs::permissions(script, fs::perms::all);
+        if (::geteuid() != 0)
+            return;
+        for (const fs::path& owned : {root.Path(), root.Path() / "usr", root.Path() / "usr/bin", script})
+            EXPECT_EQ(0, ::chown(owned.c_str(), 65534, 65534)) << owned;
+    }
+    bool NothingRan() const
+    {
+        return !fs::exists(root.Path() / "usr/bin/ran") && !fs::exists(root.Path() / "var") &&
+               !fs::exists(root.Path() / "etc");
+    }
+    TestSupport::TempDirectory root;
+};
+
+InstallerRun RunCommand(const std::string& command)
+{
+    InstallerRun run;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[512];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, read);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Whoever asked for the rights could otherwise choose what root reads,
+// writes and runs.
+TEST(DriverInstallerCommand, OnSomeoneElsesBehalfARootIsRefusedAndNothingRuns)
+{
+    for (const BorrowedRights& rights : kBorrowedRights) {
+        for (const char* arguments : {"--root", "install --root"}) {
+            SCOPED_TRACE(std::string(rights.name) + ": " + arguments);
+            if (rights.needsRoot && ::geteuid() != 0)
+                continue;
+            const UsersRoot users;
+            const InstallerRun run = RunCommand(std::string(rights.launcher) + " '" + KORVEL_DRIVER_INSTALLER + "' " +
+                                                arguments + " '" + users.root.Path().string() + "'");
+            EXPECT_EQ(2, run.exitCode) << run.output;
+            EXPECT_NE(std::string::npos, run.output.find("--root is refused")) << run.output;
+            EXPECT_NE(std::string::npos, run.output.find("Nothing was installed.")) << run.output;
+            EXPECT_TRUE(users.NothingRan()) << run.output;
+        }
+    }
+}
+
 TEST(DriverInstallerCommand, RefusesWhatItDoesNotKnow)
 {
-    for (const char* arguments : {"--root", "--root ''", "--bogus"}) {
+    for (const char* arguments : {"--root", "--root ''", "--bogus", "--root /tmp install", "install install"}) {
         SCOPED_TRACE(arguments);
         const std::string command = std::string("'") + KORVEL_DRIVER_INSTALLER + "' " + arguments + " 2>/dev/null";
         const int status = std::system(command.c_str());

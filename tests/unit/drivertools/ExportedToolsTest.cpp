@@ -58,13 +58,15 @@ struct ToolRun {
     std::string output;
 };
 
-// Runs the front end on the system below the world's root, as `nobody` when
-// asked to drop the rights (possible only when the tests run as root).
-ToolRun RunTool(const DriverToolsWorld& world, const std::string& arguments, bool dropRights = false)
+// Takes the rights away: runs a program as `nobody` (possible only when the
+// tests run as root).
+constexpr const char* kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+
+// Runs the front end on the system below the world's root, started by
+// launcher (a command put before it) when one is given.
+ToolRun RunTool(const DriverToolsWorld& world, const std::string& arguments, const std::string& launcher = "")
 {
-    std::string command;
-    if (dropRights)
-        command += "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    std::string command = launcher.empty() ? "" : launcher + " ";
     command += std::string(KORVEL_DRIVER_TOOL) + " --root '" + world.root.Path().string() + "' " + arguments + " 2>&1";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -92,14 +94,12 @@ TEST_F(ExportedTools, ExportsTheNineFunctions)
     EXPECT_EQ(Dromund::DriverTools::kFailure, reinterpret_cast<VersionCheck>(Symbol("KorvelCDVersionCheck"))(nullptr));
 }
 
-// The environment may move the store for a user; a process running as root
-// takes no path from it.
-TEST_F(ExportedTools, EachVersionCheckLooksForItsOwnGenerationWhereTheEnvironmentSaysUnlessRoot)
+// The environment may move the store for a user (that root and a process on
+// someone else's behalf take no path from it is SystemPlaces' to show: here
+// it would mean reading the machine's own store).
+TEST_F(ExportedTools, EachVersionCheckLooksForItsOwnGenerationWhereTheEnvironmentSays)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to compare root with a user";
-    if (std::filesystem::exists("/var/lib/korvel/driver-store"))
-        GTEST_SKIP() << "this system has a driver store of its own";
+    const bool dropRights = ::geteuid() == 0;
     DriverToolsWorld world;
     world.Install("oem1.inf", "korvelcd.inf",
                   "[Version]\nDriverVer = 01/01/2030\n[Strings]\nDesc = \"Korvel USB Composite Device\"\n");
@@ -107,10 +107,9 @@ TEST_F(ExportedTools, EachVersionCheckLooksForItsOwnGenerationWhereTheEnvironmen
                                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     using namespace Dromund::DriverTools;
-    EXPECT_EQ(kInstalledCurrent, CheckInChild(world, "KorvelCDVersionCheck", true));
-    EXPECT_EQ(kInstalledOlder, CheckInChild(world, "KorvelWinUSBVersionCheck", true));
-    EXPECT_EQ(kInstalledOlder, CheckInChild(world, "KorvelUSB64VersionCheck", true));
-    EXPECT_EQ(kInstalledOlder, CheckInChild(world, "KorvelCDVersionCheck", false)) << "root ignored the environment";
+    EXPECT_EQ(kInstalledCurrent, CheckInChild(world, "KorvelCDVersionCheck", dropRights));
+    EXPECT_EQ(kInstalledOlder, CheckInChild(world, "KorvelWinUSBVersionCheck", dropRights));
+    EXPECT_EQ(kInstalledOlder, CheckInChild(world, "KorvelUSB64VersionCheck", dropRights));
 }
 
 TEST(DriverToolCommand, PrintsTheLogAndExitsWithTheResult)
@@ -151,6 +150,37 @@ TEST(DriverToolCommand, RemoveWinUSBTakesTheRulesTheInstallerWroteAndNothingElse
     EXPECT_EQ(0, RunTool(world, "remove-winusb").exitCode) << "nothing left to remove is no failure";
 }
 
+// Whoever asked pkexec or sudo for the rights would choose which store and
+// which devices root changes.
+TEST(DriverToolCommand, OnSomeoneElsesBehalfARootIsRefusedAndNothingIsDone)
+{
+    const struct {
+        const char* name;
+        const char* launcher;
+        bool needsRoot;
+    } callers[] = {
+        {"through pkexec", "env PKEXEC_UID=1000", false},
+        {"through sudo", "env SUDO_UID=1000", false},
+        {"with a real user of its own", "setpriv --ruid=65534", true},
+    };
+    for (const auto& caller : callers) {
+        SCOPED_TRACE(caller.name);
+        if (caller.needsRoot && ::geteuid() != 0)
+            continue;
+        DriverToolsWorld world;
+        world.Install("oem1.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024"));
+        world.root.Write("package.inf", WinUSBInf("04/09/2025"));
+        for (const std::string& tool : std::vector<std::string>{
+                 "remove-winusb", "install-driver '" + world.root.Path().string() + "/package.inf'"}) {
+            const ToolRun run = RunTool(world, tool, caller.launcher);
+            EXPECT_EQ(Dromund::DriverTools::kFailure, run.exitCode) << run.output;
+            EXPECT_NE(std::string::npos, run.output.find("--root is refused")) << run.output;
+            EXPECT_TRUE(world.InStore("oem1.inf")) << tool;
+            EXPECT_FALSE(world.InStore("oem2.inf")) << tool;
+        }
+    }
+}
+
 TEST(DriverToolCommand, WithoutRootNothingIsRemoved)
 {
     DriverToolsWorld world;
@@ -161,7 +191,7 @@ TEST(DriverToolCommand, WithoutRootNothingIsRemoved)
     std::filesystem::permissions(world.root.Path(),
                                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
-    const ToolRun run = RunTool(world, "remove-winusb", root);
+    const ToolRun run = RunTool(world, "remove-winusb", root ? kAsNobody : "");
     EXPECT_EQ(Dromund::DriverTools::kFailure, run.exitCode);
     EXPECT_EQ("Process is not elevated to administrator, which is required for this function. Aborting\n", run.output);
     EXPECT_TRUE(world.InStore("oem1.inf"));

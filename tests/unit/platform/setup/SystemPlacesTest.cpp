@@ -1,3 +1,4 @@
+#include "platform/setup/Elevation.h"
 #include "platform/setup/SystemPlaces.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -20,9 +21,10 @@ TEST(SystemPlaces, AnExplicitRootHoldsEveryPlace)
     EXPECT_TRUE(places.udevadm.empty()) << "no udevadm below the root: no udev";
 }
 
-// Whoever set the environment of a process running as root may not be the
-// one who has the rights, so root takes no path from it.
-TEST(SystemPlaces, TheEnvironmentMovesPlacesOnlyForAUser)
+// Whoever set the environment of a process running as root, or of one
+// started on someone else's behalf, may not be the one who has the rights, so
+// such a process takes no path from it.
+TEST(SystemPlaces, TheEnvironmentMovesPlacesOnlyForAUserActingForThemselves)
 {
     const TestSupport::ScopedEnvironment store{"KORVEL_DRIVER_STORE", "/tmp/elsewhere/store"};
     const TestSupport::ScopedEnvironment sysfs{"KORVEL_SYSFS_ROOT", "/tmp/elsewhere/sys"};
@@ -36,6 +38,15 @@ TEST(SystemPlaces, TheEnvironmentMovesPlacesOnlyForAUser)
     }
     EXPECT_EQ("/etc/udev/rules.d", places.localRules);
     EXPECT_EQ("/tmp/root/var/lib/korvel/driver-store", CSystemPlaces::ForThisProcess("/tmp/root").driverStore);
+
+    for (const char* caller : {"PKEXEC_UID", "SUDO_UID"}) {
+        SCOPED_TRACE(caller);
+        const TestSupport::ScopedEnvironment behalf{caller, "1000"};
+        EXPECT_TRUE(Platform::Setup::ActsOnSomeoneElsesBehalf());
+        EXPECT_EQ("/var/lib/korvel/driver-store", CSystemPlaces::ForThisProcess().driverStore);
+        EXPECT_EQ("/sys", CSystemPlaces::ForThisProcess().sysfs);
+    }
+    EXPECT_FALSE(Platform::Setup::ActsOnSomeoneElsesBehalf()) << "a test process acts for itself";
 }
 
 }  // namespace

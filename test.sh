@@ -3,6 +3,10 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded tests with
 # ThreadSanitizer; then builds the libraries that hold locks with clang's
 # thread-safety analysis. Exits non-zero on any failure; the last line sums it up.
+# The tests never touch the machine's own places: the plain stage runs with
+# them present and holding an older driver, the others with them absent (in a
+# mount namespace, when run as root), and the machine's places must list the
+# same before and after.
 #   ./test.sh [STAGE [FILTER]]
 #     STAGE   all (the default), plain, asan, tsan or thread-safety
 #     FILTER  a regular expression over the ctest entries, which are named
@@ -30,6 +34,11 @@ esac
 [ $# -le 2 ] || usage
 source scripts/deps.sh
 tessaly_ensure_packages || { echo "test.sh: could not install the packages"; exit 1; }
+source scripts/system-places.sh
+tessaly_places_exclude_build .
+places_before=$(mktemp)
+trap 'rm -f "$places_before"' EXIT
+tessaly_places_listing >"$places_before"
 
 jobs=$(nproc)
 total_passed=0
@@ -59,16 +68,19 @@ build_stage() {
     fi
 }
 
-# stage NAME BUILD_DIR BUILD_TARGET LABEL -- CMAKE_ARGS...
-# Builds as build_stage does, then runs the tests. LABEL empty: every test.
+# stage NAME BUILD_DIR BUILD_TARGET LABEL PLACES -- CMAKE_ARGS...
+# Builds as build_stage does, then runs the tests with the machine's places
+# PLACES (absent or older, see scripts/system-places.sh). LABEL empty: every test.
 stage() {
-    local name=$1 dir=$2 target=$3 label=$4
-    shift 5
+    local name=$1 dir=$2 target=$3 label=$4 places=$5
+    shift 6
     build_stage "$name" "$dir" "$target" -- "$@" || return
     echo "== $name: running tests"
     local log="$dir/ctest.log"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${label:+-L "$label"} ${filter:+-R "$filter"} 2>&1 |
+    tessaly_with_places "$places" "$dir" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${label:+-L "$label"} ${filter:+-R "$filter"} 2>&1 |
         tee "$log"
+    grep -q '^system places: the tests changed' "$log" && failed_stages+=("$name (changed the machine's places)")
     local summary passed failed
     summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
     if [ -z "$summary" ]; then
@@ -92,11 +104,18 @@ if [ -z "$filter" ]; then
     echo "== format"
     scripts/check-format.sh || failed_stages+=("format")
 fi
-runs plain && stage "plain" build "" "" -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
-runs asan && stage "asan+ubsan" build-asan "" "" -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON
-runs tsan && stage "tsan" build-tsan tests_threaded threaded -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread -DTESSALY_WERROR=ON
+runs plain && stage "plain" build "" "" older -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
+runs asan && stage "asan+ubsan" build-asan "" "" absent -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON
+runs tsan && stage "tsan" build-tsan tests_threaded threaded absent -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread -DTESSALY_WERROR=ON
 runs thread-safety && build_stage "thread-safety" build-tsa locking_libraries -- -DCMAKE_CXX_COMPILER=clang++ \
     -DTESSALY_THREAD_SAFETY=ON -DTESSALY_TESTS=OFF
+
+if ! tessaly_places_listing | diff -u "$places_before" - >"$places_before.changes"; then
+    echo "test.sh: the machine's places changed during the run:"
+    head -n 40 "$places_before.changes"
+    failed_stages+=("the machine's places")
+fi
+rm -f "$places_before.changes"
 
 if [ -n "$filter" ] && [ "$selected" != thread-safety ] && [ $((total_passed + total_failed)) -eq 0 ] &&
     [ ${#failed_stages[@]} -eq 0 ]; then

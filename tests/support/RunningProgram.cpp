@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -58,6 +59,14 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
     argv.push_back(const_cast<char*>(TESSALY_PROGRAM));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
+    // The test process's own system root, unless the test gives one: the
+    // program never looks at the machine's driver store.
+    const char* systemRoot = std::getenv("TESSALY_TEST_SYSTEM_ROOT");
+    const std::string rootOption = "--root";
+    if (systemRoot != nullptr && std::find(arguments.begin(), arguments.end(), rootOption) == arguments.end()) {
+        argv.push_back(const_cast<char*>(rootOption.c_str()));
+        argv.push_back(const_cast<char*>(systemRoot));
+    }
     argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {

@@ -10,7 +10,9 @@
 // The program started as a child process, its standard output and error
 // read as a user's terminal (or a script) would see them. Its state
 // directory (XDG_STATE_HOME, where session logs go) is a private temporary
-// one, never the real home's, unless the options name another.
+// one, never the real home's, unless the options name another, and its
+// system root (--root) is the test process's own unless the arguments give
+// one.
 class RunningProgram {
 public:
     struct Options {

@@ -128,7 +128,7 @@ TEST_F(RunInstaller, TellsHowTheRunEndedWithTheInstallersOwnWords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         launcher.answer = c.answer;
-        const DriverCheck::InstallerResult result = DriverCheck::RunInstaller(launcher, "4.04", {});
+        const DriverCheck::InstallerResult result = DriverCheck::RunInstaller(launcher, "4.04", root.Path());
         EXPECT_EQ(c.outcome, result.outcome);
         EXPECT_EQ(c.text, result.text);
         EXPECT_TRUE(fs::is_empty(temp.Path()));
@@ -138,7 +138,7 @@ TEST_F(RunInstaller, TellsHowTheRunEndedWithTheInstallersOwnWords)
 TEST_F(RunInstaller, NothingIsStartedWhenTheFileCannotBeWritten)
 {
     TestSupport::ScopedEnvironment missing{"TMPDIR", (temp.Path() / "no-such-directory").string()};
-    const DriverCheck::InstallerResult result = DriverCheck::RunInstaller(launcher, "4.04", {});
+    const DriverCheck::InstallerResult result = DriverCheck::RunInstaller(launcher, "4.04", root.Path());
     EXPECT_EQ(Outcome::NotWritten, result.outcome);
     EXPECT_NE(std::string::npos, result.text.find("No such file or directory")) << result.text;
     EXPECT_TRUE(launcher.calls.empty());

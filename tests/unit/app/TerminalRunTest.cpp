@@ -385,7 +385,7 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
     const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
     for (const std::string line :
          {"start      Tessaly OS Update", "start      build 245", "start      OS image: v1.08, build 362",
-          "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3",
+          "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3 --root .*",
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
           "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
@@ -463,10 +463,11 @@ TEST(TerminalRun, NoSystemBusIsAWarningOfTheFrontEnd)
     EXPECT_EQ("", program.Errors());
     const std::vector<nlohmann::json> events = JsonLines(program.Output());
     const auto warning = std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) {
-        return e["event"] == "text" && e["kind"] == "warning";
+        return e["event"] == "text" &&
+               e["text"].get<std::string>().rfind("Warning: cannot learn when the system sleeps (", 0) == 0;
     });
     ASSERT_NE(events.end(), warning) << program.Output();
-    EXPECT_EQ(0u, (*warning)["text"].get<std::string>().find("Warning: cannot learn when the system sleeps ("));
+    EXPECT_EQ("warning", (*warning)["kind"]);
     EXPECT_TRUE(Contains(TheLog(program), "warning    Warning: cannot learn when the system sleeps ("));
 }
 

@@ -35,6 +35,32 @@ if(TESSALY_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The distribution's hardening (dpkg-buildflags with hardening=+all, and the
+# stack clash and CET items newer dpkg adds). Written out rather than read
+# from dpkg-buildflags: Debian 12's leaves out those two items, mixes in -O2,
+# -g and a path map of the current directory that fight the build type, and
+# exists only on Debian. Every build takes it, so the sanitizer, fuzz and
+# thread-safety builds test the code as it ships, except for FORTIFY: glibc
+# checks nothing without optimisation (and warns, an error with -Werror), and
+# its checked __*_chk functions replace calls the sanitizers intercept, which
+# hides the accesses they check. The assembler gets the flags too, for
+# -fcf-protection's __CET__ (platform/resources/Resource.S.in).
+if(TESSALY_HARDENING)
+    add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
+        add_compile_options(-fcf-protection)
+    endif()
+    if(NOT TESSALY_SANITIZE AND NOT TESSALY_FUZZ)
+        # A compiler or CPPFLAGS may define it already; another value would warn.
+        add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    endif()
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+    # With CMAKE_POSITION_INDEPENDENT_CODE, executables then link with -pie
+    # whatever the compiler's default.
+    include(CheckPIESupported)
+    check_pie_supported(LANGUAGES CXX)
+endif()
+
 # Sources include project headers by their path from the top, e.g.
 # "protocol/streams/BitStream.h".
 set(TESSALY_SOURCE_ROOT ${CMAKE_SOURCE_DIR})

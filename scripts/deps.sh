@@ -9,7 +9,7 @@ TESSALY_PACKAGES=(
     umockdev libumockdev-dev gir1.2-umockdev-1.0
     xvfb xauth
     python3-dbusmock dbus
-    dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd
+    dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
 )
 
 tessaly_ensure_packages() {

@@ -5,7 +5,8 @@
 # EXPECTED_CONTENTS, one path a line, with LIBDIR for the multiarch library
 # directory), its control fields and maintainer scripts, the AppStream
 # metadata, the desktop entry and the polkit action through their
-# validators, and that the programs in it are stripped.
+# validators, that the programs in it are stripped, and that every ELF file in
+# it has the distribution's hardening (hardening-check).
 set -eu
 build=$1
 expected=$2
@@ -71,4 +72,34 @@ done
 for program in usr/bin/tessaly-os-update usr/sbin/korvel-driver-installer usr/sbin/korvel-drivertool; do
     file -b "$work/root/$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
+# Hardening, as hardening-check sees it; it fails on any item found missing.
+# Control flow integrity is a marking the linker keeps only when every object
+# linked has it, the C library's start files too; Debian 12's have none, so no
+# program or library linked here can carry it, however it is compiled. Asked
+# for only where those files have it.
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt")
+cet=
+for start in Scrt1.o crti.o crtn.o; do
+    object=$("$compiler" -print-file-name="$start")
+    [ -f "$object" ] || fail "$compiler has no $start"
+    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || cet=--nocfprotection
+done
+(cd "$work/root" && find . -type f | sort) | while read -r path; do
+    if file -b "$work/root/$path" | grep -q '^ELF'; then echo "${path#./}"; fi
+done >"$work/elves"
+[ -s "$work/elves" ] || fail "no ELF file found"
+(cd "$work/root" && hardening-check $cet $(cat "$work/elves")) >"$work/hardening" ||
+    { cat "$work/hardening"; fail "hardening-check"; }
+# Two "unknown"s it may print are no missing item, and it passes them. Stack
+# clash: it finds the probes only in a function whose frame passes a page,
+# and a file may have none (it says the same of a file built without them, so
+# only its "yes" tells). Fortify: a file that calls none of the libc functions
+# with a checked variant has nothing to fortify. Any other "unknown" fails.
+if grep ': unknown' "$work/hardening" |
+    grep -v -e 'Stack clash protection: unknown, no -fstack-clash-protection instructions found' \
+        -e 'Fortify Source functions: unknown, no protectable libc functions used'; then
+    cat "$work/hardening"
+    fail "hardening-check cannot tell"
+fi
+cat "$work/hardening"
 echo "check-package: $(basename "$deb") passed"

@@ -14,6 +14,9 @@ dtd=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
+# The tools below read and write nothing of the user's.
+mkdir -p "$work/home"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -63,6 +66,10 @@ xmllint --noout --dtdvalid "$dtd" "$work/root/usr/share/polkit-1/actions/com.kor
     fail "the polkit action is not valid"
 grep -q '>/usr/sbin/korvel-driver-installer<' "$work/root/usr/share/polkit-1/actions/com.korvel.driver-installer.policy" ||
     fail "the polkit action names another program"
+# The action covers the window's one command line: the installer with the
+# first argument the program gives it (app/DriverCheck.h).
+grep -q 'exec.argv1">install<' "$work/root/usr/share/polkit-1/actions/com.korvel.driver-installer.policy" ||
+    fail "the polkit action does not hold to the window's command line"
 grep -q 'GROUP="plugdev", TAG+="uaccess"' "$work/root/usr/lib/udev/rules.d/70-korvel-tessaly.rules" ||
     fail "the rule lacks the seat or the group"
 for manual in usr/share/man/man1/tessaly-os-update.1.gz usr/share/man/man8/korvel-driver-installer.8.gz \

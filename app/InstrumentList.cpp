@@ -3,8 +3,8 @@
 #include "DriverCheck.h"
 #include "UserTexts.h"
 #include "engine/UpdateEngine.h"
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/identification/SupportedDrivers.h"
-#include "usb/identification/USBDeviceInfo.h"
 #include "usb/port/Factory.h"
 
 namespace {

@@ -245,7 +245,7 @@ bool CTerminalApp::RefusedByVersion()
 {
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(image->data, image->size);
     const OsVersion carried{check.version, check.build};
-    const auto [version, build] = session->Engine()->GetModeVersion(CUpdateEngine::ModeOS);
+    const auto [version, build] = session->Engine()->GetModeVersion(Kappel::Protocol::Ctrl::ModeOS);
     const OsVersion running{version, build};
     switch (DecideUpdate(running, carried, options.reinstall, options.allowOlder)) {
     case UpdateDecision::Install:

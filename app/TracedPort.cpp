@@ -1,6 +1,6 @@
 #include "TracedPort.h"
 
-#include "tools/frames/FrameDecoder.h"
+#include "protocol/decode/FrameDecoder.h"
 
 CTracedPortUSB::CTracedPortUSB(Dromund::USB::CFactory* factory, const Dromund::USB::DeviceFilter& filter,
                                wxEvtHandler* owner)
@@ -25,7 +25,7 @@ void CTracedPortUSB::SetReplyWatcher(IReplyWatcher* watcher)
 void CTracedPortUSB::MakeDecoder()
 {
     if ((listener || replyWatcher) && !decoder)
-        decoder = std::make_unique<FrameTool::CFrameDecoder>();
+        decoder = std::make_unique<Kappel::Decode::CFrameDecoder>();
 }
 
 int32_t CTracedPortUSB::Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out)

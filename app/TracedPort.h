@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace FrameTool {
+namespace Kappel::Decode {
 class CFrameDecoder;
 }
 
@@ -46,5 +46,5 @@ private:
 
     Listener listener;
     IReplyWatcher* replyWatcher = nullptr;
-    std::unique_ptr<FrameTool::CFrameDecoder> decoder;
+    std::unique_ptr<Kappel::Decode::CFrameDecoder> decoder;
 };

@@ -2,10 +2,10 @@
 
 #include "platform/power/LogindPowerNotices.h"
 #include "platform/usb/libusb/LibusbHost.h"
+#include "protocol/instrument/DeviceFilter.h"
 #include "sim/bus/SimBus.h"
 #include "sim/instrument/SimSettings.h"
 #include "sim/usb/SimUSBInstrument.h"
-#include "usb/identification/DeviceFilter.h"
 
 #include <wx/timer.h>
 

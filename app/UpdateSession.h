@@ -5,7 +5,7 @@
 #include "TracedPort.h"
 #include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
-#include "usb/identification/DeviceFilter.h"
+#include "protocol/instrument/DeviceFilter.h"
 #include "usb/port/Factory.h"
 
 #include <memory>

@@ -4,17 +4,18 @@
 #include "UpdateFinished.h"
 #include "osimage/ImageCheck.h"
 #include "osimage/ImageTexts.h"
+#include "protocol/it/ITBase.h"
 #include "protocol/streams/BitStream.h"
+#include "protocol/ui/UIBase.h"
 
 namespace Ctrl = Kappel::Protocol::Ctrl;
+using namespace Kappel::Protocol::Ctrl;
 
 namespace {
 
 constexpr const char* kModelName = "Tessaly";
-constexpr uint32_t kImageTransferProtocol = 2;
-constexpr uint32_t kUIProtocol = 6;
-constexpr uint32_t kErrorBulkRead = 19;
-constexpr uint32_t kErrorInterruptRead = 21;
+constexpr uint32_t kImageTransferProtocol = Kappel::Protocol::IT::CITBase::kProtocolId;
+constexpr uint32_t kUIProtocol = Kappel::Protocol::UI::CUIBase::kProtocolId;
 
 }  // namespace
 
@@ -35,22 +36,7 @@ CUpdateEngine::~CUpdateEngine()
 
 wxString CUpdateEngine::ModeName(uint32_t mode)
 {
-    switch (mode) {
-    case ModeOS:
-        return "OS";
-    case ModeTP:
-        return "TP";
-    case ModeReserved1:
-        return "Reserved1";
-    case ModeReserved2:
-        return "Reserved2";
-    case ModeUpdate:
-        return "Update";
-    case ModeBoot:
-        return "Boot";
-    default:
-        return "Unknown";
-    }
+    return Ctrl::ModeName(mode);
 }
 
 wxString CUpdateEngine::FormatVersion(uint32_t version, uint32_t build)
@@ -426,7 +412,8 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
 {
     ASSERT_OWNING_THREAD(owningThread);
     const bool quietState = state == Idle || state == Stopped || state == RebootingToUpdate || state == RebootingToOS;
-    if (quietState && (error.code == kErrorBulkRead || error.code == kErrorInterruptRead))
+    if (quietState &&
+        (error.code == Dromund::Port::kBulkReadFailed || error.code == Dromund::Port::kInterruptReadFailed))
         return;
     progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));

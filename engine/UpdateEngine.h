@@ -4,7 +4,8 @@
 #include "Progress.h"
 #include "TimeoutHandler.h"
 #include "protocol/ctrl/CtrlBase.h"
-#include "usb/port/InstrumentPort.h"
+#include "protocol/ctrl/InstrumentMode.h"
+#include "protocol/instrument/InstrumentPort.h"
 
 #include <wx/string.h>
 
@@ -44,15 +45,7 @@ public:
         AwaitFinalReconnect = 18,
     };
 
-    enum InstrumentMode {
-        ModeOS = 0,
-        ModeTP = 1,
-        ModeReserved1 = 2,
-        ModeReserved2 = 3,
-        ModeUpdate = 4,
-        ModeBoot = 5,
-        ModeCount = 6,
-    };
+    using InstrumentMode = Kappel::Protocol::Ctrl::InstrumentMode;
 
     static constexpr uint32_t kUnknown = 0xFFFF;
     // How long the instrument may take to come back after a reboot request
@@ -131,7 +124,7 @@ private:
 
     bool uiProtocolV1 = false;
     uint32_t itVersion = 1;
-    std::array<ModeVersion, ModeCount> modeVersions{};
+    std::array<ModeVersion, Kappel::Protocol::Ctrl::ModeCount> modeVersions{};
     int state = Idle;
     IProgress* progress;
     Dromund::Port::CInstrumentPort* usbPort;

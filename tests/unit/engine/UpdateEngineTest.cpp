@@ -90,9 +90,9 @@ TEST_F(EngineTest, TheStateListenerHearsEveryChangeInOrder)
     std::vector<std::pair<int, int>> changes;
     Start();
     engine->SetStateListener([&](int from, int to) { changes.emplace_back(from, to); });
-    EXPECT_EQ(std::make_pair(107u, 340u), engine->GetModeVersion(CUpdateEngine::ModeOS));
+    EXPECT_EQ(std::make_pair(107u, 340u), engine->GetModeVersion(Kappel::Protocol::Ctrl::ModeOS));
     EXPECT_EQ(std::make_pair(CUpdateEngine::kUnknown, CUpdateEngine::kUnknown),
-              engine->GetModeVersion(CUpdateEngine::ModeTP));
+              engine->GetModeVersion(Kappel::Protocol::Ctrl::ModeTP));
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kSuccess));
     using E = CUpdateEngine;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/identification/DeviceFilter.h"
+#include "protocol/instrument/DeviceFilter.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "protocol/port/PortUSBBase.h"
-#include "usb/identification/USBDeviceInfo.h"
 
 namespace Dromund::Port {
+
+// The transport's errors the engine tells apart (the USB port's codes 13 to
+// 45 hold them): the reads of the bulk and the interrupt pipe fail when the
+// instrument leaves the bus, as it does to restart; a write fails then too.
+constexpr uint32_t kBulkReadFailed = 19;
+constexpr uint32_t kBulkWriteFailed = 20;
+constexpr uint32_t kInterruptReadFailed = 21;
 
 // A port to an instrument that can also say whether an instrument stream is
 // open and what is known about the instrument behind it. The update engine

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace FrameTool {
+namespace Kappel::Decode {
 
 // Shows the fields a message's Fields lists as one JSON object, each under
 // its name, in wire order: only the fields the frame carried. Lists become
@@ -88,4 +88,4 @@ Json FieldsJson(const Msg& message)
     return object;
 }
 
-}  // namespace FrameTool
+}  // namespace Kappel::Decode

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace FrameTool {
+namespace Kappel::Decode {
 
 using Json = nlohmann::ordered_json;
 
@@ -30,4 +30,4 @@ struct CDecodedFrame {
 // A data block as lower-case hex.
 std::string Hex(const uint8_t* data, uint32_t length);
 
-}  // namespace FrameTool
+}  // namespace Kappel::Decode

@@ -12,22 +12,22 @@
 
 // One callback of family namespace Family for message CName: the message's
 // fields, under its class name.
-#define FRAMETOOL_SHOW(Family, Name)                                         \
+#define KAPPEL_DECODE_SHOW(Family, Name)                                     \
     void On##Name(const Kappel::Protocol::Family::C##Name& message) override \
     {                                                                        \
         decoded.SetMessage("C" #Name, FieldsJson(message));                  \
     }
-#define FRAMETOOL_SHOW_CTRL(Name) FRAMETOOL_SHOW(Ctrl, Name)
-#define FRAMETOOL_SHOW_IT(Name) FRAMETOOL_SHOW(IT, Name)
-#define FRAMETOOL_SHOW_UI(Name) FRAMETOOL_SHOW(UI, Name)
+#define KAPPEL_DECODE_SHOW_CTRL(Name) KAPPEL_DECODE_SHOW(Ctrl, Name)
+#define KAPPEL_DECODE_SHOW_IT(Name) KAPPEL_DECODE_SHOW(IT, Name)
+#define KAPPEL_DECODE_SHOW_UI(Name) KAPPEL_DECODE_SHOW(UI, Name)
 
-namespace FrameTool {
+namespace Kappel::Decode {
 
 class CJsonCtrl : public Kappel::Protocol::Ctrl::CCtrlBase {
 public:
     CJsonCtrl(Kappel::Port::CPortBase* port, CDecodedFrame& decoded) : CCtrlBase(port), decoded(decoded) {}
 
-    KAPPEL_CTRL_MESSAGES(FRAMETOOL_SHOW_CTRL)
+    KAPPEL_CTRL_MESSAGES(KAPPEL_DECODE_SHOW_CTRL)
 
 protected:
     void OnDropped(const Kappel::Port::CMsgHeader&) override { decoded.SetDropped(); }
@@ -43,7 +43,7 @@ public:
     {
     }
 
-    KAPPEL_IT_MESSAGES(FRAMETOOL_SHOW_IT)
+    KAPPEL_IT_MESSAGES(KAPPEL_DECODE_SHOW_IT)
 
 protected:
     void OnDropped(const Kappel::Port::CMsgHeader&) override { decoded.SetDropped(); }
@@ -56,7 +56,7 @@ class CJsonUI : public Kappel::Protocol::UI::CUIBase {
 public:
     CJsonUI(Kappel::Port::CPortBase* port, CDecodedFrame& decoded) : CUIBase(port), decoded(decoded) {}
 
-    KAPPEL_UI_MESSAGES(FRAMETOOL_SHOW_UI)
+    KAPPEL_UI_MESSAGES(KAPPEL_DECODE_SHOW_UI)
 
 protected:
     void OnDropped(const Kappel::Port::CMsgHeader&) override { decoded.SetDropped(); }
@@ -65,9 +65,9 @@ private:
     CDecodedFrame& decoded;
 };
 
-}  // namespace FrameTool
+}  // namespace Kappel::Decode
 
-#undef FRAMETOOL_SHOW_UI
-#undef FRAMETOOL_SHOW_IT
-#undef FRAMETOOL_SHOW_CTRL
-#undef FRAMETOOL_SHOW
+#undef KAPPEL_DECODE_SHOW_UI
+#undef KAPPEL_DECODE_SHOW_IT
+#undef KAPPEL_DECODE_SHOW_CTRL
+#undef KAPPEL_DECODE_SHOW

@@ -1,6 +1,6 @@
 #include "DecodedFrame.h"
 
-namespace FrameTool {
+namespace Kappel::Decode {
 
 std::string Hex(const uint8_t* data, uint32_t length)
 {
@@ -14,4 +14,4 @@ std::string Hex(const uint8_t* data, uint32_t length)
     return text;
 }
 
-}  // namespace FrameTool
+}  // namespace Kappel::Decode

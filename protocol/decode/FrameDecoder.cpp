@@ -2,28 +2,12 @@
 
 #include <limits>
 
-namespace FrameTool {
+namespace Kappel::Decode {
 
 using Kappel::CBitStreamI;
-using Kappel::CBitStreamO;
 using Kappel::Port::CMsgHeader;
 using Kappel::Port::CPortError;
 using Kappel::Port::CProtocolBase;
-
-int32_t CReceiveOnlyPort::SendSync(CProtocolBase*, CBitStreamO&)
-{
-    return 1;
-}
-
-int32_t CReceiveOnlyPort::Send(CProtocolBase*, CBitStreamO&)
-{
-    return -1;
-}
-
-std::string CReceiveOnlyPort::GetPortErrorText(const CPortError& error) const
-{
-    return "Port error " + std::to_string(error.code);
-}
 
 CITVersionSelector::CITVersionSelector(Kappel::Port::CPortBase* port, std::optional<uint32_t> fixedVersion,
                                        CDecodedFrame& decoded)
@@ -78,4 +62,4 @@ std::string ToLine(const Json& object)
     return object.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace FrameTool
+}  // namespace Kappel::Decode

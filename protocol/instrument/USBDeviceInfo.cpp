@@ -1,4 +1,4 @@
-#include "usb/identification/USBDeviceInfo.h"
+#include "protocol/instrument/USBDeviceInfo.h"
 
 #include <algorithm>
 

@@ -2,25 +2,13 @@
 
 #include "DecodedFrame.h"
 #include "JsonFamilies.h"
-#include "protocol/port/PortUSBBase.h"
+#include "protocol/port/OfflinePort.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-namespace FrameTool {
-
-// A port that only receives: frames go through the USB framing's checks and
-// on to the family registered for their id.
-class CReceiveOnlyPort : public Kappel::Port::CPortUSBBase {
-public:
-    int32_t SendSync(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
-    int32_t Send(Kappel::Port::CProtocolBase* protocol, Kappel::CBitStreamO& out) override;
-    uint32_t GetMaxMessageSize() const override { return 0; }
-    std::string GetPortErrorText(const Kappel::Port::CPortError& error) const override;
-
-    const Kappel::Port::CMsgHeader& GetCurrent() const { return current; }
-};
+namespace Kappel::Decode {
 
 // Sits in the image-transfer slot and decodes each frame with a family of the
 // frame's own version, or of the version the user fixed: the version of the
@@ -52,7 +40,9 @@ public:
     Json Decode(const uint8_t* frame, size_t size);
 
 private:
-    CReceiveOnlyPort port;
+    // Frames go through the USB framing's checks and on to the family
+    // registered for their id.
+    Kappel::Port::COfflinePort port;
     CDecodedFrame decoded;
     CJsonCtrl control;
     CITVersionSelector imageTransfer;
@@ -63,4 +53,4 @@ private:
 // U+FFFD instead of failing the line.
 std::string ToLine(const Json& object);
 
-}  // namespace FrameTool
+}  // namespace Kappel::Decode

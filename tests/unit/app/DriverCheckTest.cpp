@@ -1,6 +1,6 @@
-#include "app/DriverCheck.h"
-#include "app/UserTexts.h"
 #include "platform/resources/Resource.h"
+#include "session/DriverCheck.h"
+#include "session/UserTexts.h"
 #include "tests/support/DriverStoreFixture.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScopedEnvironment.h"

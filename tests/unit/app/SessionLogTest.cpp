@@ -1,4 +1,4 @@
-#include "app/SessionLog.h"
+#include "session/SessionLog.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/WithoutFileOverride.h"

@@ -83,8 +83,7 @@ TEST(TerminalRun, ProgressGoesToStandardOutputAndErrorsToStandardError)
     EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs)) << updated.Output() << updated.Errors();
     EXPECT_EQ(kSuccess, LastLine(updated.Output()));
     EXPECT_TRUE(Contains(updated.Output(), "Sending update...\n"));
-    EXPECT_TRUE(Contains(updated.Errors(), "Connected, but unable to get TP version and build.\n")) << "a warning";
-    EXPECT_FALSE(Contains(updated.Output(), "Connected, but unable to get"));
+    EXPECT_TRUE(Contains(updated.Output(), "Connected, but unable to get TP version and build.\n")) << "a status";
     for (const char* progress : {"Tessaly OS Update", "Sending update...", "Progress: ", kSuccess})
         EXPECT_FALSE(Contains(updated.Errors(), progress)) << progress;
 
@@ -148,8 +147,9 @@ TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndR
     RunningProgram quietFailure({"--cli", "--quiet", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
     EXPECT_EQ(1, quietFailure.WaitForExit(kRunTimeoutMs));
     EXPECT_EQ("", quietFailure.Output());
-    EXPECT_TRUE(std::regex_match(quietFailure.Errors(),
-                                 std::regex("Erase sector 3 failed\nThe update failed. The log of this session: .*\n")))
+    EXPECT_TRUE(
+        std::regex_match(quietFailure.Errors(), std::regex("Erase sector 3 failed\nYour Tessaly has no OS now\\..*\n"
+                                                           "The update failed. The log of this session: .*\n")))
         << quietFailure.Errors();
 
     RunningProgram verbose({"--cli", "--verbose", kQuick}, SeparateStreams());
@@ -389,11 +389,12 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
           "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
-          "warning    Connected, but unable to get TP version and build\\. \\(result code 3 in the instrument's "
-          "CRpyVersionSpec\\)",
+          "text       Connected, but unable to get TP version and build\\.",
           "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)",
-          "text       Freeing space for update\\.\\.\\.",
-          "error      Erase sector 3 failed \\(result code 1 in the instrument's CAckErase\\)",
+          "text       Freeing space for update\\.\\.\\.", "error      Erase sector 3 failed",
+          "outcome    failed \\(refused\\): ERROR: The Tessaly refused to erase sector 3 of its flash \\(result "
+          "code 1\\)\\.",
+          "outcome    result code 1 in the instrument's CAckErase", "next       Your Tessaly has no OS now\\..*",
           "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
@@ -532,6 +533,17 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
         EXPECT_EQ(2, program.WaitForExit(kRunTimeoutMs));
         EXPECT_EQ("", program.Output());
         EXPECT_TRUE(Contains(program.Errors(), c.named)) << program.Errors();
+    }
+    // On someone else's behalf a root of the caller's would name the
+    // installer that runs as root.
+    for (const char* caller : {"PKEXEC_UID", "SUDO_UID"}) {
+        SCOPED_TRACE(caller);
+        RunningProgram::Options options = SeparateStreams();
+        options.environment = {{caller, "1000"}};
+        RunningProgram program({"--cli", "--simulate"}, options);
+        EXPECT_EQ(2, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("", program.Output());
+        EXPECT_TRUE(Contains(program.Errors(), "--root is refused")) << program.Errors();
     }
 }
 

@@ -54,4 +54,3 @@ nlohmann::ordered_json InstrumentJson(const std::string& path, const Dromund::US
             {"hardwareRevision", info.GetHardwareRevision()},
             {"bufferSize", info.GetBufferSize()}};
 }
-

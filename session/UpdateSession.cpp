@@ -180,8 +180,8 @@ void CUpdateSession::Interrupt(int signal)
     if (updating) {
         outcome.reason = "ERROR: The update was interrupted.";
         outcome.osIncomplete = chain->engine.HasChangedFlash();
-        outcome.nextStep = Text(outcome.osIncomplete ? UserTexts::FinishInterruptedUpdate()
-                                                     : UserTexts::ReplugToRetry());
+        outcome.nextStep =
+            Text(outcome.osIncomplete ? UserTexts::FinishInterruptedUpdate() : UserTexts::ReplugToRetry());
     }
     End(outcome);
 }
@@ -394,8 +394,7 @@ void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
         CallAfter([this, text = event.GetText()] { view.PermissionDenied(text); });
         return;
     }
-    SessionOutcome outcome =
-        Outcome(Kind::PermissionDenied, Text(UserTexts::AccessRuleAdvice(InstallRuleCommand())));
+    SessionOutcome outcome = Outcome(Kind::PermissionDenied, Text(UserTexts::AccessRuleAdvice(InstallRuleCommand())));
     outcome.reason = event.GetText();
     outcome.reasonShown = true;
     outcome.nextStep = outcome.text;
@@ -435,7 +434,8 @@ std::string CUpdateSession::InstrumentName() const
 
 std::string CUpdateSession::FailedText() const
 {
-    return log.Path().empty() ? "The update failed." : "The update failed. " + Text(UserTexts::SessionLogLine(log.Path()));
+    return log.Path().empty() ? "The update failed."
+                              : "The update failed. " + Text(UserTexts::SessionLogLine(log.Path()));
 }
 
 void CUpdateSession::Tell(SessionOutcome outcome)
@@ -468,8 +468,8 @@ void CUpdateSession::RecordOutcome(const SessionOutcome& outcome)
         line += ": " + outcome.reason;
     log.Write("outcome", line);
     if (outcome.resultCode)
-        log.Write("outcome", "result code " + std::to_string(*outcome.resultCode) + " in the instrument's " +
-                                 outcome.reply);
+        log.Write("outcome",
+                  "result code " + std::to_string(*outcome.resultCode) + " in the instrument's " + outcome.reply);
     if (outcome.portError)
         log.Write("outcome", "port error " + std::to_string(outcome.portError->code) + " (detail " +
                                  std::to_string(outcome.portError->detail) + ")");

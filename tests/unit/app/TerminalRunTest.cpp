@@ -353,7 +353,43 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
                                              [](const nlohmann::json& e) { return e["event"] == "instrument"; });
         EXPECT_EQ("TSY-0245-0001", (*instrument)["serialNumber"]);
         EXPECT_EQ(107, (*instrument)["runningProgram"]["version"]);
+        EXPECT_EQ("TSY-0245-0001", result["instrument"]["serialNumber"]);
+        EXPECT_EQ((nlohmann::json{{"version", 107}, {"build", 340}}), result["versionBefore"]);
+        EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), result["image"]);
     }
+}
+
+// What a script needs to know of an outcome is in the result's fields, not
+// in its wording.
+TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
+{
+    RunningProgram updated({"--cli", "--json", "--simulate=reboot-ms=100"}, SeparateStreams());
+    EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json success = JsonLines(updated.Output()).back();
+    EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), success["versionAfter"]);
+    EXPECT_TRUE(success["error"].is_null());
+    EXPECT_TRUE(success["reason"].is_null());
+    EXPECT_TRUE(success["nextStep"].is_null());
+
+    RunningProgram refused({"--cli", "--json", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
+    EXPECT_EQ(1, refused.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json failure = JsonLines(refused.Output()).back();
+    EXPECT_EQ("ERROR: The Tessaly refused to erase sector 3 of its flash (result code 1).", failure["reason"]);
+    EXPECT_EQ("refused", failure["error"]["kind"]);
+    EXPECT_EQ(1, failure["error"]["resultCode"]);
+    EXPECT_EQ("CAckErase", failure["error"]["reply"]);
+    EXPECT_TRUE(failure["error"]["portError"].is_null());
+    EXPECT_EQ(true, failure["error"]["osIncomplete"]);
+    EXPECT_EQ(0u, failure["nextStep"].get<std::string>().find("Your Tessaly has no OS now."));
+    EXPECT_TRUE(failure["versionAfter"].is_null());
+
+    // Unplugged while it sends: the lost contact, whichever notice came first.
+    RunningProgram lost({"--cli", "--json", "--simulate=reboot-ms=100,no-ui,unplug=16"}, SeparateStreams());
+    EXPECT_EQ(1, lost.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json gone = JsonLines(lost.Output()).back();
+    EXPECT_EQ("lost-contact", gone["error"]["kind"]);
+    EXPECT_EQ("ERROR: Lost contact with Tessaly.", gone["reason"]);
+    EXPECT_EQ(true, gone["error"]["osIncomplete"]);
 }
 
 TEST(TerminalRun, ListAsJsonIsOneDocument)

@@ -97,8 +97,8 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout), argc,
-                              argv);
+        return RunApplication(
+            new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout, stderr), argc, argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {

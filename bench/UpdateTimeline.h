@@ -71,7 +71,7 @@ public:
     void ShowVersionSummary(const wxString&) override {}
     void StateChanged(int, int to) override { timeline.State(to); }
     void Traffic(bool, const nlohmann::ordered_json&) override {}
-    void UpdateStarting(const nlohmann::ordered_json&, const std::string&) override {}
+    void InstrumentChosen(const nlohmann::ordered_json&, const std::string&) override {}
     void Candidate(const nlohmann::ordered_json&, const std::string&) override {}
     void InstrumentInUse() override {}
     void PermissionDenied(const std::string&) override {}

@@ -89,7 +89,9 @@ fs::path FindInstalledInstaller(const fs::path& systemRoot)
 std::string InstallRuleCommand(const fs::path& systemRoot)
 {
     const fs::path installed = FindInstalledInstaller(systemRoot);
-    std::string command = "sudo " + (installed.empty() ? std::string(kInstallerName) : installed.string());
+    if (installed.empty())
+        return {};
+    std::string command = "sudo " + installed.string();
     for (const std::string& argument : RootArguments(systemRoot))
         command += " " + argument;
     return command;

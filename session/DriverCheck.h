@@ -39,7 +39,8 @@ bool InstalledDriverIsOlder(const std::filesystem::path& systemRoot, Log log = L
 // there is none.
 std::filesystem::path FindInstalledInstaller(const std::filesystem::path& systemRoot);
 
-// The command a user runs to install the USB access rule by hand.
+// The command a user runs to install the USB access rule by hand, naming the
+// installed installer by its path; empty when none is installed.
 std::string InstallRuleCommand(const std::filesystem::path& systemRoot);
 
 // What became of one run of the installer.

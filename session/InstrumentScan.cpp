@@ -102,8 +102,10 @@ void CInstrumentScan::Finish()
             // A refused device was not asked; its error names it.
             if (info == nullptr || !manager->HasDevice(slot) || refusedSlots.count(slot) != 0)
                 continue;
-            if (!transport.serialNumber.empty() && info->GetSerialNumber() != transport.serialNumber)
+            if (!transport.serialNumber.empty() && info->GetSerialNumber() != transport.serialNumber) {
+                result.otherSerialNumbers.push_back(info->GetSerialNumber());
                 continue;
+            }
             result.instruments.push_back({manager->GetDevicePath(slot), *info});
         }
     }

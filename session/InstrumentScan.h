@@ -40,6 +40,9 @@ public:
         // Why the computer's USB cannot be reached; empty when it could look.
         std::string startError;
         std::vector<Found> instruments;
+        // The serial numbers of the instruments left out because another
+        // one was asked for.
+        std::vector<std::string> otherSerialNumbers;
         std::vector<Error> errors;
         bool permissionRefused = false;
     };

@@ -17,9 +17,10 @@ public:
     // A frame sent to or received from the instrument, decoded; only when
     // the session was asked to trace them.
     virtual void Traffic(bool sent, const nlohmann::ordered_json& frame) = 0;
-    // The instrument the update is about to be written to (as --list --json
-    // shows it, and in one line).
-    virtual void UpdateStarting(const nlohmann::ordered_json& identity, const std::string& description) = 0;
+    // The instrument an unattended session takes, once it has told its
+    // versions and before the session decides whether to write it (as
+    // --list --json shows it, and in one line).
+    virtual void InstrumentChosen(const nlohmann::ordered_json& identity, const std::string& description) = 0;
     // One of several instruments connected when none was chosen, before the
     // outcome that says so; description may span several lines.
     virtual void Candidate(const nlohmann::ordered_json& identity, const std::string& description) = 0;

@@ -16,7 +16,8 @@ std::string TimeStamp()
     char offset[8];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     std::strftime(offset, sizeof offset, "%z", &local);
+    // RFC 3339 writes the offset with a colon, as date parsers expect it.
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%s.%03d%s", date, static_cast<int>(milliseconds), offset);
+    std::snprintf(stamp, sizeof stamp, "%s.%03d%.3s:%.2s", date, static_cast<int>(milliseconds), offset, offset + 3);
     return stamp;
 }

@@ -51,10 +51,6 @@ void CUpdateSession::Start()
         Say(TextKind::Status, Text(UserTexts::Title()));
     if (!log.Problem().empty())
         Say(TextKind::Warning, "Warning: " + log.Problem() + "; the update goes on without it.");
-    // Nobody can be asked whether to run the driver installer: the hint says
-    // where to get the driver, and the session goes on.
-    if (settings.unattended && InstalledDriverIsOlder(DriverCheck::Log::Quiet))
-        Say(TextKind::Notice, Text(UserTexts::InstallDriverHint()));
     const std::string startError = backend->StartError();
     if (!startError.empty()) {
         // No instrument can ever come: an unattended session says why and
@@ -325,13 +321,15 @@ void CUpdateSession::StartOnItsOwn()
 {
     if (updateStarted || ended || !chain)
         return;
-    if (RefusedSeveralInstruments() || RefusedByDecision())
+    if (RefusedSeveralInstruments())
         return;
-    waitTimer.Stop();
     if (const Dromund::USB::CUSBDeviceInfo* info = chain->port.GetDeviceInfo()) {
         const std::string path = chain->factory.GetManager().GetDevicePath(info->GetSlot());
-        view.UpdateStarting(InstrumentJson(path, *info), DescribeInstrumentInOneLine(path, *info));
+        view.InstrumentChosen(InstrumentJson(path, *info), DescribeInstrumentInOneLine(path, *info));
     }
+    if (RefusedByDecision())
+        return;
+    waitTimer.Stop();
     if (!StartUpdate()) {
         updateStarted = true;
         SessionOutcome outcome = Outcome(Kind::NotStarted, "The update could not start.");
@@ -347,10 +345,15 @@ void CUpdateSession::OnWaitTimeout()
     if (updateStarted || ended || (chain && chain->port.IsOpen()))
         return;
     std::string text = Text(UserTexts::NoInstrumentWithin(settings.waitSeconds));
-    if (!settings.transport.serialNumber.empty())
+    if (!settings.transport.serialNumber.empty()) {
         text = "ERROR: No " + std::string(ProgramInfo::kModelName) + " with serial number " +
                settings.transport.serialNumber + " connected within " + std::to_string(settings.waitSeconds) +
                " seconds.";
+        // The one asked for may be a typing error for one that is there.
+        const std::vector<std::string> connected = ConnectedSerialNumbers();
+        for (size_t i = 0; i < connected.size(); ++i)
+            text += (i == 0 ? " Connected: " : ", ") + connected[i] + (i + 1 == connected.size() ? "." : "");
+    }
     SessionOutcome outcome = Outcome(Kind::NoInstrument, text);
     outcome.reason = text;
     outcome.reasonShown = true;
@@ -406,6 +409,23 @@ void CUpdateSession::Say(TextKind kind, const std::string& text)
 {
     RecordText(log, kind, text);
     view.ShowStatus(kind, wxString::FromUTF8(text));
+}
+
+std::vector<std::string> CUpdateSession::ConnectedSerialNumbers()
+{
+    std::vector<std::string> serials;
+    if (!chain)
+        return serials;
+    Dromund::USB::CUSBMan& manager = chain->factory.GetManager();
+    TransportOptions anyOne = settings.transport;
+    anyOne.serialNumber.clear();
+    const Dromund::USB::DeviceFilter filter = InstrumentFilter(anyOne);
+    for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
+        const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
+        if (info != nullptr && manager.HasDevice(slot) && info->Matches(filter))
+            serials.push_back(info->GetSerialNumber());
+    }
+    return serials;
 }
 
 SessionOutcome CUpdateSession::Outcome(Kind kind, std::string text) const

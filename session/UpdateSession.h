@@ -124,6 +124,9 @@ private:
     // The outcome with what is known of the instrument and the image.
     SessionOutcome Outcome(SessionOutcome::Kind kind, std::string text) const;
     std::string InstrumentName() const;
+    // The serial numbers of the instruments identified on the bus, whichever
+    // was asked for.
+    std::vector<std::string> ConnectedSerialNumbers();
     std::string FailedText() const;
     // Tells the view; an unattended session ends with it.
     void Tell(SessionOutcome outcome);

@@ -56,12 +56,6 @@ wxString InstallDriverQuestion()
            "Do you want to start the installation now?";
 }
 
-wxString InstallDriverHint()
-{
-    return "It is recommended that you install the latest version of the Korvel USB Driver: "
-           "start the program without --cli to install it.";
-}
-
 wxString SessionLogLine(const std::string& path)
 {
     return "The log of this session: " + wxString::FromUTF8(path);
@@ -79,10 +73,19 @@ wxString SessionLogLines(const std::string& path)
            wxString::FromUTF8(path.substr(slash + 1));
 }
 
+wxString HowToInstallTheRule(const std::string& command)
+{
+    if (command.empty())
+        return WithModel(
+            "No korvel-driver-installer is installed: install the package tessaly-os-update (or, on a computer "
+            "without a desktop, tessaly-os-update-cli), which brings the rule, or start this program on the desktop "
+            "without --cli, which installs it for the %s.");
+    return "To install it, run:\n  " + wxString::FromUTF8(command);
+}
+
 wxString AccessRuleAdvice(const std::string& command)
 {
-    return WithModel("This user may not open the %s: it needs the USB access rule. To install it, run:\n  ") +
-           wxString::FromUTF8(command) +
+    return WithModel("This user may not open the %s: it needs the USB access rule. ") + HowToInstallTheRule(command) +
            "\nIn a session without a seat (ssh, no desktop), also join the group plugdev "
            "(sudo usermod -aG plugdev $USER) and log in again.";
 }
@@ -96,8 +99,10 @@ wxString InstallerResultText(const DriverCheck::InstallerResult& result, const s
 {
     using Outcome = DriverCheck::InstallerResult::Outcome;
     const wxString byHand =
-        WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
-        wxString::FromUTF8(command);
+        command.empty()
+            ? "\n\n" + HowToInstallTheRule(command)
+            : WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
+                  wxString::FromUTF8(command);
     const wxString text = wxString::FromUTF8(result.text);
     switch (result.outcome) {
     case Outcome::Installed:

@@ -17,7 +17,6 @@ wxString NoImageResource();
 wxString ImageResourceNotFound();
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
-wxString InstallDriverHint();
 // Names the session's log after a failed update, so that it can be sent:
 // in one line for the terminal; for the window's narrow status, with the
 // directory (the home as ~) and the file name on lines of their own.
@@ -36,9 +35,12 @@ wxString InUseReason();
 wxString InUseNextStep();
 
 // What to do when the instrument is refused for lack of permission: the
-// command that installs the USB access rule, and the group for sessions
-// without a seat.
+// command that installs the USB access rule (or, without one installed, how
+// to get it), and the group for sessions without a seat.
 wxString AccessRuleAdvice(const std::string& command);
+// How to install the USB access rule by hand: the command, or without one
+// installed, how to get it.
+wxString HowToInstallTheRule(const std::string& command);
 wxString InstallingAccessRule();
 // The window's report of a driver installer run with command as the way to
 // do it by hand; empty when there is nothing to report (the user closed the

@@ -5,8 +5,8 @@
 #include "session/UserTexts.h"
 
 CInstrumentListApp::CInstrumentListApp(const TransportOptions& transport, const std::filesystem::path& systemRoot,
-                                       bool json, std::FILE* output)
-    : transport(transport), systemRoot(systemRoot), json(json), output(output)
+                                       bool json, std::FILE* output, std::FILE* errors)
+    : transport(transport), systemRoot(systemRoot), json(json), output(output), errors(errors)
 {
 }
 
@@ -39,26 +39,45 @@ void CInstrumentListApp::Print(const CInstrumentScan::Result& result)
         if (json)
             std::fprintf(output, "%s\n", nlohmann::ordered_json{{"error", result.startError}}.dump().c_str());
         else
-            std::fprintf(output, "%s\n", result.startError.c_str());
+            std::fprintf(errors, "%s\n", result.startError.c_str());
         exitCode = kExitNoUSB;
         return;
     }
-    std::fputs((json ? Json(result) : Text(result)).c_str(), output);
+    if (!SerialNotFound(result).empty())
+        exitCode = kExitNotFound;
+    if (json)
+        std::fputs(Json(result).c_str(), output);
+    else
+        Text(result);
     std::fflush(output);
+    std::fflush(errors);
 }
 
-std::string CInstrumentListApp::Text(const CInstrumentScan::Result& result) const
+std::string CInstrumentListApp::SerialNotFound(const CInstrumentScan::Result& result) const
 {
-    std::string text;
+    if (transport.serialNumber.empty() || !result.instruments.empty())
+        return {};
+    std::string text = "No instrument with serial number " + transport.serialNumber + " is connected";
+    if (result.otherSerialNumbers.empty())
+        return text + ".";
+    text += "; connected:";
+    for (size_t i = 0; i < result.otherSerialNumbers.size(); ++i)
+        text += (i == 0 ? " " : ", ") + result.otherSerialNumbers[i];
+    return text + ".";
+}
+
+void CInstrumentListApp::Text(const CInstrumentScan::Result& result) const
+{
     for (const CInstrumentScan::Found& found : result.instruments)
-        text += DescribeInstrument(found.path, found.info);
+        std::fputs(DescribeInstrument(found.path, found.info).c_str(), output);
     for (const CInstrumentScan::Error& error : result.errors)
-        text += error.line + "\n";
+        std::fprintf(errors, "%s\n", error.line.c_str());
     if (result.permissionRefused)
-        text += AccessRuleAdvice() + "\n";
-    if (result.instruments.empty() && result.errors.empty())
-        text += "No instrument found.\n";
-    return text;
+        std::fprintf(errors, "%s\n", AccessRuleAdvice().c_str());
+    if (const std::string missing = SerialNotFound(result); !missing.empty())
+        std::fprintf(errors, "%s\n", missing.c_str());
+    else if (result.instruments.empty() && result.errors.empty())
+        std::fputs("No instrument found.\n", output);
 }
 
 std::string CInstrumentListApp::AccessRuleAdvice() const
@@ -83,6 +102,8 @@ std::string CInstrumentListApp::Json(const CInstrumentScan::Result& result) cons
         entry["text"] = Dromund::USB::CUSBMan::ResultText(error.result);
         document["errors"].push_back(entry);
     }
+    if (const std::string missing = SerialNotFound(result); !missing.empty())
+        document["errors"].push_back({{"text", missing}});
     if (result.permissionRefused)
         document["advice"] = AccessRuleAdvice();
     return document.dump(2) + "\n";

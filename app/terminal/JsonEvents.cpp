@@ -78,9 +78,11 @@ void CJsonEvents::Text(TextKind kind, const std::string& text)
     Emit("text", {{"kind", KindName(kind)}, {"role", RoleName(kind)}, {"text", text}});
 }
 
+// A script never sees progress go backwards: the engine's step back from the
+// erase's 50 to the transfer's 30 is kept at the furthest value.
 void CJsonEvents::Progress(int value)
 {
-    if (verbosity == Verbosity::Quiet || value == percent)
+    if (verbosity == Verbosity::Quiet || value <= percent)
         return;
     percent = value;
     Emit("progress", {{"percent", value}});

@@ -18,7 +18,7 @@ std::unique_ptr<ITerminalOutput> MakeOutput(const ProgramOptions& options)
 {
     if (options.json)
         return std::make_unique<CJsonEvents>(stdout, options.verbosity);
-    return std::make_unique<CTerminalDisplay>(stdout, stderr, IsTerminal(stdout), options.verbosity);
+    return std::make_unique<CTerminalDisplay>(stdout, stderr, CanRedrawInPlace(stdout), options.verbosity);
 }
 
 std::string SignalName(int signal)
@@ -129,7 +129,7 @@ void CTerminalApp::Traffic(bool sent, const nlohmann::ordered_json& frame)
     output->Traffic(sent, frame);
 }
 
-void CTerminalApp::UpdateStarting(const nlohmann::ordered_json& identity, const std::string& description)
+void CTerminalApp::InstrumentChosen(const nlohmann::ordered_json& identity, const std::string& description)
 {
     output->Instrument(identity, description);
 }

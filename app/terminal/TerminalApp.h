@@ -40,7 +40,7 @@ private:
     void ShowVersionSummary(const wxString& text) override;
     void StateChanged(int from, int to) override;
     void Traffic(bool sent, const nlohmann::ordered_json& frame) override;
-    void UpdateStarting(const nlohmann::ordered_json& identity, const std::string& description) override;
+    void InstrumentChosen(const nlohmann::ordered_json& identity, const std::string& description) override;
     void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void InstrumentInUse() override;
     void PermissionDenied(const std::string& text) override;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr int kMaxBarWidth = 60;
 constexpr int kBarDecoration = 8;
 // "100%".
 constexpr int kPercentWidth = 4;
+// Progress printed as lines goes in steps of this many percent.
+constexpr int kLineStep = 10;
 
 // Long data fields (a chunk of the image as hex) would fill the screen; the
 // start and the size say enough.
@@ -49,17 +53,21 @@ void CTerminalDisplay::Text(TextKind kind, const std::string& text)
     Line(information ? out : err, text);
 }
 
+// What is shown keeps the furthest value reached: the engine goes back from
+// the erase's 50 to the transfer's 30, which would read as progress lost.
+// Printed as lines, it comes in steps of ten.
 void CTerminalDisplay::Progress(int value)
 {
     value = std::clamp(value, 0, 100);
-    if (finished || verbosity == Verbosity::Quiet || value == percent)
+    if (finished || verbosity == Verbosity::Quiet || value <= percent)
         return;
+    const int before = percent;
     percent = value;
     if (redrawInPlace) {
         barShown = true;
         DrawBar();
-    } else {
-        Line(out, "Progress: " + std::to_string(percent) + "%");
+    } else if (before < 0 || percent / kLineStep > before / kLineStep) {
+        Line(out, "Progress: " + std::to_string(percent / kLineStep * kLineStep) + "%");
     }
 }
 
@@ -166,6 +174,13 @@ void CTerminalDisplay::ClearBar()
 bool IsTerminal(std::FILE* stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+bool CanRedrawInPlace(std::FILE* stream)
+{
+    // A dumb terminal knows no cursor movement.
+    const char* term = std::getenv("TERM");
+    return IsTerminal(stream) && !(term != nullptr && std::string(term) == "dumb");
 }
 
 int TerminalColumns(std::FILE* stream)

@@ -10,7 +10,8 @@
 // standard output, errors and warnings on standard error, and a progress bar
 // that is redrawn in place when the output is a terminal (as wide as the
 // terminal allows; texts appear above it), or printed as a plain line per
-// new value when the output is a file or a pipe. Quiet leaves out progress
+// step of ten percent when the output is a file, a pipe or a dumb terminal.
+// Progress never goes backwards: the furthest value reached is shown. Quiet leaves out progress
 // and information; verbose adds time stamps, state changes, requests and
 // replies.
 // Nothing is drawn after the result line. GUI thread only.
@@ -50,5 +51,9 @@ private:
 
 // Whether stream is a terminal.
 bool IsTerminal(std::FILE* stream);
+// Whether the progress bar can be redrawn in place on stream: a terminal
+// that is not a dumb one. The display draws no colours, so NO_COLOR changes
+// nothing.
+bool CanRedrawInPlace(std::FILE* stream);
 // The width of the terminal behind stream, 80 when it cannot be told.
 int TerminalColumns(std::FILE* stream);

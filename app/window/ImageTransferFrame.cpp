@@ -209,7 +209,7 @@ void CImageTransferFrame::ShowStatus(TextKind kind, const wxString& text)
 
 void CImageTransferFrame::StateChanged(int, int) {}
 void CImageTransferFrame::Traffic(bool, const nlohmann::ordered_json&) {}
-void CImageTransferFrame::UpdateStarting(const nlohmann::ordered_json&, const std::string&) {}
+void CImageTransferFrame::InstrumentChosen(const nlohmann::ordered_json&, const std::string&) {}
 void CImageTransferFrame::Candidate(const nlohmann::ordered_json&, const std::string&) {}
 
 void CImageTransferFrame::SessionEnded(const SessionOutcome& outcome)

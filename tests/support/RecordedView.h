@@ -25,7 +25,7 @@ public:
     void ShowVersionSummary(const wxString& text) override { Log("summary: " + text); }
     void StateChanged(int, int to) override { states.push_back(to); }
     void Traffic(bool, const nlohmann::ordered_json&) override {}
-    void UpdateStarting(const nlohmann::ordered_json& identity, const std::string&) override
+    void InstrumentChosen(const nlohmann::ordered_json& identity, const std::string&) override
     {
         starting.push_back(identity);
     }

@@ -99,6 +99,7 @@ TEST_F(RunInstaller, PrefersTheInstalledOneOwnedByRoot)
 
     fs::permissions(installed, fs::perms::group_write, fs::perm_options::add);
     EXPECT_TRUE(DriverCheck::FindInstalledInstaller(root.Path()).empty()) << "others could change what root runs";
+    EXPECT_EQ("", DriverCheck::InstallRuleCommand(root.Path())) << "no command to name that does not exist";
 }
 
 TEST_F(RunInstaller, TellsHowTheRunEndedWithTheInstallersOwnWords)

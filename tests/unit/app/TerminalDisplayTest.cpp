@@ -101,6 +101,8 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     display.Progress(30);
     display.Progress(30);
     display.Progress(31);
+    display.Progress(39);
+    display.Progress(41);
     display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
@@ -108,7 +110,7 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     display.Result(Result(1, "The update failed. The log of this session: /state/session.log"));
     display.Text(TextKind::Error, "too late");
     display.Progress(40);
-    EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 31%\n", out.Text());
+    EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 40%\n", out.Text()) << "in steps of ten";
     EXPECT_EQ(
         "Connected, but unable to get TP version and build.\nERROR: Sending update failed.\n"
         "The update failed. The log of this session: /state/session.log\n",
@@ -142,6 +144,27 @@ TEST(TerminalDisplay, QuietLeavesOutProgressAndInformationOnly)
         EXPECT_EQ(c.out, out.Text());
         EXPECT_EQ(c.err, err.Text());
     }
+}
+
+// The engine goes back from the erase's 50 to the transfer's 30; what is
+// shown and emitted never does.
+TEST(TerminalDisplay, ProgressNeverGoesBackwards)
+{
+    PrintedText out;
+    PrintedText err;
+    CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Normal);
+    PrintedText json;
+    CJsonEvents events(json.Stream(), Verbosity::Normal);
+    for (const int percent : {0, 7, 22, 50, 30, 47, 64, 100}) {
+        display.Progress(percent);
+        events.Progress(percent);
+    }
+    EXPECT_EQ("Progress: 0%\nProgress: 20%\nProgress: 50%\nProgress: 60%\nProgress: 100%\n", out.Text());
+    std::vector<int> emitted;
+    std::istringstream lines(json.Text());
+    for (std::string line; std::getline(lines, line);)
+        emitted.push_back(nlohmann::json::parse(line)["percent"]);
+    EXPECT_EQ((std::vector<int>{0, 7, 22, 50, 64, 100}), emitted);
 }
 
 TEST(TerminalDisplay, VerboseStampsEachLineAndShowsStatesRequestsAndReplies)
@@ -219,8 +242,8 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
         lines.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(6u, lines.size()) << out.Text();
     for (const nlohmann::json& line : lines)
-        EXPECT_TRUE(
-            std::regex_match(line["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d{4})")));
+        EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(),
+                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")));
     EXPECT_EQ("text", lines[0]["event"]);
     EXPECT_EQ("warning", lines[0]["kind"]);
     EXPECT_EQ(14, lines[1]["state"]);

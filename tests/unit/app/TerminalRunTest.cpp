@@ -315,7 +315,16 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
 
     RunningProgram missing({"--cli", "--simulate=instruments=2", "--serial", "TSY-9999", "--wait", "2"});
     EXPECT_EQ(1, missing.WaitForExit(kRunTimeoutMs));
-    EXPECT_EQ("ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds.", LastLine(missing.Output()));
+    EXPECT_EQ(
+        "ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds. Connected: TSY-0245-0001, "
+        "TSY-0245-0002.",
+        LastLine(missing.Output()));
+
+    RunningProgram listed({"--list", "--simulate=instruments=2", "--serial", "TSY-9999"}, SeparateStreams());
+    EXPECT_EQ(1, listed.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("", listed.Output());
+    EXPECT_EQ("No instrument with serial number TSY-9999 is connected; connected: TSY-0245-0001, TSY-0245-0002.\n",
+              listed.Errors());
 }
 
 TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
@@ -418,7 +427,7 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
     RunningProgram program({"--cli", "--simulate=reboot-ms=100,erase-nak=3"});
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
     const std::string log = TheLog(program);
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )";
     for (const std::string line :
          {"start      Tessaly OS Update", "start      build 245", "start      OS image: v1.08, build 362",
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3 --root .*",
@@ -521,30 +530,17 @@ TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)
         EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT)"))) << line;
 }
 
-TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
+// A driver the instrument could be opened without is no concern of the
+// terminal: over ssh or in cron mail a hint about it would only be noise.
+TEST(TerminalRun, TheDriverIsNamedOnlyWhenTheInstrumentsAccessDependsOnIt)
 {
-    constexpr const char* kHint =
-        "It is recommended that you install the latest version of the Korvel USB Driver: "
-        "start the program without --cli to install it.";
     using TestSupport::InstalledDriver;
-    struct Case {
-        const char* name;
-        InstalledDriver installed;
-        bool hinted;
-    };
-    const Case cases[] = {
-        {"none installed", InstalledDriver::None, true},
-        {"older installed", InstalledDriver::Older, true},
-        {"current installed", InstalledDriver::Current, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        RunningProgram program({"--cli", "--wait", "1", "--root", store.RootPath().string()});
-        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_EQ(c.hinted, Contains(program.Output(), kHint)) << program.Output();
-        EXPECT_TRUE(Contains(program.Output(), "ERROR: No Tessaly connected within 1 seconds."))
-            << "the hint stops nothing";
+    for (const InstalledDriver installed : {InstalledDriver::None, InstalledDriver::Older}) {
+        TestSupport::DriverStoreFixture store(installed, KORVEL_PACKAGED_INF);
+        RunningProgram program({"--cli", kQuick, "--root", store.RootPath().string()});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), "Korvel USB Driver")) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), "driver-installer")) << program.Output();
     }
 }
 
@@ -623,6 +619,7 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
     struct Case {
         const char* simulation;
         const char* printed;
+        const char* errors;
     };
     const Case cases[] = {
         {"--simulate",
@@ -632,13 +629,15 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  product ID         56\n"
          "  running program    OS v1.07, build 340\n"
          "  hardware revision  3\n"
-         "  buffer size        49152 bytes\n"},
-        {"--simulate=busy", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+         "  buffer size        49152 bytes\n",
+         ""},
+        {"--simulate=busy", "", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);
-        RunningProgram program({"--list", c.simulation});
+        RunningProgram program({"--list", c.simulation}, SeparateStreams());
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
         EXPECT_EQ(c.printed, program.Output());
+        EXPECT_EQ(c.errors, program.Errors()) << "an instrument that cannot be opened is an error";
     }
 }

@@ -163,7 +163,8 @@ TEST(TerminalDisplay, ProgressNeverGoesBackwards)
     std::vector<int> emitted;
     std::istringstream lines(json.Text());
     for (std::string line; std::getline(lines, line);)
-        emitted.push_back(nlohmann::json::parse(line)["percent"]);
+        if (const nlohmann::json event = nlohmann::json::parse(line); event["event"] == "progress")
+            emitted.push_back(event["percent"]);
     EXPECT_EQ((std::vector<int>{0, 7, 22, 50, 64, 100}), emitted);
 }
 

@@ -204,11 +204,11 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
 
     wxString faults;
     if (parser.Found("simulate", &faults)) {
-        const Sim::SimSettingsResult settings =
-            Sim::ParseSimSettings(faults.utf8_string(), Sim::SimSettings::Realistic());
+        const Sim::SimBusSettingsResult settings =
+            Sim::ParseSimBusSettings(faults.utf8_string(), Sim::SimSettings::Realistic());
         if (!settings.ok)
             return Rejected("--simulate: " + settings.error);
-        options.transport.simulation = settings.settings;
+        options.transport.simulation = settings.bus;
     }
     long wait = ProgramOptions::kDefaultWaitSeconds;
     if (parser.Found("wait", &wait) && (wait < 1 || wait > ProgramOptions::kMaxWaitSeconds))

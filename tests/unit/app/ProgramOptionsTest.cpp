@@ -113,15 +113,20 @@ TEST(ProgramOptions, SimulationStartsRealisticAndTakesTheFaults)
 {
     const ProgramOptions plain = Parse({"--simulate"});
     ASSERT_TRUE(plain.transport.simulation);
-    EXPECT_EQ(Sim::SimSettings::Realistic().rebootMs, plain.transport.simulation->rebootMs);
-    EXPECT_FALSE(plain.transport.simulation->eraseNakSector);
+    ASSERT_EQ(1u, plain.transport.simulation->instruments.size());
+    EXPECT_EQ(Sim::SimSettings::Realistic().rebootMs, plain.transport.simulation->instruments[0].rebootMs);
+    EXPECT_FALSE(plain.transport.simulation->instruments[0].eraseNakSector);
 
-    const ProgramOptions faulty = Parse({"--simulate=erase-nak=3,reboot-ms=0,busy"});
+    const ProgramOptions faulty = Parse({"--simulate=erase-nak=3,reboot-ms=0,busy@2,instruments=2"});
     ASSERT_TRUE(faulty.transport.simulation) << faulty.text;
-    EXPECT_EQ(3u, faulty.transport.simulation->eraseNakSector.value());
-    EXPECT_EQ(0u, faulty.transport.simulation->rebootMs);
-    EXPECT_TRUE(faulty.transport.simulation->busy);
-    EXPECT_EQ(Sim::SimSettings::Realistic().eraseMs, faulty.transport.simulation->eraseMs);
+    ASSERT_EQ(2u, faulty.transport.simulation->instruments.size());
+    for (const Sim::SimSettings& instrument : faulty.transport.simulation->instruments) {
+        EXPECT_EQ(3u, instrument.eraseNakSector.value());
+        EXPECT_EQ(0u, instrument.rebootMs);
+        EXPECT_EQ(Sim::SimSettings::Realistic().eraseMs, instrument.eraseMs);
+    }
+    EXPECT_FALSE(faulty.transport.simulation->instruments[0].busy);
+    EXPECT_TRUE(faulty.transport.simulation->instruments[1].busy);
 }
 
 TEST(ProgramOptions, HelpListsEveryOptionWithinEightyColumns)
@@ -214,6 +219,7 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--bogus"}, "bogus"},
         {{"--simulate=foo"}, "foo"},
         {{"--simulate=erase-nak=x"}, "erase-nak"},
+        {{"--simulate=instruments=2,unplug=40@3"}, "bad instrument '@3' for fault 'unplug'"},
         {{"--cli", "--wait", "soon"}, "wait"},
         {{"--cli", "--wait", "0"}, "--wait"},
         {{"--cli", "--wait", "-5"}, "--wait"},

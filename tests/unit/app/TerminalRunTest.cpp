@@ -644,6 +644,22 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  buffer size        49152 bytes\n",
          ""},
         {"--simulate=busy", "", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+        {"--simulate=instruments=3,os-version=109.400@3,busy@2",
+         "slot 0: sim-usb:1-1:1:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0001\n"
+         "  product ID         56\n"
+         "  running program    OS v1.07, build 340\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n"
+         "slot 2: sim-usb:1-1:3:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0003\n"
+         "  product ID         56\n"
+         "  running program    OS v1.09, build 400\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n",
+         "sim-usb:1-1:2:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);

@@ -22,8 +22,8 @@
 //    "instrument":{...}|null,"versionBefore":{...}|null,"versionAfter":{...}|null,
 //    "image":{...}|null}
 // Quiet leaves out progress, states and information. Nothing follows the
-// result. The schema is the package's schema/events.schema.json. GUI thread
-// only.
+// result. The schema is the package's tessaly-os-update.schema.json
+// (terminal/schema/). GUI thread only.
 class CJsonEvents : public ITerminalOutput {
 public:
     using Verbosity = ProgramOptions::Verbosity;

@@ -11,14 +11,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::system_clock;
 
 constexpr const char* kDirectoryName = "tessaly-os-update";
 constexpr const char* kFilePrefix = "session-";
@@ -27,8 +32,8 @@ constexpr const char* kFileSuffix = ".log";
 // A name that sorts by the time the session started.
 std::string NewFileName()
 {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto now = Clock::now();
+    const std::time_t seconds = Clock::to_time_t(now);
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};
@@ -72,6 +77,25 @@ std::string HomeDirectory()
     return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
 
+std::string Padded(std::string text, size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+// An entry cut off by the full disk is taken back, so that the log ends on
+// a whole line, unless another session has written after it. Where even
+// that fails, the log is named incomplete all the same.
+void TakeBackCutEntry(int descriptor, size_t cut)
+{
+    struct stat status {};
+    const off_t end = lseek(descriptor, 0, SEEK_CUR);
+    const off_t start = end - static_cast<off_t>(cut);
+    if (cut > 0 && start >= 0 && fstat(descriptor, &status) == 0 && status.st_size == end)
+        std::ignore = ftruncate(descriptor, start);
+}
+
 }  // namespace
 
 std::string SessionLogDirectory()
@@ -85,51 +109,37 @@ std::string SessionLogDirectory()
 
 CSessionLog::CSessionLog(const std::string& chosenFile)
 {
-    if (chosenFile.empty()) {
-        const std::string directory = SessionLogDirectory();
-        if (directory.empty()) {
-            problem = "no home directory for the session log";
-            return;
-        }
-        OpenNewFile(directory);
+    if (!chosenFile.empty()) {
+        OpenChosenFile(chosenFile);
         return;
     }
-    // The failure line names the log, and a relative name means nothing
-    // to whoever reads it later, elsewhere.
-    std::error_code error;
-    path = std::filesystem::absolute(chosenFile, error).string();
-    if (error)
-        path = chosenFile;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
-    if (descriptor < 0 || (file = fdopen(descriptor, "a")) == nullptr) {
-        const int error = errno;
-        if (descriptor >= 0)
-            close(descriptor);
-        Fail("cannot write the session log " + chosenFile, error);
+    const std::string directory = SessionLogDirectory();
+    if (directory.empty()) {
+        problem = "no home directory for the session log";
+        return;
     }
+    OpenNewFile(directory);
 }
 
 CSessionLog::~CSessionLog()
 {
-    if (file != nullptr)
-        std::fclose(file);
+    if (descriptor >= 0)
+        close(descriptor);
 }
 
 void CSessionLog::OpenNewFile(const std::string& directory)
 {
     if (const int error = MakeDirectories(directory)) {
-        Fail("cannot create the session log directory " + directory, error);
+        Fail("cannot create the session log directory " + directory, std::strerror(error));
         return;
     }
     path = directory + "/" + NewFileName();
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0 || (file = fdopen(descriptor, "w")) == nullptr) {
-        const int error = errno;
-        if (descriptor >= 0)
-            close(descriptor);
-        Fail("cannot write the session log " + path, error);
+    const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (opened < 0) {
+        Fail("cannot write the session log " + path, std::strerror(errno));
         return;
     }
+    Take(opened);
     RemoveOldLogs(directory);
 }
 
@@ -152,35 +162,99 @@ void CSessionLog::RemoveOldLogs(const std::string& directory)
         unlink((directory + "/" + names[i]).c_str());
 }
 
-void CSessionLog::Fail(const std::string& what, int error)
+void CSessionLog::OpenChosenFile(const std::string& chosenFile)
+{
+    // The failure line names the log, and a relative name means nothing
+    // to whoever reads it later, elsewhere.
+    std::error_code error;
+    path = std::filesystem::absolute(chosenFile, error).string();
+    if (error)
+        path = chosenFile;
+    // Opening never waits: a FIFO without a reader would hold the session
+    // before its first line. Only a regular file keeps what is written, so
+    // only one is taken.
+    const std::string what = "cannot write the session log " + chosenFile;
+    const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    struct stat status {};
+    if (opened < 0) {
+        const int openError = errno;
+        const bool irregular = stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+        Fail(what, irregular ? "not a regular file" : std::strerror(openError));
+        return;
+    }
+    if (fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(opened);
+        Fail(what, "not a regular file");
+        return;
+    }
+    fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+    Take(opened);
+}
+
+void CSessionLog::Take(int opened)
+{
+    descriptor = opened;
+    // A limit on the size of files (ulimit -f) must cut off the log, never
+    // the update: the signal would end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void CSessionLog::SetProblemSink(std::function<void(const std::string&)> sink)
+{
+    problemSink = std::move(sink);
+    if (!problem.empty() && problemSink)
+        problemSink(problem);
+}
+
+void CSessionLog::Fail(const std::string& what, const std::string& why)
 {
     path.clear();
-    problem = what + ": " + std::strerror(error);
+    problem = what + ": " + why;
+}
+
+// A full disk loses the rest of the log, never the update; what was written
+// stays, and so does its name, marked incomplete. A log that took nothing is
+// not named at all.
+void CSessionLog::StopWriting(int error)
+{
+    close(descriptor);
+    descriptor = -1;
+    problem = "cannot write the session log " + path + ": " + std::strerror(error);
+    if (written)
+        incomplete = std::strerror(error);
+    else
+        path.clear();
+    if (problemSink)
+        problemSink(problem);
 }
 
 void CSessionLog::Write(const std::string& kind, const std::string& text)
 {
-    if (file == nullptr)
+    if (descriptor < 0)
         return;
-    const std::string stamp = TimeStamp();
+    const std::string prefix = TimeStamp() + "  " + Padded(std::to_string(getpid()), 7) + " " + Padded(kind, 10) + " ";
     const std::string lines = !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+    std::string entry;
     size_t start = 0;
     do {
         const size_t end = lines.find('\n', start);
-        const std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::fprintf(file, "%s  %-10s %s\n", stamp.c_str(), kind.c_str(), line.c_str());
+        entry += prefix + lines.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
         start = end == std::string::npos ? lines.size() + 1 : end + 1;
     } while (start <= lines.size());
-    // A full disk loses the rest of the log, never the update; what was
-    // written stays, and so does its name. A log that took nothing is not
-    // named at all.
-    if (std::fflush(file) != 0) {
-        problem = "cannot write the session log " + path + ": " + std::strerror(errno);
-        std::fclose(file);
-        file = nullptr;
-        if (!written)
-            path.clear();
-        return;
+    // One write for the whole entry: sessions that share a file append
+    // their entries whole, never mixed within a line.
+    size_t done = 0;
+    while (done < entry.size()) {
+        const ssize_t count = ::write(descriptor, entry.data() + done, entry.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            const int error = count < 0 ? errno : ENOSPC;
+            TakeBackCutEntry(descriptor, done);
+            StopWriting(error);
+            return;
+        }
+        done += static_cast<size_t>(count);
     }
     written = true;
 }

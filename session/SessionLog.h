@@ -1,15 +1,17 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <functional>
 #include <string>
 
 // The record of one session of either front end, kept so that a user can
 // send it to support after a failed update: one time-stamped line per entry,
-// written through at once so that it survives a crash. By default each
-// session gets a new file in SessionLogDirectory(), of which the newest
-// kKeptLogs stay; a chosen file is appended to instead. A log that cannot
-// be written never stops an update: it says why in Problem() and writes
-// nothing. GUI thread only.
+// naming the process that wrote it, written through at once so that it
+// survives a crash. By default each session gets a new file in
+// SessionLogDirectory(), of which the newest kKeptLogs stay; a chosen file
+// is appended to instead, and only a regular file is taken. A log that
+// cannot be written never stops an update: it says why in Problem() and
+// writes nothing more. GUI thread only.
 class CSessionLog {
 public:
     static constexpr size_t kKeptLogs = 10;
@@ -20,26 +22,40 @@ public:
     CSessionLog(const CSessionLog&) = delete;
     CSessionLog& operator=(const CSessionLog&) = delete;
 
-    // One line: the time stamp, what kind of entry, the text. A text of
-    // several lines is written as several entries of the same kind.
+    // One line: the time stamp, the process, what kind of entry, the text. A
+    // text of several lines is written as several entries of the same kind.
     void Write(const std::string& kind, const std::string& text);
+
+    // Hears once of what Problem() says: at once of a problem already there
+    // (the log could not be opened, or its first lines not written), or
+    // later from the Write that fails when the log stops taking lines (a
+    // full disk).
+    void SetProblemSink(std::function<void(const std::string& problem)> sink);
 
     // The file written, as an absolute path; empty when nothing was
     // written.
     const std::string& Path() const { return path; }
     // Why nothing (or not everything) is written; empty while all is well.
     const std::string& Problem() const { return problem; }
+    // Why the file named by Path() lacks the session's later lines ("No
+    // space left on device"); empty while it takes every line.
+    const std::string& Incomplete() const { return incomplete; }
 
 private:
     void OpenNewFile(const std::string& directory);
+    void OpenChosenFile(const std::string& chosenFile);
     void RemoveOldLogs(const std::string& directory);
-    void Fail(const std::string& what, int error);
+    void Take(int opened);
+    void Fail(const std::string& what, const std::string& why);
+    void StopWriting(int error);
 
-    std::FILE* file = nullptr;
+    int descriptor = -1;
     // Whether any line reached the file.
     bool written = false;
     std::string path;
     std::string problem;
+    std::string incomplete;
+    std::function<void(const std::string&)> problemSink;
 };
 
 // $XDG_STATE_HOME/tessaly-os-update, or ~/.local/state/tessaly-os-update when

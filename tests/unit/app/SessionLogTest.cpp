@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +29,25 @@ std::vector<std::string> Names(const fs::path& directory)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Sets the limit on the size of this process's files (ulimit -f) for as long
+// as it lives: a file that reaches it fails to grow as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before{};
+};
 
 TEST(SessionLog, TheStateDirectoryFollowsXdgStateHomeThenHome)
 {
@@ -67,7 +89,9 @@ TEST(SessionLog, EachSessionGetsAPrivateFileOfTimeStampedLines)
     EXPECT_EQ(fs::perms::owner_all, fs::status(directory).permissions() & fs::perms::all);
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(path).permissions() & fs::perms::all);
 
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
+    std::string process = std::to_string(getpid());
+    process.resize(7, ' ');
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )" + process + " ";
     const std::regex lines(stamp + R"(text       Sending update\.\.\.\n)" + stamp +
                            R"(error      Unable To Contact Tessaly\n)" + stamp +
                            R"(error      Unable to contact the Tessaly\.\n)");
@@ -115,9 +139,8 @@ TEST(SessionLog, AChosenFileIsAppendedTo)
     EXPECT_NE(std::string::npos, content.find("result     Update completed successfully.\n"));
 }
 
-// The failure line names the log: by a name that holds anywhere, and only
-// when something is in it.
-TEST(SessionLog, AChosenFileIsPrivateAndNamedAbsolutelyOnlyOnceWrittenTo)
+// The failure line names the log by a name that holds anywhere.
+TEST(SessionLog, AChosenFileIsPrivateAndNamedAbsolutely)
 {
     TempDirectory place;
     const fs::path before = fs::current_path();
@@ -130,11 +153,90 @@ TEST(SessionLog, AChosenFileIsPrivateAndNamedAbsolutelyOnlyOnceWrittenTo)
     fs::current_path(before);
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
               fs::status(place.Path() / "relative.log").permissions() & fs::perms::all);
+}
 
-    CSessionLog full("/dev/full");
-    full.Write("text", "Sending update...");
-    EXPECT_TRUE(full.Path().empty()) << full.Path();
-    EXPECT_NE(std::string::npos, full.Problem().find("/dev/full: No space left on device")) << full.Problem();
+// Opening a FIFO without a reader would wait for one before the session's
+// first line, and what a FIFO or a device takes is not kept: only a regular
+// file is a log.
+TEST(SessionLog, OnlyARegularFileIsTakenAndOpeningItNeverWaits)
+{
+    TempDirectory place;
+    const std::string fifo = (place.Path() / "update.fifo").string();
+    const std::string readFifo = (place.Path() / "read.fifo").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, mkfifo(readFifo.c_str(), 0600));
+    const int reader = open(readFifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"a FIFO without a reader", fifo},
+        {"a FIFO with a reader", readFifo},
+        {"a device", "/dev/full"},
+        {"a directory", place.Path().string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSessionLog log(c.file);
+        log.Write("text", "Sending update...");
+        EXPECT_TRUE(log.Path().empty()) << log.Path();
+        EXPECT_EQ("cannot write the session log " + c.file + ": not a regular file", log.Problem());
+    }
+    char byte = 0;
+    EXPECT_GE(0, read(reader, &byte, 1)) << "nothing reaches the FIFO's reader";
+    close(reader);
+}
+
+// A disk that fills during the session: the session hears of it once, the
+// log is named incomplete and ends on its last whole line; a log that took
+// nothing is not named at all. A limit on the size of files stands in for
+// the full disk: the kernel cuts the write as a full file system does,
+// without root, and the log treats every failed write alike.
+TEST(SessionLog, ALogThatFillsUpSaysSoOnceAndEndsOnAWholeLine)
+{
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        bool named;
+    };
+    const Case cases[] = {
+        {"room for a few lines", 300, true},
+        {"room for nothing", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDirectory place;
+        const std::string file = (place.Path() / "update.log").string();
+        std::vector<std::string> told;
+        std::string path;
+        std::string incomplete;
+        {
+            const FileSizeLimit limit(c.limit);
+            CSessionLog log(file);
+            log.SetProblemSink([&told](const std::string& problem) { told.push_back(problem); });
+            for (int i = 10; i < 30; ++i)
+                log.Write("text", "Line " + std::to_string(i) + " of a session that outgrows the disk");
+            path = log.Path();
+            incomplete = log.Incomplete();
+            ASSERT_EQ(1u, told.size());
+            EXPECT_EQ(log.Problem(), told[0]);
+        }
+        EXPECT_EQ("cannot write the session log " + file + ": File too large", told[0]);
+        EXPECT_EQ(c.named ? file : "", path);
+        EXPECT_EQ(c.named ? "File too large" : "", incomplete);
+        const std::string content = place.Read("update.log");
+        EXPECT_LT(content.size(), c.limit + 1);
+        if (c.named) {
+            ASSERT_FALSE(content.empty());
+            const std::regex wholeLines(R"((\d{4}-\d\d-\d\dT[^ ]+  \d+ +text       Line \d\d of a session that )"
+                                        R"(outgrows the disk\n)+)");
+            EXPECT_TRUE(std::regex_match(content, wholeLines)) << content;
+        } else {
+            EXPECT_EQ("", content);
+        }
+    }
 }
 
 // Nothing can be written: the log says why, names no file and takes every

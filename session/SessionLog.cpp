@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,8 +48,7 @@ std::string NewFileName()
 }
 
 // Exactly the names NewFileName() makes: the user's own files beside them
-// are never counted or removed, and a name that only looks like ours cannot
-// sort after every real one.
+// are never counted or removed.
 bool IsSessionLogName(const std::string& name)
 {
     static const std::regex kName(std::string(kFilePrefix) + R"(\d{8}-\d{6}-\d{3}-\d+)" + "\\" + kFileSuffix);
@@ -77,11 +77,36 @@ std::string HomeDirectory()
     return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
 }
 
+Clock::time_point TimeOf(const timespec& time)
+{
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(time.tv_sec) +
+                                                                         std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+timespec TimespecOf(Clock::time_point time)
+{
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    return timespec{static_cast<time_t>(seconds.count()), static_cast<long>((since - seconds).count())};
+}
+
 std::string Padded(std::string text, size_t width)
 {
     if (text.size() < width)
         text.append(width - text.size(), ' ');
     return text;
+}
+
+// A log that a running session holds is never removed: only a lock that
+// nobody shares lets the name go.
+void RemoveUnlessHeld(int directory, const std::string& name)
+{
+    const int opened = openat(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        return;
+    if (flock(opened, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(directory, name.c_str(), 0);
+    close(opened);
 }
 
 // An entry cut off by the full disk is taken back, so that the log ends on
@@ -140,26 +165,7 @@ void CSessionLog::OpenNewFile(const std::string& directory)
         return;
     }
     Take(opened);
-    RemoveOldLogs(directory);
-}
-
-// The newest kKeptLogs stay, this session's among them.
-void CSessionLog::RemoveOldLogs(const std::string& directory)
-{
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr)
-        return;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(listing)) {
-        if (IsSessionLogName(entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
-    closedir(listing);
-    if (names.size() <= kKeptLogs)
-        return;
-    std::sort(names.begin(), names.end());
-    for (size_t i = 0; i + kKeptLogs < names.size(); ++i)
-        unlink((directory + "/" + names[i]).c_str());
+    RemoveOldSessionLogs(directory, Clock::now());
 }
 
 void CSessionLog::OpenChosenFile(const std::string& chosenFile)
@@ -194,6 +200,9 @@ void CSessionLog::OpenChosenFile(const std::string& chosenFile)
 void CSessionLog::Take(int opened)
 {
     descriptor = opened;
+    // Shared, so that sessions given the same file can all hold it; where
+    // the file system has no locks, the log is kept by its age alone.
+    flock(descriptor, LOCK_SH | LOCK_NB);
     // A limit on the size of files (ulimit -f) must cut off the log, never
     // the update: the signal would end the process.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -204,6 +213,44 @@ void CSessionLog::SetProblemSink(std::function<void(const std::string&)> sink)
     problemSink = std::move(sink);
     if (!problem.empty() && problemSink)
         problemSink(problem);
+}
+
+void RemoveOldSessionLogs(const std::string& directory, std::chrono::system_clock::time_point now)
+{
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr)
+        return;
+    const int directoryFd = dirfd(listing);
+    struct Log {
+        Clock::time_point written;
+        std::string name;
+    };
+    std::vector<Log> logs;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat status {};
+        if (!IsSessionLogName(entry->d_name) ||
+            fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        Clock::time_point written = TimeOf(status.st_mtim);
+        // Counted as newer, a log from a clock set ahead would outlive every
+        // real one and never age.
+        if (written > now) {
+            const timespec times[2] = {{0, UTIME_OMIT}, TimespecOf(now)};
+            utimensat(directoryFd, entry->d_name, times, AT_SYMLINK_NOFOLLOW);
+            written = now;
+        }
+        logs.push_back({written, entry->d_name});
+    }
+    if (logs.size() > CSessionLog::kKeptLogs) {
+        std::sort(logs.begin(), logs.end(),
+                  [](const Log& a, const Log& b) { return std::tie(a.written, a.name) > std::tie(b.written, b.name); });
+        const Clock::time_point oldestKept = now - std::chrono::hours(24 * CSessionLog::kKeptDays);
+        for (size_t i = CSessionLog::kKeptLogs; i < logs.size(); ++i) {
+            if (logs[i].written < oldestKept)
+                RemoveUnlessHeld(directoryFd, logs[i].name);
+        }
+    }
+    closedir(listing);
 }
 
 void CSessionLog::Fail(const std::string& what, const std::string& why)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -8,13 +9,18 @@
 // send it to support after a failed update: one time-stamped line per entry,
 // naming the process that wrote it, written through at once so that it
 // survives a crash. By default each session gets a new file in
-// SessionLogDirectory(), of which the newest kKeptLogs stay; a chosen file
-// is appended to instead, and only a regular file is taken. A log that
-// cannot be written never stops an update: it says why in Problem() and
-// writes nothing more. GUI thread only.
+// SessionLogDirectory() and old ones are removed there by
+// RemoveOldSessionLogs(); a chosen file is appended to instead, and only a
+// regular file is taken. The session holds a shared lock on its file for as
+// long as it lives. A log that cannot be written never stops an update: it
+// says why in Problem() and writes nothing more. GUI thread only.
 class CSessionLog {
 public:
-    static constexpr size_t kKeptLogs = 10;
+    // A log that was named to a user must still be there when they look for
+    // it, even after a batch of many runs: the newest kKeptLogs always stay,
+    // and an older one goes only once it is older than kKeptDays.
+    static constexpr size_t kKeptLogs = 100;
+    static constexpr int kKeptDays = 30;
 
     // chosenFile empty: a new file in SessionLogDirectory().
     explicit CSessionLog(const std::string& chosenFile = {});
@@ -44,7 +50,6 @@ public:
 private:
     void OpenNewFile(const std::string& directory);
     void OpenChosenFile(const std::string& chosenFile);
-    void RemoveOldLogs(const std::string& directory);
     void Take(int opened);
     void Fail(const std::string& what, const std::string& why);
     void StopWriting(int error);
@@ -61,3 +66,12 @@ private:
 // $XDG_STATE_HOME/tessaly-os-update, or ~/.local/state/tessaly-os-update when
 // XDG_STATE_HOME is unset or not an absolute path; empty without a home.
 std::string SessionLogDirectory();
+
+// Removes the session logs in directory that nobody can still need, judged
+// at `now`: a log goes only when CSessionLog::kKeptLogs newer ones are there,
+// it was last written more than CSessionLog::kKeptDays ago, and no running
+// session holds its lock. A log dated after `now` (written while the
+// clock was ahead) is dated `now` from then on, so that its age counts from
+// the first time it was seen. Only files named as the session's own are
+// looked at; anything else in the directory is left alone.
+void RemoveOldSessionLogs(const std::string& directory, std::chrono::system_clock::time_point now);

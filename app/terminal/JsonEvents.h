@@ -17,7 +17,7 @@
 //   {"event":"instrument", the fields of --list --json}   (also when quiet
 //                          for each of several, before the error to choose one)
 //   {"event":"sent"|"received","frame":{...}}   (--verbose only)
-//   {"event":"result","exitCode":N,"outcome":...,"text":...,"log":PATH|null,
+//   {"event":"result","exitCode":N,"outcome":...,"text":...,"log":PATH|null,"logIncomplete":B,
 //    "reason":...|null,"nextStep":...|null,"error":{...}|null,
 //    "instrument":{...}|null,"versionBefore":{...}|null,"versionAfter":{...}|null,
 //    "image":{...}|null}

@@ -1,12 +1,9 @@
 #include "InstrumentChain.h"
 
-CInstrumentChain::CInstrumentChain(Platform::USB::IUSBHost& host, Platform::IPowerNotices& power, wxEvtHandler& owner,
+CInstrumentChain::CInstrumentChain(Dromund::USB::CFactory& factory, wxEvtHandler& owner,
                                    const Dromund::USB::DeviceFilter& filter, IUpdateObserver& observer,
                                    CSessionLog& log)
-    : factory(&owner, -1, host, power),
-      port(&factory, filter, &owner),
-      recorder(observer, log, port, factory),
-      engine(&recorder, &port)
+    : factory(factory), port(&factory, filter, &owner), recorder(observer, log, port, factory), engine(&recorder, &port)
 {
 }
 

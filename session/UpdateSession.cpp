@@ -22,17 +22,41 @@ std::string Text(const wxString& text)
 
 CUpdateSession::CUpdateSession(ISessionView& view, SessionSettings settings, std::unique_ptr<ISessionBackend> backend,
                                wxEvtHandler* next)
-    : view(view), settings(std::move(settings)), log(this->settings.logFile), backend(std::move(backend))
+    : view(view),
+      settings(std::move(settings)),
+      log(this->settings.logFile),
+      ownBackend(std::move(backend)),
+      backend(ownBackend.get()),
+      ownSleepLock(std::make_unique<CSleepLock>()),
+      sleepLock(ownSleepLock.get())
+{
+    Connect();
+    SetNextHandler(next);
+    sleepLock->Inhibitor().SetWarningSink(
+        [this](const std::string& text) { Say(TextKind::Notice, "Warning: " + text); });
+    // Said on the power notices' own thread; shown and logged on this one.
+    this->backend->SetPowerWarningSink(
+        [this](const std::string& text) { CallAfter([this, text] { Say(TextKind::Notice, "Warning: " + text); }); });
+}
+
+CUpdateSession::CUpdateSession(ISessionView& view, SessionSettings settings, ISessionBackend& backend,
+                               Dromund::USB::CFactory& factory, CSleepLock& sleepLock)
+    : view(view),
+      settings(std::move(settings)),
+      log(this->settings.logFile),
+      backend(&backend),
+      sleepLock(&sleepLock),
+      sharedFactory(&factory)
+{
+    Connect();
+}
+
+void CUpdateSession::Connect()
 {
     Bind(EVT_PORT_ACCESS_DENIED, &CUpdateSession::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CUpdateSession::OnDeviceError, this);
     Bind(EVT_USB_PERMISSION_DENIED, &CUpdateSession::OnPermissionDenied, this);
-    SetNextHandler(next);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
-    sleepInhibitor.SetWarningSink([this](const std::string& text) { Say(TextKind::Notice, "Warning: " + text); });
-    // Said on the power notices' own thread; shown and logged on this one.
-    this->backend->SetPowerWarningSink(
-        [this](const std::string& text) { CallAfter([this, text] { Say(TextKind::Notice, "Warning: " + text); }); });
 }
 
 // The engine goes before the port lets go of the instrument, so that nothing
@@ -41,7 +65,8 @@ CUpdateSession::~CUpdateSession()
 {
     waitTimer.Stop();
     chain.reset();
-    sleepInhibitor.SetSystemSleepAllowed(true);
+    ownFactory.reset();
+    sleepLock->Hold(this, false);
 }
 
 void CUpdateSession::Start()
@@ -58,7 +83,7 @@ void CUpdateSession::Start()
         // started it can see it.
         if (settings.unattended) {
             Say(TextKind::Error, "ERROR: " + startError);
-            SessionOutcome outcome = Outcome(Kind::NoUSB, NothingUpdatedText());
+            SessionOutcome outcome = MakeOutcome(Kind::NoUSB, NothingUpdatedText());
             outcome.reason = "ERROR: " + startError;
             outcome.reasonShown = true;
             outcome.nextStep = "Check that this computer's USB can be used by this user, then run the program again.";
@@ -86,7 +111,7 @@ void CUpdateSession::Resume()
     }
     const bool valid = imageData != nullptr && chain->engine.ValidateImage(imageData, imageSize);
     if (!valid) {
-        SessionOutcome outcome = Outcome(Kind::NoImage, NothingUpdatedText());
+        SessionOutcome outcome = MakeOutcome(Kind::NoImage, NothingUpdatedText());
         outcome.reason = Text(UserTexts::NoImageResource());
         outcome.reasonShown = true;
         outcome.nextStep = Text(UserTexts::ContactSupport());
@@ -109,7 +134,10 @@ void CUpdateSession::BuildChain()
 {
     Suspend();
     IUpdateObserver& observer = *this;
-    chain.emplace(backend->Host(), backend->Power(), *this, InstrumentFilter(settings.transport), observer, log);
+    Dromund::USB::CFactory* factory = sharedFactory;
+    if (factory == nullptr)
+        factory = &ownFactory.emplace(this, -1, backend->Host(), backend->Power());
+    chain.emplace(*factory, *this, InstrumentFilter(settings.transport), observer, log);
     chain->engine.SetReturnNoticeMs(settings.returnNoticeMs);
     if (settings.traceFrames)
         chain->port.SetListener([this](bool sent, const nlohmann::ordered_json& frame) { view.Traffic(sent, frame); });
@@ -120,6 +148,17 @@ void CUpdateSession::Suspend()
     if (chain && chain->port.IsOpen())
         chain->port.Close();
     chain.reset();
+    ownFactory.reset();
+}
+
+void CUpdateSession::FollowInstrument(bool updating)
+{
+    if (!chain)
+        return;
+    std::string serialNumber = settings.transport.serialNumber;
+    if (const Dromund::USB::CUSBDeviceInfo* info = chain->port.GetDeviceInfo(); updating && info != nullptr)
+        serialNumber = info->GetSerialNumber();
+    chain->port.FollowSerialNumber(serialNumber);
 }
 
 bool CUpdateSession::StartUpdate()
@@ -127,11 +166,13 @@ bool CUpdateSession::StartUpdate()
     if (!chain || ended)
         return false;
     updateFailed = false;
-    sleepInhibitor.SetSystemSleepAllowed(false);
+    sleepLock->Hold(this, true);
+    FollowInstrument(true);
     // A refusal is explained by the engine itself; nothing runs then that
     // needs the system awake.
     if (!chain->engine.StartUpdate(imageData, imageSize)) {
-        sleepInhibitor.SetSystemSleepAllowed(true);
+        sleepLock->Hold(this, false);
+        FollowInstrument(false);
         return false;
     }
     updateStarted = true;
@@ -171,7 +212,7 @@ void CUpdateSession::Interrupt(int signal)
     std::string text = "Interrupted.";
     if (updateStarted && !log.Path().empty())
         text = "Interrupted during the update. " + Text(UserTexts::SessionLogLine(log.Path(), log.Incomplete()));
-    SessionOutcome outcome = Outcome(Kind::Interrupted, text);
+    SessionOutcome outcome = MakeOutcome(Kind::Interrupted, text);
     outcome.exitCode = kExitSignalBase + signal;
     if (updating) {
         outcome.reason = "ERROR: The update was interrupted.";
@@ -233,22 +274,25 @@ void CUpdateSession::StateChanged(int from, int to)
 void CUpdateSession::UpdateEnded(const UpdateEnd& end)
 {
     if (end.verified) {
-        SessionOutcome outcome = Outcome(Kind::Updated, "Update completed successfully.");
+        SessionOutcome outcome = MakeOutcome(Kind::Updated, "Update completed successfully.");
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
-        sleepInhibitor.SetSystemSleepAllowed(true);
+        sleepLock->Hold(this, false);
+        FollowInstrument(false);
         Tell(outcome);
         return;
     }
     const bool notBack = end.cause == FailureCause::NotBack;
-    SessionOutcome outcome = Outcome(notBack ? Kind::NotBack : Kind::Failed, FailedText());
+    SessionOutcome outcome = MakeOutcome(notBack ? Kind::NotBack : Kind::Failed, FailedText());
     ExplainFailure(end, InstrumentName(), outcome);
     if (end.cause == FailureCause::WrongVersion)
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
     if (!notBack) {
         updateFailed = true;
         // Nothing writes the instrument any more: a window left on its error
-        // must not keep a laptop awake with its lid shut.
-        sleepInhibitor.SetSystemSleepAllowed(true);
+        // must not keep a laptop awake with its lid shut. An instrument that
+        // has not come back is still awaited as the one it was.
+        sleepLock->Hold(this, false);
+        FollowInstrument(false);
     }
     Tell(outcome);
 }
@@ -277,7 +321,7 @@ bool CUpdateSession::RefusedSeveralInstruments()
         view.Candidate(InstrumentJson(path, info), block);
         log.Write("found", DescribeInstrumentInOneLine(path, info));
     }
-    SessionOutcome outcome = Outcome(Kind::SeveralInstruments, NothingUpdatedText());
+    SessionOutcome outcome = MakeOutcome(Kind::SeveralInstruments, NothingUpdatedText());
     outcome.instrument.reset();
     outcome.versionBefore.reset();
     outcome.reason =
@@ -294,14 +338,14 @@ bool CUpdateSession::RefusedByDecision()
     case UpdateDecision::Install:
         return false;
     case UpdateDecision::AlreadyUpToDate:
-        End(Outcome(Kind::UpToDate,
-                    "Your " + std::string(ProgramInfo::kModelName) + " runs " +
-                        Text(CUpdateEngine::FormatVersion(running.version, running.build)) +
-                        ", the OS this program carries: already up to date. Nothing was written (--reinstall "
-                        "writes it again)."));
+        End(MakeOutcome(Kind::UpToDate,
+                        "Your " + std::string(ProgramInfo::kModelName) + " runs " +
+                            Text(CUpdateEngine::FormatVersion(running.version, running.build)) +
+                            ", the OS this program carries: already up to date. Nothing was written (--reinstall "
+                            "writes it again)."));
         return true;
     case UpdateDecision::ImageIsOlder: {
-        SessionOutcome outcome = Outcome(Kind::RefusedOlder, NothingUpdatedText());
+        SessionOutcome outcome = MakeOutcome(Kind::RefusedOlder, NothingUpdatedText());
         outcome.reason = "ERROR: The OS this program carries (" + VersionWithBuild(*imageVersion) +
                          ") is older than the one your " + ProgramInfo::kModelName + " runs (" +
                          VersionWithBuild(running) + ").";
@@ -328,7 +372,7 @@ void CUpdateSession::StartOnItsOwn()
     waitTimer.Stop();
     if (!StartUpdate()) {
         updateStarted = true;
-        SessionOutcome outcome = Outcome(Kind::NotStarted, FailedText());
+        SessionOutcome outcome = MakeOutcome(Kind::NotStarted, FailedText());
         outcome.reason = "ERROR: The update could not start.";
         outcome.nextStep = Text(UserTexts::ReplugToRetry());
         End(outcome);
@@ -349,7 +393,7 @@ void CUpdateSession::OnWaitTimeout()
         for (size_t i = 0; i < connected.size(); ++i)
             text += (i == 0 ? " Connected: " : ", ") + connected[i] + (i + 1 == connected.size() ? "." : "");
     }
-    SessionOutcome outcome = Outcome(Kind::NoInstrument, NothingUpdatedText());
+    SessionOutcome outcome = MakeOutcome(Kind::NoInstrument, NothingUpdatedText());
     outcome.reason = text;
     outcome.nextStep = Text(UserTexts::ConnectAndRunAgain());
     End(outcome);
@@ -366,7 +410,7 @@ void CUpdateSession::OnAccessDenied(Dromund::Port::CPortUSBEventEx& event)
     }
     Say(TextKind::Error, Text(UserTexts::AccessDeniedCaption()));
     Say(TextKind::Error, Text(UserTexts::AccessDeniedMessage()));
-    SessionOutcome outcome = Outcome(Kind::InUse, NothingUpdatedText());
+    SessionOutcome outcome = MakeOutcome(Kind::InUse, NothingUpdatedText());
     // The message says both.
     outcome.reason = Text(UserTexts::InUseReason());
     outcome.reasonShown = true;
@@ -392,7 +436,7 @@ void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
         CallAfter([this, text = event.GetText()] { view.PermissionDenied(text); });
         return;
     }
-    SessionOutcome outcome = Outcome(Kind::PermissionDenied, NothingUpdatedText());
+    SessionOutcome outcome = MakeOutcome(Kind::PermissionDenied, NothingUpdatedText());
     outcome.reason = event.GetText();
     outcome.reasonShown = true;
     outcome.nextStep = Text(UserTexts::AccessRuleAdvice(InstallRuleCommand()));
@@ -422,7 +466,7 @@ std::vector<std::string> CUpdateSession::ConnectedSerialNumbers()
     return serials;
 }
 
-SessionOutcome CUpdateSession::Outcome(Kind kind, std::string text) const
+SessionOutcome CUpdateSession::MakeOutcome(Kind kind, std::string text) const
 {
     SessionOutcome outcome;
     outcome.kind = kind;
@@ -466,6 +510,7 @@ void CUpdateSession::Tell(SessionOutcome outcome)
         return;
     }
     RecordOutcome(outcome);
+    told = outcome;
     view.SessionEnded(outcome);
 }
 
@@ -475,8 +520,9 @@ void CUpdateSession::End(SessionOutcome outcome)
         return;
     ended = true;
     waitTimer.Stop();
-    sleepInhibitor.SetSystemSleepAllowed(true);
+    sleepLock->Hold(this, false);
     RecordOutcome(outcome);
+    told = outcome;
     view.SessionEnded(outcome);
 }
 

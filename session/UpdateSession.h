@@ -6,9 +6,9 @@
 #include "SessionLog.h"
 #include "SessionOutcome.h"
 #include "SessionView.h"
+#include "SleepLock.h"
 #include "USBBackend.h"
 #include "UpdateDecision.h"
-#include "platform/power/SleepInhibitor.h"
 #include "usb/port/PortUSBEvent.h"
 #include "usb/streams/USBEvent.h"
 
@@ -51,15 +51,23 @@ struct SessionSettings {
 };
 
 // One update session of one instrument: the backend, the chain that reaches
-// the instrument through it (factory, port, recorder, engine), the image and
-// its check, the sleep lock, the session log, the driver check's answer, the
-// update decision and the outcome. Front ends are views over it (ISessionView).
-// The factory's and the port's events come to it first, then to `next`, if
-// any (tests listen there). GUI thread only.
+// the instrument through it (port, recorder, engine on the USB factory), the
+// image and its check, the sleep lock, the session log, the driver check's
+// answer, the update decision and the outcome. Front ends are views over it
+// (ISessionView). A session of its own owns its backend, factory and sleep
+// lock, and the factory's and the port's events come to it first, then to
+// `next`, if any (tests listen there); one of several updated together
+// (CUpdateBatch) shares them with the others and hears its port's events.
+// An update follows its instrument across its restarts by its serial number.
+// GUI thread only.
 class CUpdateSession : public wxEvtHandler, private IUpdateObserver {
 public:
     CUpdateSession(ISessionView& view, SessionSettings settings, std::unique_ptr<ISessionBackend> backend,
                    wxEvtHandler* next = nullptr);
+    // One of several: settings.transport names the instrument's serial
+    // number; the backend, factory and sleep lock outlive the session.
+    CUpdateSession(ISessionView& view, SessionSettings settings, ISessionBackend& backend,
+                   Dromund::USB::CFactory& factory, CSleepLock& sleepLock);
     ~CUpdateSession() override;
     CUpdateSession(const CUpdateSession&) = delete;
     CUpdateSession& operator=(const CUpdateSession&) = delete;
@@ -91,11 +99,13 @@ public:
     std::string InstallRuleCommand() const;
 
     ISessionBackend& Backend() { return *backend; }
-    const Platform::CSleepInhibitor& SleepInhibitor() const { return sleepInhibitor; }
+    const Platform::CSleepInhibitor& SleepInhibitor() const { return sleepLock->Inhibitor(); }
     CSessionLog& Log() { return log; }
     const SessionSettings& Settings() const { return settings; }
     // Null while the chain is dropped.
     Dromund::USB::CFactory* Factory() { return chain ? &chain->factory : nullptr; }
+    // The outcome once the session has told it.
+    const std::optional<SessionOutcome>& Outcome() const { return told; }
     CTracedPortUSB* Port() { return chain ? &chain->port : nullptr; }
     CUpdateEngine* Engine() { return chain ? &chain->engine : nullptr; }
     const CUpdateEngine* Engine() const { return chain ? &chain->engine : nullptr; }
@@ -121,8 +131,12 @@ private:
     bool RefusedByDecision();
     // A text of the session's own: logged, then shown.
     void Say(TextKind kind, const std::string& text);
+    void Connect();
     // The outcome with what is known of the instrument and the image.
-    SessionOutcome Outcome(SessionOutcome::Kind kind, std::string text) const;
+    SessionOutcome MakeOutcome(SessionOutcome::Kind kind, std::string text) const;
+    // During an update only the instrument being updated is taken when it
+    // comes back; otherwise any the options accept.
+    void FollowInstrument(bool updating);
     std::string InstrumentName() const;
     // The serial numbers of the instruments identified on the bus, whichever
     // was asked for.
@@ -141,9 +155,15 @@ private:
     ISessionView& view;
     SessionSettings settings;
     CSessionLog log;
-    std::unique_ptr<ISessionBackend> backend;
+    // A session of its own owns these; one of several is given them.
+    std::unique_ptr<ISessionBackend> ownBackend;
+    ISessionBackend* backend;
+    std::unique_ptr<CSleepLock> ownSleepLock;
+    CSleepLock* sleepLock;
+    Dromund::USB::CFactory* sharedFactory = nullptr;
+    // Built with the chain and dropped with it when the session is alone.
+    std::optional<Dromund::USB::CFactory> ownFactory;
     std::optional<CInstrumentChain> chain;
-    Platform::CSleepInhibitor sleepInhibitor;
     wxTimer waitTimer;
     // The image the session writes.
     const uint8_t* imageData = nullptr;
@@ -155,4 +175,5 @@ private:
     bool updateStarted = false;
     bool updateFailed = false;
     bool ended = false;
+    std::optional<SessionOutcome> told;
 };

@@ -59,6 +59,14 @@ void CPortUSB::RecreateStream()
     stream = factory->CreateStream(filter, this, -1, passive);
 }
 
+void CPortUSB::FollowSerialNumber(const std::string& serialNumber)
+{
+    ASSERT_OWNING_THREAD(owningThread);
+    filter.serialNumber = serialNumber;
+    if (stream)
+        stream->SetSerialNumber(serialNumber);
+}
+
 void CPortUSB::RefreshMaxMessageSize()
 {
     if (stream && stream->IsOpen())

@@ -58,6 +58,13 @@ public:
     void Shutdown();
     // Gives the current device up and looks for another; false when passive.
     virtual bool Reconnect();
+    // From now on only the device with this serial number (empty: any the
+    // filter accepts) is taken when the device comes back or the stream is
+    // made again: an instrument that restarts is followed by its
+    // serial number and never taken for another one on the same bus. The
+    // device open now stays; the stream waiting for a device to come back
+    // takes the serial number at once.
+    void FollowSerialNumber(const std::string& serialNumber);
 
 private:
     void RecreateStream();
@@ -81,7 +88,7 @@ private:
     Platform::COwningThread owningThread;
     USB::CFactory* const factory;
     std::unique_ptr<USB::CStreamDuplex> stream;
-    const USB::DeviceFilter filter;
+    USB::DeviceFilter filter;
     uint32_t maxMessageSize = 0;
     const bool passive;
     wxTimer retryTimer;

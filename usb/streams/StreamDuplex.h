@@ -46,6 +46,9 @@ public:
 
     // An inactive stream neither binds to arriving devices nor posts errors.
     void SetActive(bool flag) { active = flag; }
+    // A device that arrives later is taken only with this serial number
+    // (empty: whatever serial number it has).
+    void SetSerialNumber(const std::string& serialNumber) { filter.serialNumber = serialNumber; }
 
     void OnInterruptData(USBResult result, const uint8_t* data, size_t length) override;
     void OnReadData(USBResult result, const uint8_t* data, size_t length) override;

@@ -28,39 +28,44 @@ const CommandLineOption kCommandLineOptions[] = {
      "show the program's version and the OS it carries, and exit",
      "prints `tessaly-os-update VERSION`, then the program's name and build and the version and build of the OS "
      "image it carries; with `--json` one JSON object instead; exits 0"},
-    {wxCMD_LINE_SWITCH, nullptr, "cli", "", wxCMD_LINE_VAL_NONE, kTerminal, "run in the terminal instead of the window",
-     "runs in the terminal instead of the window"},
+    {wxCMD_LINE_SWITCH, nullptr, "cli", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
+     "run in the terminal instead of the window", "runs in the terminal instead of the window"},
     {wxCMD_LINE_SWITCH, nullptr, "list", "", wxCMD_LINE_VAL_NONE, kList, "list the instruments found and exit",
      "prints the instruments found, one block each (slot and path, then description, serial number, product ID, "
      "running program and its version, hardware revision, buffer size), on standard output and the error of each "
      "one that cannot be opened on standard error, or `No instrument found.`; exits 0, or 1 when the computer's "
      "USB cannot be reached or no instrument has the serial number asked for"},
-    {wxCMD_LINE_OPTION, nullptr, "wait", " SECONDS", wxCMD_LINE_VAL_NUMBER, kTerminal,
+    {wxCMD_LINE_SWITCH, nullptr, "all", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
+     "update every instrument connected, all at the same time",
+     "terminal only: updates every instrument connected when the run starts (those found within a second of the "
+     "first), all at the same time, each deciding, failing and logging on its own; see \"Several instruments\" "
+     "below"},
+    {wxCMD_LINE_OPTION, nullptr, "wait", " SECONDS", wxCMD_LINE_VAL_NUMBER, kTerminal | kAll,
      "how long to wait for an instrument to appear, 1 to 86400 (default 30)",
      "terminal only: how long to wait for an instrument to appear, 1 to 86400, default 30; an instrument plugged "
      "in later is not waited for"},
-    {wxCMD_LINE_OPTION, nullptr, "reboot-wait", " SECONDS", wxCMD_LINE_VAL_NUMBER, kTerminal,
+    {wxCMD_LINE_OPTION, nullptr, "reboot-wait", " SECONDS", wxCMD_LINE_VAL_NUMBER, kTerminal | kAll,
      "how long a restarting instrument may take to come back (default 60)",
      "terminal only: how long a restarting instrument may stay away before the run gives up, 1 to 86400, default 60 "
      "(what the window gives it before it says that the instrument has not come back)"},
-    {wxCMD_LINE_SWITCH, "q", "quiet", "", wxCMD_LINE_VAL_NONE, kTerminal, "leave out progress and information",
+    {wxCMD_LINE_SWITCH, "q", "quiet", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll, "leave out progress and information",
      "terminal only: leaves out progress, information and notices; errors, warnings that ask for an action, a "
      "failure's reason and next step and the result line stay"},
-    {wxCMD_LINE_SWITCH, "v", "verbose", "", wxCMD_LINE_VAL_NONE, kTerminal,
+    {wxCMD_LINE_SWITCH, "v", "verbose", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "also print states, requests and replies, with time stamps",
      "terminal only: also prints each state change of the engine and each request and reply (decoded, long data "
      "shortened), every line with a time stamp"},
-    {wxCMD_LINE_SWITCH, nullptr, "reinstall", "", wxCMD_LINE_VAL_NONE, kTerminal,
+    {wxCMD_LINE_SWITCH, nullptr, "reinstall", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "write the OS even when the instrument runs it already",
      "terminal only: writes the OS even when the instrument runs this version and build already"},
-    {wxCMD_LINE_SWITCH, nullptr, "allow-older", "", wxCMD_LINE_VAL_NONE, kTerminal,
+    {wxCMD_LINE_SWITCH, nullptr, "allow-older", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "write the OS even when the instrument runs a newer one",
      "terminal only: writes the OS even when the instrument runs a newer one"},
     {wxCMD_LINE_OPTION, nullptr, "serial", " SERIAL", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kList,
      "only the instrument with this serial number",
      "only the instrument with this serial number (window, terminal, `--list`); needed by the terminal when several "
      "are connected"},
-    {wxCMD_LINE_SWITCH, nullptr, "json", "", wxCMD_LINE_VAL_NONE, kTerminal | kList | kVersion,
+    {wxCMD_LINE_SWITCH, nullptr, "json", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll | kList | kVersion,
      "print JSON: with --cli one object per line for each event",
      "with `--cli`: one JSON object per line for each event; with `--list`: one JSON document; with `--version`: "
      "one object (see \"Scripts\" below)"},
@@ -68,14 +73,14 @@ const CommandLineOption kCommandLineOptions[] = {
      "append the session's log to FILE",
      "window and terminal: appends the session's log to FILE instead of a new file in the state directory (see "
      "\"The session log\"); FILE is taken as the bytes it is"},
-    {wxCMD_LINE_OPTION, nullptr, "simulate", "[=FAULTS]", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kList,
+    {wxCMD_LINE_OPTION, nullptr, "simulate", "[=FAULTS]", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kAll | kList,
      "update a simulated instrument; FAULTS such as erase-nak=3,reboot-ms=0",
      "updates a simulated instrument on the simulated USB bus (the program's whole USB stack runs: manager, "
      "streams, factory, port) instead of one on the computer's USB. It is plugged in 300 ms after start, with "
      "realistic timing (erases of 40 ms a sector, flash written at 2048 KB/s, reboots of 1.5 s) changed by the "
      "comma-separated FAULTS below; `FAULT@K` gives a fault to instrument K of `instruments=N` only. Write the faults "
      "with `=`: `--simulate erase-nak=3` is a usage error"},
-    {wxCMD_LINE_OPTION, nullptr, "root", " DIR", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kList,
+    {wxCMD_LINE_OPTION, nullptr, "root", " DIR", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kAll | kList,
      "look for the installed driver below DIR (for tests)", "", wxCMD_LINE_HIDDEN},
 };
 
@@ -138,7 +143,7 @@ std::vector<std::string> UsageItems(unsigned where)
     for (const CommandLineOption& option : kCommandLineOptions) {
         const std::string name = option.longName;
         if ((option.flags & wxCMD_LINE_HIDDEN) || (option.where & where) == 0 || option.where == kEverywhere ||
-            name == "cli" || name == "list")
+            name == "cli" || name == "list" || name == "all")
             continue;
         // The two that exclude each other share one bracket.
         if (name == "quiet" || name == "verbose") {
@@ -218,13 +223,13 @@ const CommandLineOption* FindOption(const std::string& longName)
     return nullptr;
 }
 
-unsigned WhereOf(Action action)
+unsigned WhereOf(Action action, bool all)
 {
     switch (action) {
     case Action::RunWindow:
         return kWindow;
     case Action::RunTerminal:
-        return kTerminal;
+        return all ? kAll : kTerminal;
     case Action::ListInstruments:
         return kList;
     case Action::ShowVersion:
@@ -244,13 +249,18 @@ std::string MisplacedOption(const wxCmdLineParser& parser, Action action)
         return "--quiet and --verbose exclude each other";
     if (parser.Found("cli") && parser.Found("list"))
         return "--cli and --list exclude each other";
+    if (parser.Found("all") && parser.Found("serial"))
+        return "--all and --serial exclude each other";
+    if (parser.Found("all") && parser.Found("log"))
+        return "--all and --log exclude each other: each instrument gets a log of its own";
     for (const CommandLineOption& option : kCommandLineOptions) {
-        if (!parser.Found(option.longName) || (option.where & WhereOf(action)) != 0)
+        if (!parser.Found(option.longName) || (option.where & WhereOf(action, parser.Found("all"))) != 0)
             continue;
         const std::string name = std::string("--") + option.longName;
-        if (option.where == kTerminal)
+        const unsigned where = option.where & ~kAll;
+        if (where == kTerminal)
             return name + " needs --cli";
-        if (option.where == (kTerminal | kList | kVersion))
+        if (where == (kTerminal | kList | kVersion))
             return name + " needs --cli, --list or --version";
         if (action == Action::ListInstruments)
             return name + " is for updates, not --list";
@@ -382,7 +392,8 @@ std::string UsageForm(unsigned where)
 std::string UsageLines()
 {
     const std::pair<const char*, unsigned> forms[] = {
-        {"", kWindow}, {" --cli", kTerminal}, {" --list", kList}, {" -V | --version", kVersion}, {" -h | --help", 0}};
+        {"", kWindow},      {" --cli", kTerminal},         {" --cli --all", kAll},
+        {" --list", kList}, {" -V | --version", kVersion}, {" -h | --help", 0}};
     std::string text;
     const std::string program = ProgramInfo::kCommandName;
     for (const auto& [action, where] : forms) {
@@ -464,6 +475,7 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv)
         options.verbosity = ProgramOptions::Verbosity::Quiet;
     else if (parser.Found("verbose"))
         options.verbosity = ProgramOptions::Verbosity::Verbose;
+    options.all = parser.Found("all");
     options.reinstall = parser.Found("reinstall");
     options.allowOlder = parser.Found("allow-older");
     wxString root;

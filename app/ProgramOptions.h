@@ -28,6 +28,8 @@ struct ProgramOptions {
     // How long the terminal front end waits for a restarting instrument.
     int rebootWaitSeconds = kDefaultRebootWaitSeconds;
     Verbosity verbosity = Verbosity::Normal;
+    // Terminal: every instrument connected, all at once.
+    bool all = false;
     // Terminal: install even when the instrument runs the same OS already.
     bool reinstall = false;
     // Terminal: install even when the instrument runs a newer OS.
@@ -51,6 +53,8 @@ constexpr unsigned kWindow = 1;
 constexpr unsigned kTerminal = 2;
 constexpr unsigned kList = 4;
 constexpr unsigned kVersion = 8;
+// The terminal's --all.
+constexpr unsigned kAll = 16;
 constexpr unsigned kEverywhere = kWindow | kTerminal | kList | kVersion;
 
 // One option as the parser takes it and as every text about it shows it:

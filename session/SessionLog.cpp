@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,8 +31,18 @@ constexpr const char* kDirectoryName = "tessaly-os-update";
 constexpr const char* kFilePrefix = "session-";
 constexpr const char* kFileSuffix = ".log";
 
+// The serial number as a part of a file name: letters, digits and '-' as
+// they are, anything else (it comes from the device) as '_', at most 32.
+std::string NamePart(const std::string& serialNumber)
+{
+    std::string part;
+    for (const char character : serialNumber.substr(0, 32))
+        part += std::isalnum(static_cast<unsigned char>(character)) != 0 || character == '-' ? character : '_';
+    return part;
+}
+
 // A name that sorts by the time the session started.
-std::string NewFileName()
+std::string NewFileName(const std::string& serialNumber)
 {
     const auto now = Clock::now();
     const std::time_t seconds = Clock::to_time_t(now);
@@ -42,16 +53,17 @@ std::string NewFileName()
     char date[32];
     std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &utc);
     char name[96];
-    std::snprintf(name, sizeof name, "%s%s-%03d-%d%s", kFilePrefix, date, static_cast<int>(milliseconds),
-                  static_cast<int>(getpid()), kFileSuffix);
-    return name;
+    std::snprintf(name, sizeof name, "%s%s-%03d-%d", kFilePrefix, date, static_cast<int>(milliseconds),
+                  static_cast<int>(getpid()));
+    return std::string(name) + (serialNumber.empty() ? "" : "-" + NamePart(serialNumber)) + kFileSuffix;
 }
 
 // Exactly the names NewFileName() makes: the user's own files beside them
 // are never counted or removed.
 bool IsSessionLogName(const std::string& name)
 {
-    static const std::regex kName(std::string(kFilePrefix) + R"(\d{8}-\d{6}-\d{3}-\d+)" + "\\" + kFileSuffix);
+    static const std::regex kName(std::string(kFilePrefix) + R"(\d{8}-\d{6}-\d{3}-\d+(-[A-Za-z0-9_-]{1,32})?)" + "\\" +
+                                  kFileSuffix);
     return std::regex_match(name, kName);
 }
 
@@ -132,7 +144,7 @@ std::string SessionLogDirectory()
     return home.empty() ? "" : home + "/.local/state/" + kDirectoryName;
 }
 
-CSessionLog::CSessionLog(const std::string& chosenFile)
+CSessionLog::CSessionLog(const std::string& chosenFile, const std::string& serialNumber)
 {
     if (!chosenFile.empty()) {
         OpenChosenFile(chosenFile);
@@ -143,7 +155,7 @@ CSessionLog::CSessionLog(const std::string& chosenFile)
         problem = "no home directory for the session log";
         return;
     }
-    OpenNewFile(directory);
+    OpenNewFile(directory, serialNumber);
 }
 
 CSessionLog::~CSessionLog()
@@ -152,13 +164,13 @@ CSessionLog::~CSessionLog()
         close(descriptor);
 }
 
-void CSessionLog::OpenNewFile(const std::string& directory)
+void CSessionLog::OpenNewFile(const std::string& directory, const std::string& serialNumber)
 {
     if (const int error = MakeDirectories(directory)) {
         Fail("cannot create the session log directory " + directory, std::strerror(error));
         return;
     }
-    path = directory + "/" + NewFileName();
+    path = directory + "/" + NewFileName(serialNumber);
     const int opened = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened < 0) {
         Fail("cannot write the session log " + path, std::strerror(errno));

@@ -22,8 +22,10 @@ public:
     static constexpr size_t kKeptLogs = 100;
     static constexpr int kKeptDays = 30;
 
-    // chosenFile empty: a new file in SessionLogDirectory().
-    explicit CSessionLog(const std::string& chosenFile = {});
+    // chosenFile empty: a new file in SessionLogDirectory(), its name ending
+    // in the instrument's serial number when one is given (several sessions
+    // of one process start in the same millisecond).
+    explicit CSessionLog(const std::string& chosenFile = {}, const std::string& serialNumber = {});
     ~CSessionLog();
     CSessionLog(const CSessionLog&) = delete;
     CSessionLog& operator=(const CSessionLog&) = delete;
@@ -48,7 +50,7 @@ public:
     const std::string& Incomplete() const { return incomplete; }
 
 private:
-    void OpenNewFile(const std::string& directory);
+    void OpenNewFile(const std::string& directory, const std::string& serialNumber);
     void OpenChosenFile(const std::string& chosenFile);
     void Take(int opened);
     void Fail(const std::string& what, const std::string& why);

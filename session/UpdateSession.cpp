@@ -43,7 +43,7 @@ CUpdateSession::CUpdateSession(ISessionView& view, SessionSettings settings, ISe
                                Dromund::USB::CFactory& factory, CSleepLock& sleepLock)
     : view(view),
       settings(std::move(settings)),
-      log(this->settings.logFile),
+      log(this->settings.logFile, this->settings.transport.serialNumber),
       backend(&backend),
       sleepLock(&sleepLock),
       sharedFactory(&factory)
@@ -72,7 +72,9 @@ CUpdateSession::~CUpdateSession()
 void CUpdateSession::Start()
 {
     RecordSessionStart(log, settings.frontEnd);
-    if (settings.unattended)
+    // One of several: the batch says these once for all.
+    const bool alone = sharedFactory == nullptr;
+    if (settings.unattended && alone)
         Say(TextKind::Status, Text(UserTexts::Title()));
     log.SetProblemSink(
         [this](const std::string& problem) { Say(TextKind::Warning, Text(UserTexts::SessionLogWarning(problem))); });
@@ -125,7 +127,8 @@ void CUpdateSession::Resume()
     }
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(imageData, imageSize);
     imageVersion = OsVersion{check.version, check.build};
-    Say(TextKind::Status, Text(UserTexts::ConnectRequest()));
+    if (sharedFactory == nullptr)
+        Say(TextKind::Status, Text(UserTexts::ConnectRequest()));
     if (settings.unattended && !updateStarted)
         waitTimer.StartOnce(settings.waitSeconds * 1000);
 }
@@ -337,19 +340,24 @@ bool CUpdateSession::RefusedByDecision()
     switch (Decision()) {
     case UpdateDecision::Install:
         return false;
-    case UpdateDecision::AlreadyUpToDate:
-        End(MakeOutcome(Kind::UpToDate,
-                        "Your " + std::string(ProgramInfo::kModelName) + " runs " +
-                            Text(CUpdateEngine::FormatVersion(running.version, running.build)) +
-                            ", the OS this program carries: already up to date. Nothing was written (--reinstall "
-                            "writes it again)."));
+    case UpdateDecision::AlreadyUpToDate: {
+        SessionOutcome outcome =
+            MakeOutcome(Kind::UpToDate, "Your " + std::string(ProgramInfo::kModelName) + " runs " +
+                                            Text(CUpdateEngine::FormatVersion(running.version, running.build)) +
+                                            ", the OS this program carries: already up to date. Nothing was "
+                                            "written (--reinstall writes it again).");
+        // Nothing was written: it runs after the session what it ran before.
+        outcome.versionAfter = versionBefore;
+        End(outcome);
         return true;
+    }
     case UpdateDecision::ImageIsOlder: {
         SessionOutcome outcome = MakeOutcome(Kind::RefusedOlder, NothingUpdatedText());
         outcome.reason = "ERROR: The OS this program carries (" + VersionWithBuild(*imageVersion) +
                          ") is older than the one your " + ProgramInfo::kModelName + " runs (" +
                          VersionWithBuild(running) + ").";
         outcome.nextStep = "To install it all the same, run the program again with --allow-older.";
+        outcome.versionAfter = versionBefore;
         End(outcome);
         return true;
     }

@@ -3,9 +3,11 @@
 #include "JsonDocuments.h"
 #include "session/TimeStamp.h"
 
-CJsonEvents::CJsonEvents(std::FILE* out, Verbosity verbosity) : out(out), verbosity(verbosity)
+CJsonEvents::CJsonEvents(std::FILE* out, Verbosity verbosity, std::string serialNumber)
+    : out(out), verbosity(verbosity), serialNumber(std::move(serialNumber))
 {
-    Emit("start", ProgramFields());
+    if (this->serialNumber.empty())
+        Emit("start", ProgramFields());
 }
 
 namespace {
@@ -144,11 +146,43 @@ void CJsonEvents::UsageError(const std::string& text, const std::string& nextSte
     finished = true;
 }
 
+void CJsonEvents::Summary(const BatchOutcome& outcome)
+{
+    nlohmann::ordered_json fields = {{"summary", true}, {"exitCode", outcome.exitCode}};
+    if (outcome.ended)
+        fields["outcome"] = OutcomeName(outcome.ended->kind);
+    else if (outcome.exitCode > CUpdateSession::kExitSignalBase)
+        fields["outcome"] = "interrupted";
+    else
+        fields["outcome"] = outcome.exitCode == 0 ? "updated" : "failed";
+    fields["text"] = outcome.text;
+    fields["reason"] = outcome.ended ? TextOrNull(outcome.ended->reason) : nullptr;
+    fields["nextStep"] = outcome.ended ? TextOrNull(outcome.ended->nextStep) : nullptr;
+    fields["instruments"] = nlohmann::ordered_json::array();
+    for (const BatchRow& row : outcome.rows) {
+        nlohmann::ordered_json instrument = {{"serialNumber", TextOrNull(row.serialNumber)}, {"path", row.path}};
+        instrument["outcome"] = OutcomeName(row.outcome.kind);
+        instrument["error"] = ErrorJson(row.outcome);
+        instrument["exitCode"] = row.outcome.exitCode;
+        instrument["log"] = TextOrNull(row.outcome.logPath);
+        instrument["reason"] = TextOrNull(row.outcome.reason);
+        instrument["versionBefore"] = OsVersionJson(row.outcome.versionBefore);
+        instrument["versionAfter"] = OsVersionJson(row.outcome.versionAfter);
+        fields["instruments"].push_back(instrument);
+    }
+    fields["failed"] = outcome.failed;
+    fields["withoutOS"] = outcome.withoutOS;
+    Emit("result", fields);
+    finished = true;
+}
+
 void CJsonEvents::Emit(const char* event, const nlohmann::ordered_json& fields)
 {
     if (finished)
         return;
     nlohmann::ordered_json line = {{"time", TimeStamp()}, {"event", event}};
+    if (!serialNumber.empty())
+        line["serialNumber"] = serialNumber;
     for (const auto& item : fields.items())
         line[item.key()] = item.value();
     std::fprintf(out, "%s\n", line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());

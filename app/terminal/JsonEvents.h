@@ -2,6 +2,7 @@
 
 #include "TerminalOutput.h"
 #include "app/ProgramOptions.h"
+#include "session/UpdateBatch.h"
 
 #include <cstdio>
 
@@ -21,6 +22,12 @@
 //    "reason":...|null,"nextStep":...|null,"error":{...}|null,
 //    "instrument":{...}|null,"versionBefore":{...}|null,"versionAfter":{...}|null,
 //    "image":{...}|null}
+// With --all every event of an instrument carries its "serialNumber", and
+// the stream ends with the summary:
+//   {"event":"result","summary":true,"exitCode":N,"outcome":...,"text":...,
+//    "reason":...|null,"nextStep":...|null,"instruments":[{"serialNumber":...,
+//    "path":...,"outcome":...,"exitCode":N,"log":...,"reason":...,
+//    "versionBefore":...,"versionAfter":...}],"failed":[...],"withoutOS":[...]}
 // Quiet leaves out progress, states and information. Nothing follows the
 // result. The schema is the package's tessaly-os-update.schema.json
 // (terminal/schema/). GUI thread only.
@@ -28,7 +35,9 @@ class CJsonEvents : public ITerminalOutput {
 public:
     using Verbosity = ProgramOptions::Verbosity;
 
-    CJsonEvents(std::FILE* out, Verbosity verbosity);
+    // A serial number: the events of one of several instruments, each
+    // naming it, in a stream whose start another has told.
+    CJsonEvents(std::FILE* out, Verbosity verbosity, std::string serialNumber = {});
 
     void Text(TextKind kind, const std::string& text) override;
     void Progress(int percent) override;
@@ -40,6 +49,9 @@ public:
     // The result of a command line the program refused: outcome
     // "usage-error", exit code 2.
     void UsageError(const std::string& text, const std::string& nextStep);
+    // The last line of a batch: its exit code and outcome, and a row for
+    // each instrument.
+    void Summary(const BatchOutcome& outcome);
 
     static constexpr int kExitUsage = 2;
 
@@ -48,6 +60,7 @@ private:
 
     std::FILE* out;
     Verbosity verbosity;
+    std::string serialNumber;
     int percent = -1;
     bool finished = false;
 };

@@ -1,5 +1,7 @@
 #include "TerminalApp.h"
 
+#include "BatchJson.h"
+#include "BatchLines.h"
 #include "ConsoleEventLoop.h"
 #include "JsonEvents.h"
 #include "TerminalDisplay.h"
@@ -9,16 +11,18 @@
 
 namespace {
 
-std::string Text(const wxString& text)
-{
-    return text.utf8_string();
-}
-
 std::unique_ptr<ITerminalOutput> MakeOutput(const ProgramOptions& options)
 {
     if (options.json)
         return std::make_unique<CJsonEvents>(stdout, options.verbosity);
     return std::make_unique<CTerminalDisplay>(stdout, stderr, CanRedrawInPlace(stdout), options.verbosity);
+}
+
+std::unique_ptr<IBatchOutput> MakeBatchOutput(const ProgramOptions& options)
+{
+    if (options.json)
+        return std::make_unique<CBatchJson>(stdout, options.verbosity);
+    return std::make_unique<CBatchLines>(stdout, stderr, options.verbosity);
 }
 
 std::string SignalName(int signal)
@@ -55,7 +59,7 @@ SessionSettings TerminalSettings(const ProgramOptions& options)
 
 }  // namespace
 
-CTerminalApp::CTerminalApp(const ProgramOptions& options) : options(options), output(MakeOutput(options)) {}
+CTerminalApp::CTerminalApp(const ProgramOptions& options) : options(options) {}
 
 bool CTerminalApp::OnInit()
 {
@@ -65,8 +69,17 @@ bool CTerminalApp::OnInit()
     std::signal(SIGPIPE, SIG_IGN);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
         SetSignalHandler(signal, &CTerminalApp::OnSignal);
-    ISessionView& view = *this;
-    session = std::make_unique<CUpdateSession>(view, TerminalSettings(options),
+    if (options.all) {
+        batchOutput = MakeBatchOutput(options);
+        IBatchView& batchView = *this;
+        batch = std::make_unique<CUpdateBatch>(batchView, TerminalSettings(options),
+                                               std::make_unique<CUSBBackend>(options.transport));
+        batch->Start();
+        return true;
+    }
+    output = MakeOutput(options);
+    view = std::make_unique<CTerminalView>(*output, [this](const SessionOutcome& outcome) { End(outcome.exitCode); });
+    session = std::make_unique<CUpdateSession>(*view, TerminalSettings(options),
                                                std::make_unique<CUSBBackend>(options.transport));
     session->Start();
     return true;
@@ -86,67 +99,31 @@ int CTerminalApp::OnRun()
 int CTerminalApp::OnExit()
 {
     session.reset();
+    batch.reset();
     return wxAppConsole::OnExit();
 }
 
-void CTerminalApp::SetProgress(int percent)
+ISessionView& CTerminalApp::InstrumentView(const std::string& serialNumber, const std::string&)
 {
-    output->Progress(percent);
+    instrumentViews.push_back(
+        std::make_unique<CTerminalView>(batchOutput->Instrument(serialNumber), [](const SessionOutcome&) {}));
+    return *instrumentViews.back();
 }
 
-void CTerminalApp::ShowMessage(TextKind kind, const wxString& text)
+void CTerminalApp::BatchText(TextKind kind, const std::string& text)
 {
-    // The result line says it, and last.
-    if (kind != TextKind::Verdict)
-        output->Text(kind, Text(text));
+    batchOutput->Text(kind, text);
 }
 
-void CTerminalApp::ShowStatus(TextKind kind, const wxString& text)
+void CTerminalApp::BatchEnded(const BatchOutcome& outcome)
 {
-    ShowMessage(kind, text);
+    batchOutput->Summary(outcome);
+    End(outcome.exitCode);
 }
 
-void CTerminalApp::ShowImageVersion(const wxString& text)
+void CTerminalApp::End(int code)
 {
-    output->Text(TextKind::Status, "OS to install: " + Text(text));
-}
-
-void CTerminalApp::EnableUpdate(bool) {}
-
-void CTerminalApp::ShowVersionSummary(const wxString& text)
-{
-    if (!text.empty())
-        output->Text(TextKind::Status, "Instrument: " + Text(text));
-}
-
-void CTerminalApp::StateChanged(int, int to)
-{
-    output->State(to, EngineStateName(to));
-}
-
-void CTerminalApp::Traffic(bool sent, const nlohmann::ordered_json& frame)
-{
-    output->Traffic(sent, frame);
-}
-
-void CTerminalApp::InstrumentChosen(const nlohmann::ordered_json& identity, const std::string& description)
-{
-    output->Instrument(identity, description);
-}
-
-void CTerminalApp::Candidate(const nlohmann::ordered_json& identity, const std::string& description)
-{
-    output->Candidate(identity, description);
-}
-
-// An unattended session ends on these itself.
-void CTerminalApp::InstrumentInUse() {}
-void CTerminalApp::PermissionDenied(const std::string&) {}
-
-void CTerminalApp::SessionEnded(const SessionOutcome& outcome)
-{
-    exitCode = outcome.exitCode;
-    output->Result(outcome);
+    exitCode = code;
     // Also from OnInit, before the loop runs: the loop ends once it starts.
     CallAfter([this] { ExitMainLoop(); });
 }
@@ -157,28 +134,47 @@ void CTerminalApp::OnSignal(int signal)
     auto* application = dynamic_cast<CTerminalApp*>(wxAppConsole::GetInstance());
     if (application == nullptr)
         return;
-    if (signal == SIGWINCH)
-        application->output->Resized();
-    else
+    if (signal != SIGWINCH)
         application->OnInterrupt(signal);
+    else if (application->batchOutput)
+        application->batchOutput->Resized();
+    else if (application->output)
+        application->output->Resized();
 }
 
 // Stopping in the middle of an erase or a transfer leaves the instrument
 // without an OS, so the first interruption only warns, whatever sent it (a
-// closed terminal, a service manager, the user); a second one ends it.
+// closed terminal, a service manager, the user); a second one ends it, and
+// with several instruments ends every one.
 void CTerminalApp::OnInterrupt(int signal)
 {
-    if (!session || session->HasEnded())
+    const bool running = session ? !session->HasEnded() : batch && !batch->HasEnded();
+    if (!running)
         return;
-    session->Log().Write("signal", SignalName(signal));
-    if (session->IsUpdating() && !interruptPending) {
+    Record("signal", SignalName(signal));
+    const bool updating = session ? session->IsUpdating() : batch->IsUpdating();
+    if (updating && !interruptPending) {
         interruptPending = true;
-        const std::string warning = "Update is in progress. " +
-                                    std::string(signal == SIGINT ? "Press Ctrl-C" : "Send " + SignalName(signal)) +
+        const std::string warning = std::string(batch ? "Updates are in progress. " : "Update is in progress. ") +
+                                    (signal == SIGINT ? "Press Ctrl-C" : "Send " + SignalName(signal)) +
                                     " again to quit.";
-        RecordText(session->Log(), TextKind::Warning, warning);
-        output->Text(TextKind::Warning, warning);
+        Record("warning", warning);
+        if (batch)
+            batchOutput->Text(TextKind::Warning, warning);
+        else
+            output->Text(TextKind::Warning, warning);
         return;
     }
-    session->Interrupt(signal);
+    if (session)
+        session->Interrupt(signal);
+    else
+        batch->Interrupt(signal);
+}
+
+void CTerminalApp::Record(const std::string& kind, const std::string& text)
+{
+    if (session)
+        session->Log().Write(kind, text);
+    else
+        batch->Record(kind, text);
 }

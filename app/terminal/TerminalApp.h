@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app/ProgramOptions.h"
+#include "app/terminal/BatchOutput.h"
 #include "app/terminal/TerminalOutput.h"
-#include "session/SessionView.h"
+#include "app/terminal/TerminalView.h"
+#include "session/UpdateBatch.h"
 #include "session/UpdateSession.h"
 
 #include <wx/app.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // The terminal front end: a view over an unattended update session, which
 // starts the update as soon as the instrument allows it unless the update
@@ -16,8 +20,10 @@
 // failed or was refused, the instrument is held by another program or may
 // not be opened, none connected in time or it did not come back in that
 // time after a reboot; 2 when several are connected; 128 + the signal when
-// interrupted. GUI thread only (the thread of the console event loop).
-class CTerminalApp : public wxAppConsole, private ISessionView {
+// interrupted. With --all a view over a batch of every instrument connected
+// instead, ending with the batch's exit code. GUI thread only (the thread of
+// the console event loop).
+class CTerminalApp : public wxAppConsole, private IBatchView {
 public:
     explicit CTerminalApp(const ProgramOptions& options);
 
@@ -31,24 +37,23 @@ protected:
 private:
     static void OnSignal(int signal);
     void OnInterrupt(int signal);
+    // Into the session's log, or every running one of the batch's.
+    void Record(const std::string& kind, const std::string& text);
+    void End(int code);
 
-    void SetProgress(int percent) override;
-    void ShowMessage(TextKind kind, const wxString& text) override;
-    void ShowStatus(TextKind kind, const wxString& text) override;
-    void ShowImageVersion(const wxString& text) override;
-    void EnableUpdate(bool enable) override;
-    void ShowVersionSummary(const wxString& text) override;
-    void StateChanged(int from, int to) override;
-    void Traffic(bool sent, const nlohmann::ordered_json& frame) override;
-    void InstrumentChosen(const nlohmann::ordered_json& identity, const std::string& description) override;
-    void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
-    void InstrumentInUse() override;
-    void PermissionDenied(const std::string& text) override;
-    void SessionEnded(const SessionOutcome& outcome) override;
+    ISessionView& InstrumentView(const std::string& serialNumber, const std::string& path) override;
+    void BatchText(TextKind kind, const std::string& text) override;
+    void BatchEnded(const BatchOutcome& outcome) override;
 
     ProgramOptions options;
+    // One instrument.
     std::unique_ptr<ITerminalOutput> output;
+    std::unique_ptr<CTerminalView> view;
     std::unique_ptr<CUpdateSession> session;
+    // Every instrument (--all).
+    std::unique_ptr<IBatchOutput> batchOutput;
+    std::vector<std::unique_ptr<CTerminalView>> instrumentViews;
+    std::unique_ptr<CUpdateBatch> batch;
     bool interruptPending = false;
     int exitCode = 0;
 };

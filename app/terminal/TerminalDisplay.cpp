@@ -40,8 +40,13 @@ nlohmann::ordered_json Shortened(const nlohmann::ordered_json& value)
 
 }  // namespace
 
-CTerminalDisplay::CTerminalDisplay(std::FILE* out, std::FILE* err, bool redrawInPlace, Verbosity verbosity)
-    : out(out), err(err), redrawInPlace(redrawInPlace), verbosity(verbosity)
+CTerminalDisplay::CTerminalDisplay(std::FILE* out, std::FILE* err, bool redrawInPlace, Verbosity verbosity,
+                                   std::string prefix)
+    : out(out),
+      err(err),
+      redrawInPlace(redrawInPlace && prefix.empty()),
+      verbosity(verbosity),
+      prefix(std::move(prefix))
 {
 }
 
@@ -135,10 +140,14 @@ void CTerminalDisplay::Line(std::FILE* stream, const std::string& text)
     lastLine = text;
     ClearBar();
     std::fflush(out);
+    // Each line of a text of several says whose it is.
+    std::string lines = prefix + text;
+    for (size_t at = lines.find('\n'); !prefix.empty() && at != std::string::npos; at = lines.find('\n', at + 1))
+        lines.insert(at + 1, prefix);
     if (verbosity == Verbosity::Verbose)
-        std::fprintf(stream, "%s %s\n", TimeStamp().substr(11, 12).c_str(), text.c_str());
+        std::fprintf(stream, "%s %s\n", TimeStamp().substr(11, 12).c_str(), lines.c_str());
     else
-        std::fprintf(stream, "%s\n", text.c_str());
+        std::fprintf(stream, "%s\n", lines.c_str());
     std::fflush(stream);
     if (barShown)
         DrawBar();

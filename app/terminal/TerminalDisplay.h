@@ -19,7 +19,9 @@ class CTerminalDisplay : public ITerminalOutput {
 public:
     using Verbosity = ProgramOptions::Verbosity;
 
-    CTerminalDisplay(std::FILE* out, std::FILE* err, bool redrawInPlace, Verbosity verbosity);
+    // prefix starts every line (the serial number of one of several
+    // instruments); the bar is never drawn in place with one.
+    CTerminalDisplay(std::FILE* out, std::FILE* err, bool redrawInPlace, Verbosity verbosity, std::string prefix = {});
 
     // The same text twice in a row is printed once: the engine often says a
     // thing both as a message and as the status.
@@ -41,6 +43,7 @@ private:
     std::FILE* err;
     bool redrawInPlace;
     Verbosity verbosity;
+    std::string prefix;
     bool barShown = false;
     bool finished = false;
     int percent = -1;

@@ -4,13 +4,39 @@
 check-json.py SCHEMA events|list|version < OUTPUT
 
 events: every line is one event of $defs/event, the first is start and the
-last is result. list and version: the whole input is one document of that
+last is the result (with --all: each instrument's result ends its events,
+and the summary comes last). list and version: the whole input is one document of that
 definition. Prints each violation and exits 1 when there is one.
 """
 import json
 import sys
 
 import jsonschema
+
+
+def stream_problems(events):
+    """The order a stream keeps: start first, and a result last; with --all
+    one result per instrument, after which nothing of that instrument comes,
+    and the summary last."""
+    problems = []
+    if not events or events[0].get("event") != "start":
+        problems.append(f"events: the first is not start: {events[:1]}")
+    ended = set()
+    results = 0
+    for number, event in enumerate(events, 1):
+        serial = event.get("serialNumber")
+        if serial in ended:
+            problems.append(f"events {number}: after the result of {serial or 'the run'}: {event}")
+        if event.get("event") == "result":
+            ended.add(serial)
+            results += 1
+    if not events or events[-1].get("event") != "result":
+        problems.append("events: the last is not a result")
+    elif any("serialNumber" in event for event in events) and not events[-1].get("summary"):
+        problems.append("events: several instruments, but the last is no summary")
+    elif not any("serialNumber" in event for event in events) and results != 1:
+        problems.append(f"events: {results} results for one run")
+    return problems
 
 
 def main():
@@ -36,11 +62,7 @@ def main():
             path = "/".join(str(part) for part in error.absolute_path)
             problems.append(f"{kind} {number}: at '{path}': {error.message}: {document}")
     if kind == "events" and not problems:
-        events = [value.get("event") for value in parsed]
-        if not events or events[0] != "start":
-            problems.append(f"events: the first is {events[:1]}, not start")
-        if not events or events[-1] != "result" or events.count("result") != 1:
-            problems.append(f"events: not exactly one result, last: {events[-1:]}")
+        problems += stream_problems(parsed)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

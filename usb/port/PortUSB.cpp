@@ -77,7 +77,9 @@ void CPortUSB::Register(CProtocolBase* protocol)
 {
     ASSERT_OWNING_THREAD(owningThread);
     CPortBase::Register(protocol);
-    if (stream && stream->IsOpen() && !passive)
+    // Until the stream's opening has come round, it tells every protocol
+    // registered by then: a protocol told here would hear it twice.
+    if (connected && !passive)
         protocol->OnConnect();
 }
 
@@ -134,6 +136,7 @@ const CUSBDeviceInfo* CPortUSB::GetDeviceInfo() const
 void CPortUSB::Close()
 {
     ASSERT_OWNING_THREAD(owningThread);
+    connected = false;
     NotifyDisconnect();
     if (stream)
         stream->Close();
@@ -258,6 +261,7 @@ void CPortUSB::OnOpened(CEvent&)
         return;
     const CUSBDeviceInfo* info = stream->GetDeviceInfo();
     maxMessageSize = info->GetBufferSize();
+    connected = true;
     NotifyConnect();
     PostPortEvent(EVT_PORT_OPENED, info->GetDescription());
 }
@@ -265,6 +269,7 @@ void CPortUSB::OnOpened(CEvent&)
 void CPortUSB::OnStreamClosed(CEvent&)
 {
     retryTimer.Stop();
+    connected = false;
     NotifyDisconnect();
     PostPortEvent(EVT_PORT_CLOSED);
 }

@@ -89,6 +89,8 @@ private:
     USB::CFactory* const factory;
     std::unique_ptr<USB::CStreamDuplex> stream;
     USB::DeviceFilter filter;
+    // The protocols have been told of the open device.
+    bool connected = false;
     uint32_t maxMessageSize = 0;
     const bool passive;
     wxTimer retryTimer;

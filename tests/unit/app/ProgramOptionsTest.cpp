@@ -79,6 +79,8 @@ TEST(ProgramOptions, TerminalChoicesAreRead)
     EXPECT_EQ(Verbosity::Quiet, Parse({"--cli", "-q"}).verbosity);
     EXPECT_EQ("TSY-1", Parse({"--serial=TSY-1"}).transport.serialNumber) << "the window takes --serial too";
     EXPECT_TRUE(Parse({"--list", "--json"}).json);
+    EXPECT_TRUE(Parse({"--cli", "--all", "--json"}).all);
+    EXPECT_FALSE(plain.all);
     const ProgramOptions version = Parse({"--version", "--json"});
     EXPECT_EQ(Action::ShowVersion, version.action);
     EXPECT_TRUE(version.json);
@@ -175,7 +177,7 @@ TEST(ProgramOptions, EveryFormTheUsageLinesShowIsAccepted)
         current += " " + line.substr(line.find_first_not_of(' '));
     }
     lines.push_back(current);
-    ASSERT_EQ(5u, lines.size()) << usage;
+    ASSERT_EQ(6u, lines.size()) << usage;
 
     const std::vector<std::pair<std::regex, std::string>> fillIns = {{std::regex("SECONDS"), "5"},
                                                                      {std::regex("SERIAL"), "TSY-0245-0001"},
@@ -247,6 +249,9 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--cli", "--serial="}, "--serial"},
         {{"--cli", "--log="}, "--log"},
         {{"--cli", "--list"}, "--cli and --list exclude each other"},
+        {{"--all"}, "--all needs --cli"},
+        {{"--cli", "--all", "--serial", "a"}, "--all and --serial exclude each other"},
+        {{"--cli", "--all", "--log", "x.log"}, "--all and --log exclude each other"},
         {{"--cli", "--serial", "a", "--serial", "b"}, "--serial given more than once"},
         {{"--cli", "--wait=5", "--wait", "6"}, "--wait given more than once"},
         {{"--simulate", "--simulate=busy"}, "--simulate given more than once"},

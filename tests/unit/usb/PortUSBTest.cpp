@@ -143,6 +143,19 @@ TEST_F(PortTest, ARegisteredProtocolHearsOfAnOpenDeviceAtOnceUnlessThePortIsPass
     EXPECT_TRUE(passiveLate.log.empty());
 }
 
+// A port made while its instrument is connected already (several updated
+// at once, or one plugged in before the program started) finds it at once:
+// each protocol hears of it once, not at registration and again when the
+// opening comes round.
+TEST_F(PortTest, AProtocolHearsOfADeviceThatWasThereBeforeThePortOnce)
+{
+    instrument = PlugQuietInstrument();
+    MakePort();
+    ASSERT_TRUE(WaitForOwner("port opened Aurin Tessaly"));
+    EXPECT_EQ(std::vector<std::string>{"connect"}, control->log);
+    EXPECT_EQ(std::vector<std::string>{"connect"}, imageTransfer->log);
+}
+
 TEST_F(PortTest, AFrameWithAWrongLengthReachesEveryProtocolAsCode3)
 {
     OpenPort();

@@ -24,17 +24,20 @@ def stream_problems(events):
     ended = set()
     results = 0
     for number, event in enumerate(events, 1):
-        serial = event.get("serialNumber")
+        serial = event.get("serialNumber") if event.get("event") != "instrument" else None
         if serial in ended:
             problems.append(f"events {number}: after the result of {serial or 'the run'}: {event}")
         if event.get("event") == "result":
             ended.add(serial)
             results += 1
+    # An instrument event names its serial number in any run; any other
+    # event only when several instruments update.
+    several = any("serialNumber" in event and event.get("event") != "instrument" for event in events)
     if not events or events[-1].get("event") != "result":
         problems.append("events: the last is not a result")
-    elif any("serialNumber" in event for event in events) and not events[-1].get("summary"):
+    elif several and not events[-1].get("summary"):
         problems.append("events: several instruments, but the last is no summary")
-    elif not any("serialNumber" in event for event in events) and results != 1:
+    elif not several and results != 1:
         problems.append(f"events: {results} results for one run")
     return problems
 

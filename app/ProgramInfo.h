@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramVersion.h"
+
 // Who this program is: the names and numbers it shows and reports.
 namespace ProgramInfo {
 
@@ -11,7 +13,7 @@ constexpr const char* kTitleFormat = "%s OS Update";
 // The three numbers the application object carries; the build number is the
 // one the window's build label and --version show.
 constexpr int kProgramVersion = 111;
-constexpr int kBuildNumber = 245;
+constexpr int kBuildNumber = ProgramVersion::kBuild;
 constexpr int kProgramRevision = 0;
 
 }  // namespace ProgramInfo

@@ -47,10 +47,11 @@ if(NOT TESSALY_SOURCE_DATE_EPOCH)
     message(FATAL_ERROR "${TESSALY_CHANGELOG}: the latest entry has no trailer line with a date")
 endif()
 
-# tessaly_rpm_changelog(OUTPUT): the same entries as an RPM %changelog,
-# newest first: "* Tue Apr 09 2024 Korvel <support@korvel.com> - 1.0.245"
-# and one "- " line per item.
-function(tessaly_rpm_changelog output)
+# tessaly_rpm_changelog(OUTPUT RELEASE): the same entries as an RPM
+# %changelog, newest first, each version with the package's RELEASE:
+# "* Tue Apr 09 2024 Korvel <support@korvel.com> - 1.0.245-1" and one "- "
+# line per item.
+function(tessaly_rpm_changelog output release)
     set(text "")
     set(items "")
     foreach(line ${_tessaly_changelog_lines})
@@ -66,7 +67,7 @@ function(tessaly_rpm_changelog output)
             if(NOT text STREQUAL "")
                 string(APPEND text "\n")
             endif()
-            string(APPEND text "* ${day} ${author} - ${version}\n${items}")
+            string(APPEND text "* ${day} ${author} - ${version}-${release}\n${items}")
             set(items "")
         endif()
     endforeach()

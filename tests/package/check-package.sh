@@ -51,7 +51,8 @@ for package in $packages; do
 done | sort >"$work/contents"
 sed "s#LIBDIR#$libdir#" "$source/tests/package/contents.txt" | sort >"$work/expected"
 diff -u "$work/expected" "$work/contents" || fail "unexpected package contents"
-for program in ./usr/bin/tessaly-os-update ./usr/sbin/korvel-driver-installer ./usr/sbin/korvel-drivertool; do
+for program in ./usr/bin/tessaly-os-update ./usr/bin/tessaly-os-update-cli ./usr/sbin/korvel-driver-installer \
+    ./usr/sbin/korvel-drivertool; do
     grep -q "^-rwxr-xr-x root/root .* $program\$" "$work"/*.listing || fail "$program is not an executable"
 done
 
@@ -79,7 +80,7 @@ depends() {
 }
 depends tessaly-os-update Depends "tessaly-os-update-cli (= $version)" libwxgtk3.2 libusb-1.0-0 libc6
 depends tessaly-os-update Recommends pkexec
-depends tessaly-os-update-cli Depends libc6
+depends tessaly-os-update-cli Depends libusb-1.0-0 libwxbase3.2 libc6
 depends tessaly-os-update-cli Recommends udev
 depends libkorveldrivertools1 Depends libc6 libstdc++6
 depends libkorveldrivertools-dev Depends "libkorveldrivertools1 (= $version)"
@@ -107,7 +108,7 @@ for script in postinst prerm postrm; do
 done
 grep -q 'korvel-driver-installer --quiet || true$' "$work/control/tessaly-os-update-cli/postinst" ||
     fail "postinst does not register the driver quietly"
-grep -q 'korvel-driver-installer --quiet remove' "$work/control/tessaly-os-update-cli/prerm" ||
+grep -q 'korvel-driver-installer remove --quiet || true$' "$work/control/tessaly-os-update-cli/prerm" ||
     fail "prerm does not take the driver out of the store"
 grep -q 'attr-match=idVendor=3a7e' "$work/control/tessaly-os-update-cli/postrm" ||
     fail "postrm does not apply the rules to the instrument"
@@ -172,8 +173,14 @@ release_date=$(date -u -d "@$(dpkg-parsechangelog -l "$source/packaging/changelo
 metainfo=$root/usr/share/metainfo/com.korvel.TessalyOSUpdate.metainfo.xml
 grep -q "<release version=\"$version\" date=\"$release_date\">" "$metainfo" ||
     fail "the metainfo's release is not $version of $release_date: $(grep '<release ' "$metainfo")"
-"$root/usr/bin/tessaly-os-update" --version | grep -qx "build $build_number" ||
-    fail "tessaly-os-update --version does not say build $build_number: $("$root/usr/bin/tessaly-os-update" --version)"
+for program in tessaly-os-update tessaly-os-update-cli; do
+    "$root/usr/bin/$program" --version | grep -qx "build $build_number" ||
+        fail "$program --version does not say build $build_number: $("$root/usr/bin/$program" --version)"
+done
+# The terminal front end needs no GUI library.
+if readelf -d "$root/usr/bin/tessaly-os-update-cli" | grep -E 'NEEDED.*(gtk|gdk|X11|wx_gtk)'; then
+    fail "tessaly-os-update-cli links a GUI library"
+fi
 
 # Validators of the distribution.
 appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate"
@@ -189,7 +196,8 @@ grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-korvel-tessaly.rules" ||
 for manual in "$root"/usr/share/man/man*/*.gz; do
     gzip -dc "$manual" | grep -q '^\.TH ' || fail "$manual is not a man page"
 done
-for program in usr/bin/tessaly-os-update usr/sbin/korvel-driver-installer usr/sbin/korvel-drivertool; do
+for program in usr/bin/tessaly-os-update usr/bin/tessaly-os-update-cli usr/sbin/korvel-driver-installer \
+    usr/sbin/korvel-drivertool; do
     file -b "$root/$program" | grep -q ', stripped' || fail "$program is not stripped"
     [ -f "$root/usr/share/man/man1/$(basename "$program").1.gz" ] ||
         [ -f "$root/usr/share/man/man8/$(basename "$program").8.gz" ] || fail "$program has no man page"
@@ -275,7 +283,7 @@ rpm_requires() {
     done
 }
 rpm_requires tessaly-os-update "tessaly-os-update-cli = $version" 'libwx_gtk3u_core-3.2.so.0()' 'libusb-1.0.so.0()'
-rpm_requires tessaly-os-update-cli 'libc.so.6()'
+rpm_requires tessaly-os-update-cli 'libusb-1.0.so.0()' 'libwx_baseu-3.2.so.0()' 'libc.so.6()'
 rpm_requires libkorveldrivertools1 'libstdc++.so.6()'
 rpm_requires libkorveldrivertools-dev "libkorveldrivertools1 = $version"
 if grep -E 'libwx_gtk|libgtk|libX11' "$work/tessaly-os-update-cli.requires"; then

@@ -192,7 +192,11 @@ grep -q '>/usr/sbin/korvel-driver-installer<' "$policy" || fail "the polkit acti
 # The action covers the window's one command line: the installer with the
 # first argument the program gives it (app/DriverCheck.h).
 grep -q 'exec.argv1">install<' "$policy" || fail "the polkit action does not hold to the window's command line"
-grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-korvel-tessaly.rules" || fail "the rule lacks the seat"
+# The seat's user through uaccess everywhere; the group only where the build
+# names one.
+rule=$root/usr/lib/udev/rules.d/70-korvel-tessaly.rules
+group=$(cache TESSALY_USB_GROUP)
+grep -q 'MODE="0660",'"${group:+ GROUP=\"$group\",}"' TAG+="uaccess"$' "$rule" || fail "the rule: $(tail -n 1 "$rule")"
 for manual in "$root"/usr/share/man/man*/*.gz; do
     gzip -dc "$manual" | grep -q '^\.TH ' || fail "$manual is not a man page"
 done

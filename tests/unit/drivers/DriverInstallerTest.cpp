@@ -1,3 +1,4 @@
+#include "UsbAccessGroup.h"
 #include "drivers/installer/DriverPackageInstaller.h"
 #include "drivertools/DriverGenerations.h"
 #include "drivertools/DriverResults.h"
@@ -23,9 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kRules = "70-korvel-tessaly.rules";
-constexpr const char* kRulesLine =
-    "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"3a7e\", ATTR{idProduct}==\"0038\", "
-    "MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"";
+// The rule, with the group the build names, if any.
+const std::string kRulesLine =
+    std::string(
+        "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"3a7e\", ATTR{idProduct}==\"0038\", "
+        "MODE=\"0660\", ") +
+    (std::string(UsbAccess::kGroup).empty() ? "" : "GROUP=\"" + std::string(UsbAccess::kGroup) + "\", ") +
+    "TAG+=\"uaccess\"";
 constexpr const char* kStore = "var/lib/korvel/driver-store";
 constexpr const char* kLocalRules = "etc/udev/rules.d";
 constexpr const char* kPackagedRules = "usr/lib/udev/rules.d";

@@ -98,6 +98,12 @@ dpkg-reconfigure tessaly-os-update-cli >/tmp/reconfigure.log 2>&1 || { cat /tmp/
 one_line /tmp/reconfigure.log "$installed"
 [ "$(grep -c '^== .* korvel-driver-installer install$' "$log")" -eq 3 ] || { cat "$log"; fail "the log lacks a run"; }
 grep -q '^Added oem0.inf$' "$log" || { cat "$log"; fail "the log lacks the steps"; }
+# A store that cannot be written: the one line names it, the package stays
+# configured.
+mv /var/lib/korvel /var/lib/korvel.kept && echo "a file" >/var/lib/korvel
+dpkg-reconfigure tessaly-os-update-cli >/tmp/refused.log 2>&1 || { cat /tmp/refused.log; fail "a failed registration failed the package"; }
+one_line /tmp/refused.log "korvel-driver-installer: the driver package could not be added to the driver store /var/lib/korvel/driver-store (result 6) (log: $log)"
+rm /var/lib/korvel && mv /var/lib/korvel.kept /var/lib/korvel
 
 dpkg -r tessaly-os-update-cli >/tmp/remove.log 2>&1 || { cat /tmp/remove.log; fail "dpkg -r"; }
 one_line /tmp/remove.log "$removed"

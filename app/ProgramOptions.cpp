@@ -32,7 +32,7 @@ const CommandLineOption kCommandLineOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "cli", "", wxCMD_LINE_VAL_NONE, "run in the terminal instead of the window"},
     {wxCMD_LINE_OPTION, nullptr, "wait", " SECONDS", wxCMD_LINE_VAL_NUMBER,
      "terminal: how long to wait for an instrument, 1 to 86400 (default 30)"},
-    {wxCMD_LINE_SWITCH, nullptr, "quiet", "", wxCMD_LINE_VAL_NONE, "terminal: print only errors and the result"},
+    {wxCMD_LINE_SWITCH, nullptr, "quiet", "", wxCMD_LINE_VAL_NONE, "terminal: leave out progress and information"},
     {wxCMD_LINE_SWITCH, nullptr, "verbose", "", wxCMD_LINE_VAL_NONE,
      "terminal: also print each state change, request and reply, with a time stamp"},
     {wxCMD_LINE_SWITCH, nullptr, "reinstall", "", wxCMD_LINE_VAL_NONE,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Transport.h"
+#include "session/USBBackend.h"
 
 #include <filesystem>
 #include <string>

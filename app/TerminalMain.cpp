@@ -3,10 +3,11 @@
 // `tessaly-os-update --cli` built without the window, so it links wxBase
 // only: it takes the same options, --cli itself implied, and --list, --help
 // and --version.
-#include "InstrumentList.h"
 #include "ProgramOptions.h"
-#include "TerminalApp.h"
-#include "VersionText.h"
+#include "app/terminal/InstrumentList.h"
+#include "app/terminal/TerminalApp.h"
+#include "platform/process/Caller.h"
+#include "session/VersionText.h"
 
 #include <wx/init.h>
 
@@ -62,7 +63,13 @@ int main(int argc, char** argv)
     OpenMissingStandardDescriptors();
     std::vector<char*> arguments = WithTerminalImplied(argc, argv);
     const int count = static_cast<int>(arguments.size());
-    const ProgramOptions options = ParseProgramOptions(count, arguments.data());
+    ProgramOptions options = ParseProgramOptions(count, arguments.data());
+    // As root on someone else's behalf, a root of the caller's would name the
+    // installer that runs as root.
+    if (!options.systemRoot.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
+        options.action = ProgramOptions::Action::UsageError;
+        options.text = "--root is refused when the program runs on someone else's behalf (through pkexec or sudo)";
+    }
     switch (options.action) {
     case ProgramOptions::Action::UsageError:
         std::fprintf(stderr, "tessaly-os-update-cli: %s\nRun 'tessaly-os-update-cli --help' for the options.\n",
@@ -75,8 +82,9 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout),
-                              count, arguments.data());
+        return RunApplication(
+            new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout, stderr), count,
+            arguments.data());
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), count, arguments.data());
     case ProgramOptions::Action::RunWindow:

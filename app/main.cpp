@@ -1,11 +1,12 @@
 // The program's entry: reads the options, then runs the window or the
 // terminal front end. The window's toolkit needs a display and the terminal
 // front end must run without one, so the choice is made before either starts.
-#include "ImageTransferApp.h"
-#include "InstrumentList.h"
 #include "ProgramOptions.h"
-#include "TerminalApp.h"
-#include "VersionText.h"
+#include "app/terminal/InstrumentList.h"
+#include "app/terminal/TerminalApp.h"
+#include "app/window/ImageTransferApp.h"
+#include "platform/process/Caller.h"
+#include "session/VersionText.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -77,7 +78,13 @@ int RunWindow(CImageTransferApp* application, int argc, char** argv)
 int main(int argc, char** argv)
 {
     OpenMissingStandardDescriptors();
-    const ProgramOptions options = ParseProgramOptions(argc, argv);
+    ProgramOptions options = ParseProgramOptions(argc, argv);
+    // As root on someone else's behalf, a root of the caller's would name the
+    // installer that runs as root.
+    if (!options.systemRoot.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
+        options.action = ProgramOptions::Action::UsageError;
+        options.text = "--root is refused when the program runs on someone else's behalf (through pkexec or sudo)";
+    }
     switch (options.action) {
     case ProgramOptions::Action::UsageError:
         std::fprintf(stderr, "tessaly-os-update: %s\nRun 'tessaly-os-update --help' for the options.\n",
@@ -90,8 +97,8 @@ int main(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout), argc,
-                              argv);
+        return RunApplication(
+            new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout, stderr), argc, argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {

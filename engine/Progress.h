@@ -2,8 +2,9 @@
 
 #include <wx/string.h>
 
-// The status sink of an update: the window (or the terminal front end)
-// implements it; the engine and its clients call it, always on the GUI thread.
+// The window's status sink: it implements it, and what the engine and its
+// clients report reaches it through CProgressReport (ProgressReport.h),
+// always on the GUI thread.
 class IProgress {
 public:
     virtual void SetProgress(int percent) = 0;

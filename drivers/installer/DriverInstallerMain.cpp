@@ -3,7 +3,7 @@
 // --quiet one line and the rest into its log; exits 0 when the package is
 // installed (removed), 1 when it is not, 2 on a usage error.
 #include "DriverPackageInstaller.h"
-#include "platform/setup/Elevation.h"
+#include "platform/process/Caller.h"
 #include "platform/setup/FileBytes.h"
 
 #include <fcntl.h>
@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     using namespace Dromund;
     // Whoever asked pkexec or sudo for the rights would choose what root
     // reads, writes and runs.
-    if (!root.empty() && Platform::Setup::ActsOnSomeoneElsesBehalf()) {
+    if (!root.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
         std::fprintf(stderr,
                      "korvel-driver-installer: --root is refused when the installer runs on someone else's "
                      "behalf (through pkexec or sudo, or with borrowed rights): it would let them choose what "

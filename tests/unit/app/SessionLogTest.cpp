@@ -1,4 +1,4 @@
-#include "app/SessionLog.h"
+#include "session/SessionLog.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/WithoutFileOverride.h"
@@ -67,7 +67,7 @@ TEST(SessionLog, EachSessionGetsAPrivateFileOfTimeStampedLines)
     EXPECT_EQ(fs::perms::owner_all, fs::status(directory).permissions() & fs::perms::all);
     EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(path).permissions() & fs::perms::all);
 
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )";
     const std::regex lines(stamp + R"(text       Sending update\.\.\.\n)" + stamp +
                            R"(error      Unable To Contact Tessaly\n)" + stamp +
                            R"(error      Unable to contact the Tessaly\.\n)");

@@ -84,8 +84,7 @@ TEST(TerminalRun, ProgressGoesToStandardOutputAndErrorsToStandardError)
     EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs)) << updated.Output() << updated.Errors();
     EXPECT_EQ(kSuccess, LastLine(updated.Output()));
     EXPECT_TRUE(Contains(updated.Output(), "Sending update...\n"));
-    EXPECT_TRUE(Contains(updated.Errors(), "Connected, but unable to get TP version and build.\n")) << "a warning";
-    EXPECT_FALSE(Contains(updated.Output(), "Connected, but unable to get"));
+    EXPECT_TRUE(Contains(updated.Output(), "Connected, but unable to get TP version and build.\n")) << "a status";
     for (const char* progress : {"Tessaly OS Update", "Sending update...", "Progress: ", kSuccess})
         EXPECT_FALSE(Contains(updated.Errors(), progress)) << progress;
 
@@ -149,8 +148,9 @@ TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndR
     RunningProgram quietFailure({"--cli", "--quiet", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
     EXPECT_EQ(1, quietFailure.WaitForExit(kRunTimeoutMs));
     EXPECT_EQ("", quietFailure.Output());
-    EXPECT_TRUE(std::regex_match(quietFailure.Errors(),
-                                 std::regex("Erase sector 3 failed\nThe update failed. The log of this session: .*\n")))
+    EXPECT_TRUE(
+        std::regex_match(quietFailure.Errors(), std::regex("Erase sector 3 failed\nYour Tessaly has no OS now\\..*\n"
+                                                           "The update failed. The log of this session: .*\n")))
         << quietFailure.Errors();
 
     RunningProgram verbose({"--cli", "--verbose", kQuick}, SeparateStreams());
@@ -316,7 +316,16 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
 
     RunningProgram missing({"--cli", "--simulate=instruments=2", "--serial", "TSY-9999", "--wait", "2"});
     EXPECT_EQ(1, missing.WaitForExit(kRunTimeoutMs));
-    EXPECT_EQ("ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds.", LastLine(missing.Output()));
+    EXPECT_EQ(
+        "ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds. Connected: TSY-0245-0001, "
+        "TSY-0245-0002.",
+        LastLine(missing.Output()));
+
+    RunningProgram listed({"--list", "--simulate=instruments=2", "--serial", "TSY-9999"}, SeparateStreams());
+    EXPECT_EQ(1, listed.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("", listed.Output());
+    EXPECT_EQ("No instrument with serial number TSY-9999 is connected; connected: TSY-0245-0001, TSY-0245-0002.\n",
+              listed.Errors());
 }
 
 TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
@@ -354,7 +363,43 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
                                              [](const nlohmann::json& e) { return e["event"] == "instrument"; });
         EXPECT_EQ("TSY-0245-0001", (*instrument)["serialNumber"]);
         EXPECT_EQ(107, (*instrument)["runningProgram"]["version"]);
+        EXPECT_EQ("TSY-0245-0001", result["instrument"]["serialNumber"]);
+        EXPECT_EQ((nlohmann::json{{"version", 107}, {"build", 340}}), result["versionBefore"]);
+        EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), result["image"]);
     }
+}
+
+// What a script needs to know of an outcome is in the result's fields, not
+// in its wording.
+TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
+{
+    RunningProgram updated({"--cli", "--json", "--simulate=reboot-ms=100"}, SeparateStreams());
+    EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json success = JsonLines(updated.Output()).back();
+    EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), success["versionAfter"]);
+    EXPECT_TRUE(success["error"].is_null());
+    EXPECT_TRUE(success["reason"].is_null());
+    EXPECT_TRUE(success["nextStep"].is_null());
+
+    RunningProgram refused({"--cli", "--json", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
+    EXPECT_EQ(1, refused.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json failure = JsonLines(refused.Output()).back();
+    EXPECT_EQ("ERROR: The Tessaly refused to erase sector 3 of its flash (result code 1).", failure["reason"]);
+    EXPECT_EQ("refused", failure["error"]["kind"]);
+    EXPECT_EQ(1, failure["error"]["resultCode"]);
+    EXPECT_EQ("CAckErase", failure["error"]["reply"]);
+    EXPECT_TRUE(failure["error"]["portError"].is_null());
+    EXPECT_EQ(true, failure["error"]["osIncomplete"]);
+    EXPECT_EQ(0u, failure["nextStep"].get<std::string>().find("Your Tessaly has no OS now."));
+    EXPECT_TRUE(failure["versionAfter"].is_null());
+
+    // Unplugged while it sends: the lost contact, whichever notice came first.
+    RunningProgram lost({"--cli", "--json", "--simulate=reboot-ms=100,no-ui,unplug=16"}, SeparateStreams());
+    EXPECT_EQ(1, lost.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json gone = JsonLines(lost.Output()).back();
+    EXPECT_EQ("lost-contact", gone["error"]["kind"]);
+    EXPECT_EQ("ERROR: Lost contact with Tessaly.", gone["reason"]);
+    EXPECT_EQ(true, gone["error"]["osIncomplete"]);
 }
 
 TEST(TerminalRun, ListAsJsonIsOneDocument)
@@ -383,18 +428,19 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
     RunningProgram program({"--cli", "--simulate=reboot-ms=100,erase-nak=3"});
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
     const std::string log = TheLog(program);
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
+    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )";
     for (const std::string line :
          {"start      Tessaly OS Update", "start      build [0-9]+", "start      OS image: v1.08, build 362",
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3 --root .*",
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
           "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
-          "warning    Connected, but unable to get TP version and build\\. \\(result code 3 in the instrument's "
-          "CRpyVersionSpec\\)",
+          "text       Connected, but unable to get TP version and build\\.",
           "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)",
-          "text       Freeing space for update\\.\\.\\.",
-          "error      Erase sector 3 failed \\(result code 1 in the instrument's CAckErase\\)",
+          "text       Freeing space for update\\.\\.\\.", "error      Erase sector 3 failed",
+          "outcome    failed \\(refused\\): ERROR: The Tessaly refused to erase sector 3 of its flash \\(result "
+          "code 1\\)\\.",
+          "outcome    result code 1 in the instrument's CAckErase", "next       Your Tessaly has no OS now\\..*",
           "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(Contains(log, "start      build " + std::to_string(ProgramVersion::kBuild) + "\n")) << log;
@@ -486,30 +532,17 @@ TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)
         EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT)"))) << line;
 }
 
-TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
+// A driver the instrument could be opened without is no concern of the
+// terminal: over ssh or in cron mail a hint about it would only be noise.
+TEST(TerminalRun, TheDriverIsNamedOnlyWhenTheInstrumentsAccessDependsOnIt)
 {
-    constexpr const char* kHint =
-        "It is recommended that you install the latest version of the Korvel USB Driver: "
-        "start the program without --cli to install it.";
     using TestSupport::InstalledDriver;
-    struct Case {
-        const char* name;
-        InstalledDriver installed;
-        bool hinted;
-    };
-    const Case cases[] = {
-        {"none installed", InstalledDriver::None, true},
-        {"older installed", InstalledDriver::Older, true},
-        {"current installed", InstalledDriver::Current, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        RunningProgram program({"--cli", "--wait", "1", "--root", store.RootPath().string()});
-        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_EQ(c.hinted, Contains(program.Output(), kHint)) << program.Output();
-        EXPECT_TRUE(Contains(program.Output(), "ERROR: No Tessaly connected within 1 seconds."))
-            << "the hint stops nothing";
+    for (const InstalledDriver installed : {InstalledDriver::None, InstalledDriver::Older}) {
+        TestSupport::DriverStoreFixture store(installed, KORVEL_PACKAGED_INF);
+        RunningProgram program({"--cli", kQuick, "--root", store.RootPath().string()});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), "Korvel USB Driver")) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), "driver-installer")) << program.Output();
     }
 }
 
@@ -534,6 +567,17 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
         EXPECT_EQ(2, program.WaitForExit(kRunTimeoutMs));
         EXPECT_EQ("", program.Output());
         EXPECT_TRUE(Contains(program.Errors(), c.named)) << program.Errors();
+    }
+    // On someone else's behalf a root of the caller's would name the
+    // installer that runs as root.
+    for (const char* caller : {"PKEXEC_UID", "SUDO_UID"}) {
+        SCOPED_TRACE(caller);
+        RunningProgram::Options options = SeparateStreams();
+        options.environment = {{caller, "1000"}};
+        RunningProgram program({"--cli", "--simulate"}, options);
+        EXPECT_EQ(2, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("", program.Output());
+        EXPECT_TRUE(Contains(program.Errors(), "--root is refused")) << program.Errors();
     }
 }
 
@@ -578,6 +622,7 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
     struct Case {
         const char* simulation;
         const char* printed;
+        const char* errors;
     };
     const Case cases[] = {
         {"--simulate",
@@ -587,13 +632,15 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  product ID         56\n"
          "  running program    OS v1.07, build 340\n"
          "  hardware revision  3\n"
-         "  buffer size        49152 bytes\n"},
-        {"--simulate=busy", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+         "  buffer size        49152 bytes\n",
+         ""},
+        {"--simulate=busy", "", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);
-        RunningProgram program({"--list", c.simulation});
+        RunningProgram program({"--list", c.simulation}, SeparateStreams());
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
         EXPECT_EQ(c.printed, program.Output());
+        EXPECT_EQ(c.errors, program.Errors()) << "an instrument that cannot be opened is an error";
     }
 }

@@ -3,6 +3,8 @@
 // front end must run without one, so the choice is made before either starts.
 #include "ProgramOptions.h"
 #include "app/terminal/InstrumentList.h"
+#include "app/terminal/JsonDocuments.h"
+#include "app/terminal/JsonEvents.h"
 #include "app/terminal/TerminalApp.h"
 #include "app/window/ImageTransferApp.h"
 #include "platform/process/Caller.h"
@@ -19,7 +21,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = CJsonEvents::kExitUsage;
+constexpr const char* kSeeTheOptions = "Run 'tessaly-os-update --help' for the options.";
 // What the toolkit's own entry returns when the window cannot be built.
 constexpr int kExitWindowNotBuilt = -1;
 
@@ -87,14 +90,16 @@ int main(int argc, char** argv)
     }
     switch (options.action) {
     case ProgramOptions::Action::UsageError:
-        std::fprintf(stderr, "tessaly-os-update: %s\nRun 'tessaly-os-update --help' for the options.\n",
-                     options.text.c_str());
+        std::fprintf(stderr, "tessaly-os-update: %s\n%s\n", options.text.c_str(), kSeeTheOptions);
+        // A script that asked for JSON reads why from its standard output.
+        if (options.json)
+            CJsonEvents(stdout, ProgramOptions::Verbosity::Normal).UsageError(options.text, kSeeTheOptions);
         return kExitUsage;
     case ProgramOptions::Action::ShowHelp:
         std::fputs(options.text.c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ShowVersion:
-        std::fputs(VersionText().c_str(), stdout);
+        std::fputs((options.json ? VersionDocument() : VersionText()).c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
         return RunApplication(

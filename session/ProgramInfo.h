@@ -16,4 +16,8 @@ constexpr int kProgramVersion = 111;
 constexpr int kBuildNumber = ProgramVersion::kBuild;
 constexpr int kProgramRevision = 0;
 
+// The command's name and the package's version: "tessaly-os-update 1.0.245".
+constexpr const char* kCommandName = "tessaly-os-update";
+constexpr const char* kPackageVersion = ProgramVersion::kText;
+
 }  // namespace ProgramInfo

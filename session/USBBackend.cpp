@@ -25,9 +25,10 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
 {
     if (options.simulation) {
         bus = std::make_unique<Sim::CSimBus>();
-        for (uint32_t number = 1; number <= options.simulation->instrumentCount; ++number)
-            instruments.push_back(
-                std::make_unique<Sim::CSimUSBInstrument>(*bus, *options.simulation, SimulatedIdentity(number)));
+        const std::vector<Sim::SimSettings>& settings = options.simulation->instruments;
+        for (size_t index = 0; index < settings.size(); ++index)
+            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(
+                *bus, settings[index], SimulatedIdentity(static_cast<uint32_t>(index + 1))));
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
         const long long startedMs = Platform::TimeSinceProcessStart().count();
         plugInTimer.StartOnce(static_cast<int>(std::max(0LL, kSimulatedPlugInDelayMs - startedMs)));
@@ -62,6 +63,11 @@ Platform::IPowerNotices& CUSBBackend::Power()
     if (!logindPower)
         logindPower = std::make_unique<Platform::CLogindPowerNotices>(powerWarningSink);
     return *logindPower;
+}
+
+Sim::CSimUSBInstrument* CUSBBackend::SimulatedInstrument(size_t number)
+{
+    return number >= 1 && number <= instruments.size() ? instruments[number - 1].get() : nullptr;
 }
 
 void CUSBBackend::PlugInNow()

@@ -17,10 +17,10 @@
 
 // How the program reaches an instrument.
 struct TransportOptions {
-    // Set: a simulated instrument with these settings on the simulated USB
-    // bus, plugged in a moment after start as if by the user. Unset: the
-    // computer's USB.
-    std::optional<Sim::SimSettings> simulation;
+    // Set: simulated instruments, each with its own settings, on the
+    // simulated USB bus, plugged in a moment after start as if by the user.
+    // Unset: the computer's USB.
+    std::optional<Sim::SimBusSettings> simulation;
     // Not empty: only the instrument with this serial number.
     std::string serialNumber;
 };
@@ -55,9 +55,10 @@ public:
     // the simulated bus.
     std::string StartError() const override { return startError; }
 
-    // The (first) simulated instrument; null on the computer's USB. For
-    // tests that pull the plug.
-    Sim::CSimUSBInstrument* SimulatedInstrument() { return instruments.empty() ? nullptr : instruments.front().get(); }
+    // Simulated instrument number (from 1, as its serial number counts);
+    // null on the computer's USB and beyond the last one. For tests that
+    // pull the plug.
+    Sim::CSimUSBInstrument* SimulatedInstrument(size_t number = 1);
     // Plugs the simulated instruments in now instead of a moment later.
     void PlugInNow();
 

@@ -7,19 +7,31 @@
 
 #include <wx/string.h>
 
+CarriedImage FindCarriedImage()
+{
+    CarriedImage carried;
+    const auto image = FindEmbeddedImage();
+    if (!image)
+        return carried;
+    const Kappel::ImageCheckResult check = Kappel::CheckOsImage(image->data, image->size);
+    if (check.IsValid())
+        carried.version = OsVersion{check.version, check.build};
+    else
+        carried.fault = Kappel::ImageFaultText(check.fault);
+    return carried;
+}
+
 std::string VersionText()
 {
-    wxString text = UserTexts::Title() + "\n" + wxString::Format("build %d\n", ProgramInfo::kBuildNumber);
-    const auto image = FindEmbeddedImage();
-    const Kappel::ImageCheckResult check =
-        image ? Kappel::CheckOsImage(image->data, image->size) : Kappel::ImageCheckResult{};
-    if (!image)
-        text += "OS image: none\n";
-    else if (!check.IsValid())
-        text += wxString::Format("OS image: invalid (%s)\n", Kappel::ImageFaultText(check.fault));
+    wxString text = wxString::Format("%s %s\n", ProgramInfo::kCommandName, ProgramInfo::kPackageVersion) +
+                    UserTexts::Title() + "\n" + wxString::Format("build %d\n", ProgramInfo::kBuildNumber);
+    const CarriedImage image = FindCarriedImage();
+    if (image.version)
+        text += "OS image: " + VersionWithBuild(*image.version) + "\n";
+    else if (!image.fault.empty())
+        text += wxString::Format("OS image: invalid (%s)\n", image.fault);
     else
-        text += wxString::Format("OS image: v%d.%02d, build %d\n", check.version / 100, check.version % 100,
-                                 static_cast<int>(check.build));
+        text += "OS image: none\n";
     return text.utf8_string();
 }
 

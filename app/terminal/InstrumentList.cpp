@@ -1,5 +1,7 @@
 #include "InstrumentList.h"
 
+#include "JsonDocuments.h"
+
 #include "session/DriverCheck.h"
 #include "session/InstrumentIdentity.h"
 #include "session/UserTexts.h"
@@ -87,8 +89,9 @@ std::string CInstrumentListApp::AccessRuleAdvice() const
 
 std::string CInstrumentListApp::Json(const CInstrumentScan::Result& result) const
 {
-    nlohmann::ordered_json document = {{"instruments", nlohmann::ordered_json::array()},
-                                       {"errors", nlohmann::ordered_json::array()}};
+    nlohmann::ordered_json document = ProgramFields();
+    document["instruments"] = nlohmann::ordered_json::array();
+    document["errors"] = nlohmann::ordered_json::array();
     for (const CInstrumentScan::Found& found : result.instruments)
         document["instruments"].push_back(InstrumentJson(found.path, found.info));
     for (const CInstrumentScan::Error& error : result.errors) {

@@ -1,8 +1,12 @@
 #include "JsonEvents.h"
 
+#include "JsonDocuments.h"
 #include "session/TimeStamp.h"
 
-CJsonEvents::CJsonEvents(std::FILE* out, Verbosity verbosity) : out(out), verbosity(verbosity) {}
+CJsonEvents::CJsonEvents(std::FILE* out, Verbosity verbosity) : out(out), verbosity(verbosity)
+{
+    Emit("start", ProgramFields());
+}
 
 namespace {
 
@@ -37,15 +41,6 @@ const char* RoleName(TextKind kind)
         return "next-step";
     }
     return "status";
-}
-
-nlohmann::ordered_json VersionJson(const std::optional<OsVersion>& os)
-{
-    if (!os || os->version == kUnknownVersion)
-        return nullptr;
-    nlohmann::ordered_json version = {{"version", os->version}};
-    version["build"] = os->build == kUnknownVersion ? nlohmann::ordered_json() : nlohmann::ordered_json(os->build);
-    return version;
 }
 
 nlohmann::ordered_json TextOrNull(const std::string& text)
@@ -120,9 +115,23 @@ void CJsonEvents::Result(const SessionOutcome& outcome)
     fields["nextStep"] = TextOrNull(outcome.nextStep);
     fields["error"] = ErrorJson(outcome);
     fields["instrument"] = outcome.instrument.value_or(nlohmann::ordered_json());
-    fields["versionBefore"] = VersionJson(outcome.versionBefore);
-    fields["versionAfter"] = VersionJson(outcome.versionAfter);
-    fields["image"] = VersionJson(outcome.image);
+    fields["versionBefore"] = OsVersionJson(outcome.versionBefore);
+    fields["versionAfter"] = OsVersionJson(outcome.versionAfter);
+    fields["image"] = OsVersionJson(outcome.image);
+    Emit("result", fields);
+    finished = true;
+}
+
+void CJsonEvents::UsageError(const std::string& text, const std::string& nextStep)
+{
+    nlohmann::ordered_json fields = {{"exitCode", kExitUsage}, {"outcome", "usage-error"}, {"text", text}};
+    fields["log"] = nullptr;
+    fields["reason"] = text;
+    fields["nextStep"] = nextStep;
+    fields["error"] = {{"kind", "usage"},       {"portError", nullptr}, {"systemError", nullptr},
+                       {"resultCode", nullptr}, {"reply", nullptr},     {"osIncomplete", false}};
+    for (const char* field : {"instrument", "versionBefore", "versionAfter", "image"})
+        fields[field] = nullptr;
     Emit("result", fields);
     finished = true;
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 
 // The terminal front end for scripts (--json): one JSON object per line on
-// standard output for each event, each with "time" and "event":
+// standard output for each event, each with "time" and "event", the first
+// one telling the schema's and the program's version:
+//   {"event":"start","schemaVersion":1,"program":"tessaly-os-update","version":...}
 //   {"event":"text","kind":"info"|"warning"|"error","role":ROLE,"text":...}
 //       ROLE: "progress", "status", "warning" (asks for an action), "notice"
 //       (kind "warning" too), "error", "next-step"
@@ -20,7 +22,8 @@
 //    "instrument":{...}|null,"versionBefore":{...}|null,"versionAfter":{...}|null,
 //    "image":{...}|null}
 // Quiet leaves out progress, states and information. Nothing follows the
-// result. GUI thread only.
+// result. The schema is the package's schema/events.schema.json. GUI thread
+// only.
 class CJsonEvents : public ITerminalOutput {
 public:
     using Verbosity = ProgramOptions::Verbosity;
@@ -34,6 +37,11 @@ public:
     void Instrument(const nlohmann::ordered_json& identity, const std::string& description) override;
     void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void Result(const SessionOutcome& outcome) override;
+    // The result of a command line the program refused: outcome
+    // "usage-error", exit code 2.
+    void UsageError(const std::string& text, const std::string& nextStep);
+
+    static constexpr int kExitUsage = 2;
 
 private:
     void Emit(const char* event, const nlohmann::ordered_json& fields);

@@ -44,9 +44,9 @@ SessionSettings TerminalSettings(const ProgramOptions& options)
     settings.frontEnd = "terminal";
     settings.unattended = true;
     settings.waitSeconds = options.waitSeconds;
-    // A terminal run has an end: a rebooting instrument gets as long to come
-    // back as the first one had to appear, then the run gives up.
-    settings.returnNoticeMs = options.waitSeconds * 1000;
+    // A terminal run has an end: a rebooting instrument gets its own bound
+    // (by default what the window gives it), then the run gives up.
+    settings.returnNoticeMs = options.rebootWaitSeconds * 1000;
     settings.reinstall = options.reinstall;
     settings.allowOlder = options.allowOlder;
     settings.traceFrames = options.verbosity == ProgramOptions::Verbosity::Verbose;

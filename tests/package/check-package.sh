@@ -174,8 +174,9 @@ metainfo=$root/usr/share/metainfo/com.korvel.TessalyOSUpdate.metainfo.xml
 grep -q "<release version=\"$version\" date=\"$release_date\">" "$metainfo" ||
     fail "the metainfo's release is not $version of $release_date: $(grep '<release ' "$metainfo")"
 for program in tessaly-os-update tessaly-os-update-cli; do
-    "$root/usr/bin/$program" --version | grep -qx "build $build_number" ||
-        fail "$program --version does not say build $build_number: $("$root/usr/bin/$program" --version)"
+    said=$("$root/usr/bin/$program" --version)
+    [ "$(echo "$said" | head -n 1)" = "tessaly-os-update $version" ] && echo "$said" | grep -qx "build $build_number" ||
+        fail "$program --version does not say version $version, build $build_number: $said"
 done
 # The terminal front end needs no GUI library.
 if readelf -d "$root/usr/bin/tessaly-os-update-cli" | grep -E 'NEEDED.*(gtk|gdk|X11|wx_gtk)'; then

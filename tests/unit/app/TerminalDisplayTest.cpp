@@ -163,7 +163,8 @@ TEST(TerminalDisplay, ProgressNeverGoesBackwards)
     std::vector<int> emitted;
     std::istringstream lines(json.Text());
     for (std::string line; std::getline(lines, line);)
-        emitted.push_back(nlohmann::json::parse(line)["percent"]);
+        if (const nlohmann::json event = nlohmann::json::parse(line); event["event"] == "progress")
+            emitted.push_back(event["percent"]);
     EXPECT_EQ((std::vector<int>{0, 7, 22, 50, 64, 100}), emitted);
 }
 
@@ -240,10 +241,14 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     std::istringstream stream(out.Text());
     for (std::string line; std::getline(stream, line);)
         lines.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(6u, lines.size()) << out.Text();
+    ASSERT_EQ(7u, lines.size()) << out.Text();
     for (const nlohmann::json& line : lines)
         EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(),
                                      std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")));
+    EXPECT_EQ("start", lines.front()["event"]) << "the stream starts with its versions";
+    EXPECT_EQ(1, lines.front()["schemaVersion"]);
+    EXPECT_EQ("tessaly-os-update", lines.front()["program"]);
+    lines.erase(lines.begin());
     EXPECT_EQ("text", lines[0]["event"]);
     EXPECT_EQ("warning", lines[0]["kind"]);
     EXPECT_EQ(14, lines[1]["state"]);
@@ -277,7 +282,7 @@ TEST(JsonEvents, QuietLeavesOutProgressStatesAndInformation)
         roles.push_back(event["event"] == "text" ? event["role"].get<std::string>()
                                                  : event["event"].get<std::string>());
     }
-    EXPECT_EQ((std::vector<std::string>{"error", "next-step", "result"}), roles);
+    EXPECT_EQ((std::vector<std::string>{"start", "error", "next-step", "result"}), roles);
 }
 
 // The reason and the next step of a failure come before its result line,

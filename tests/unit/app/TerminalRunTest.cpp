@@ -111,6 +111,14 @@ TEST(TerminalRun, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
     EXPECT_EQ(std::string::npos, program.Output().find("Rebooting to update mode...")) << "already in update mode";
 }
 
+// --wait bounds the wait for an instrument to appear, not its restarts.
+TEST(TerminalRun, AShortWaitDoesNotFailASlowReboot)
+{
+    RunningProgram program({"--cli", "--wait", "1", "--simulate=reboot-ms=3000"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_EQ(kSuccess, LastLine(program.Output())) << program.Output();
+}
+
 TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
 {
     struct Case {
@@ -125,7 +133,7 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
          "to be in use by another application."},
         {{"--cli", "--wait", "2"}, "ERROR: No Tessaly connected within 2 seconds."},
         {{"--cli", "--simulate=stay-in-os,reboot-ms=100"}, "ERROR: Synth is still not in update mode after reboot."},
-        {{"--cli", "--wait", "2", "--simulate=reboot-ms=600000"},
+        {{"--cli", "--reboot-wait", "2", "--simulate=reboot-ms=600000"},
          "Rebooting to update mode...\nYour Tessaly has not come back after restarting. Please unplug it and plug it "
          "in again."},
     };
@@ -349,7 +357,10 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
         std::set<std::string> kinds;
         for (const nlohmann::json& event : events)
             kinds.insert(event["event"].get<std::string>());
-        EXPECT_EQ((std::set<std::string>{"text", "state", "instrument", "progress", "result"}), kinds);
+        EXPECT_EQ((std::set<std::string>{"start", "text", "state", "instrument", "progress", "result"}), kinds);
+        EXPECT_EQ("start", events.front()["event"]);
+        EXPECT_EQ(1, events.front()["schemaVersion"]);
+        EXPECT_EQ(PROJECT_VERSION, events.front()["version"]);
         const auto state =
             std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) { return e["event"] == "state"; });
         EXPECT_EQ(7, (*state)["state"]);
@@ -583,16 +594,16 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
 
 TEST(TerminalRun, HelpAndVersionInBothSpellingsGoToStandardOutput)
 {
-    const std::string version =
-        "Tessaly OS Update\nbuild " + std::to_string(ProgramVersion::kBuild) + "\nOS image: v1.08, build 362\n";
+    const std::string version = "tessaly-os-update " PROJECT_VERSION "\nTessaly OS Update\nbuild " +
+                                std::to_string(ProgramVersion::kBuild) + "\nOS image: v1.08, build 362\n";
     struct Case {
         const char* option;
         const char* begins;
     };
     const Case cases[] = {{"-h", "Usage: tessaly-os-update "},
                           {"--help", "Usage: tessaly-os-update "},
-                          {"-V", "Tessaly OS Update\n"},
-                          {"--version", "Tessaly OS Update\n"}};
+                          {"-V", "tessaly-os-update " PROJECT_VERSION "\n"},
+                          {"--version", "tessaly-os-update " PROJECT_VERSION "\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         RunningProgram program({c.option}, SeparateStreams());
@@ -635,6 +646,22 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  buffer size        49152 bytes\n",
          ""},
         {"--simulate=busy", "", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+        {"--simulate=instruments=3,os-version=109.400@3,busy@2",
+         "slot 0: sim-usb:1-1:1:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0001\n"
+         "  product ID         56\n"
+         "  running program    OS v1.07, build 340\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n"
+         "slot 2: sim-usb:1-1:3:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0003\n"
+         "  product ID         56\n"
+         "  running program    OS v1.09, build 400\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n",
+         "sim-usb:1-1:2:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);

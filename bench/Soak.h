@@ -8,7 +8,6 @@
 // after the last; the growth between the two must be flat.
 
 #include "UpdateTimeline.h"
-#include "engine/Progress.h"
 #include "engine/UpdateEngine.h"
 #include "session/UpdateSession.h"
 #include "sim/instrument/SimInstrument.h"

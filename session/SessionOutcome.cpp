@@ -153,7 +153,11 @@ const char* FailureName(const SessionOutcome& outcome)
 void ExplainFailure(const UpdateEnd& end, const std::string& name, SessionOutcome& outcome)
 {
     outcome.cause = end.cause;
-    outcome.portError = end.portError;
+    // Which of the port's errors comes first when the instrument goes away
+    // (a read's, a write's, or none before the unplug) is chance: a lost
+    // contact names none, so that the same unplug always reads the same.
+    if (end.cause != FailureCause::LostContact)
+        outcome.portError = end.portError;
     outcome.resultCode = end.resultCode;
     outcome.reply = end.reply;
     outcome.osIncomplete = end.osIncomplete;
@@ -172,7 +176,8 @@ void ExplainFailure(const UpdateEnd& end, const std::string& name, SessionOutcom
         outcome.reason = PortErrorReason(end.portError.value_or(Kappel::Port::CPortError{}), name);
         break;
     case FailureCause::Refused:
-        // The engine's text names the refusal in plain words.
+        // The engine's text names the refusal in plain words; the result
+        // code is for the log and for scripts.
         outcome.reason = RefusalReason(end, name);
         outcome.reasonShown = true;
         break;

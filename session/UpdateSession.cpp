@@ -58,8 +58,8 @@ void CUpdateSession::Start()
         // started it can see it.
         if (settings.unattended) {
             Say(TextKind::Error, "ERROR: " + startError);
-            SessionOutcome outcome = Outcome(Kind::NoUSB, "ERROR: " + startError);
-            outcome.reason = outcome.text;
+            SessionOutcome outcome = Outcome(Kind::NoUSB, NothingUpdatedText());
+            outcome.reason = "ERROR: " + startError;
             outcome.reasonShown = true;
             outcome.nextStep = "Check that this computer's USB can be used by this user, then run the program again.";
             End(outcome);
@@ -86,8 +86,8 @@ void CUpdateSession::Resume()
     }
     const bool valid = imageData != nullptr && chain->engine.ValidateImage(imageData, imageSize);
     if (!valid) {
-        SessionOutcome outcome = Outcome(Kind::NoImage, Text(UserTexts::NoImageResource()));
-        outcome.reason = outcome.text;
+        SessionOutcome outcome = Outcome(Kind::NoImage, NothingUpdatedText());
+        outcome.reason = Text(UserTexts::NoImageResource());
         outcome.reasonShown = true;
         outcome.nextStep = Text(UserTexts::ContactSupport());
         outcome.nextStepShown = true;
@@ -95,7 +95,7 @@ void CUpdateSession::Resume()
             End(outcome);
             return;
         }
-        Say(TextKind::Error, outcome.text);
+        Say(TextKind::Error, outcome.reason);
         return;
     }
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(imageData, imageSize);
@@ -277,13 +277,11 @@ bool CUpdateSession::RefusedSeveralInstruments()
         view.Candidate(InstrumentJson(path, info), block);
         log.Write("found", DescribeInstrumentInOneLine(path, info));
     }
-    SessionOutcome outcome = Outcome(Kind::SeveralInstruments, "ERROR: " + std::to_string(slots.size()) +
-                                                                   " instruments are connected; choose one with "
-                                                                   "--serial SERIAL.");
+    SessionOutcome outcome = Outcome(Kind::SeveralInstruments, NothingUpdatedText());
     outcome.instrument.reset();
     outcome.versionBefore.reset();
-    outcome.reason = outcome.text;
-    outcome.reasonShown = true;
+    outcome.reason =
+        "ERROR: " + std::to_string(slots.size()) + " instruments are connected; choose one with --serial SERIAL.";
     outcome.nextStep = "Run the program again with --serial and one of the serial numbers above.";
     End(outcome);
     return true;
@@ -303,13 +301,11 @@ bool CUpdateSession::RefusedByDecision()
                         "writes it again)."));
         return true;
     case UpdateDecision::ImageIsOlder: {
-        SessionOutcome outcome =
-            Outcome(Kind::RefusedOlder, "ERROR: The OS this program carries (" + VersionWithBuild(*imageVersion) +
-                                            ") is older than the one your " + ProgramInfo::kModelName + " runs (" +
-                                            VersionWithBuild(running) +
-                                            "). Nothing was written (--allow-older installs it anyway).");
-        outcome.reason = outcome.text;
-        outcome.reasonShown = true;
+        SessionOutcome outcome = Outcome(Kind::RefusedOlder, NothingUpdatedText());
+        outcome.reason = "ERROR: The OS this program carries (" + VersionWithBuild(*imageVersion) +
+                         ") is older than the one your " + ProgramInfo::kModelName + " runs (" +
+                         VersionWithBuild(running) + ").";
+        outcome.nextStep = "To install it all the same, run the program again with --allow-older.";
         End(outcome);
         return true;
     }
@@ -332,9 +328,8 @@ void CUpdateSession::StartOnItsOwn()
     waitTimer.Stop();
     if (!StartUpdate()) {
         updateStarted = true;
-        SessionOutcome outcome = Outcome(Kind::NotStarted, "The update could not start.");
-        outcome.reason = outcome.text;
-        outcome.reasonShown = true;
+        SessionOutcome outcome = Outcome(Kind::NotStarted, FailedText());
+        outcome.reason = "ERROR: The update could not start.";
         outcome.nextStep = Text(UserTexts::ReplugToRetry());
         End(outcome);
     }
@@ -347,16 +342,15 @@ void CUpdateSession::OnWaitTimeout()
     std::string text = Text(UserTexts::NoInstrumentWithin(settings.waitSeconds));
     if (!settings.transport.serialNumber.empty()) {
         text = "ERROR: No " + std::string(ProgramInfo::kModelName) + " with serial number " +
-               settings.transport.serialNumber + " connected within " + std::to_string(settings.waitSeconds) +
-               " seconds.";
+               settings.transport.serialNumber + " connected within " + Text(UserTexts::Seconds(settings.waitSeconds)) +
+               ".";
         // The one asked for may be a typing error for one that is there.
         const std::vector<std::string> connected = ConnectedSerialNumbers();
         for (size_t i = 0; i < connected.size(); ++i)
             text += (i == 0 ? " Connected: " : ", ") + connected[i] + (i + 1 == connected.size() ? "." : "");
     }
-    SessionOutcome outcome = Outcome(Kind::NoInstrument, text);
+    SessionOutcome outcome = Outcome(Kind::NoInstrument, NothingUpdatedText());
     outcome.reason = text;
-    outcome.reasonShown = true;
     outcome.nextStep = Text(UserTexts::ConnectAndRunAgain());
     End(outcome);
 }
@@ -371,7 +365,8 @@ void CUpdateSession::OnAccessDenied(Dromund::Port::CPortUSBEventEx& event)
         return;
     }
     Say(TextKind::Error, Text(UserTexts::AccessDeniedCaption()));
-    SessionOutcome outcome = Outcome(Kind::InUse, Text(UserTexts::AccessDeniedMessage()));
+    Say(TextKind::Error, Text(UserTexts::AccessDeniedMessage()));
+    SessionOutcome outcome = Outcome(Kind::InUse, NothingUpdatedText());
     // The message says both.
     outcome.reason = Text(UserTexts::InUseReason());
     outcome.reasonShown = true;
@@ -397,11 +392,10 @@ void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
         CallAfter([this, text = event.GetText()] { view.PermissionDenied(text); });
         return;
     }
-    SessionOutcome outcome = Outcome(Kind::PermissionDenied, Text(UserTexts::AccessRuleAdvice(InstallRuleCommand())));
+    SessionOutcome outcome = Outcome(Kind::PermissionDenied, NothingUpdatedText());
     outcome.reason = event.GetText();
     outcome.reasonShown = true;
-    outcome.nextStep = outcome.text;
-    outcome.nextStepShown = true;
+    outcome.nextStep = Text(UserTexts::AccessRuleAdvice(InstallRuleCommand()));
     End(outcome);
 }
 
@@ -450,6 +444,12 @@ std::string CUpdateSession::InstrumentName() const
     if (instrument && instrument->contains("description"))
         return (*instrument)["description"].get<std::string>();
     return ProgramInfo::kModelName;
+}
+
+std::string CUpdateSession::NothingUpdatedText() const
+{
+    return log.Path().empty() ? "Nothing was updated."
+                              : "Nothing was updated. " + Text(UserTexts::SessionLogLine(log.Path()));
 }
 
 std::string CUpdateSession::FailedText() const

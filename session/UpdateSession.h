@@ -127,7 +127,10 @@ private:
     // The serial numbers of the instruments identified on the bus, whichever
     // was asked for.
     std::vector<std::string> ConnectedSerialNumbers();
+    // The result line of a failed update, and of a session that ended before
+    // anything was written; both name the log.
     std::string FailedText() const;
+    std::string NothingUpdatedText() const;
     // Tells the view; an unattended session ends with it.
     void Tell(SessionOutcome outcome);
     void End(SessionOutcome outcome);

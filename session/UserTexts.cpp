@@ -46,9 +46,14 @@ wxString ImageResourceNotFound()
     return "ERROR: Unable to find OS resource.";
 }
 
+wxString Seconds(int seconds)
+{
+    return wxString::Format(seconds == 1 ? "%d second" : "%d seconds", seconds);
+}
+
 wxString NoInstrumentWithin(int seconds)
 {
-    return wxString::Format("ERROR: No %s connected within %d seconds.", ProgramInfo::kModelName, seconds);
+    return wxString::Format("ERROR: No %s connected within %s.", ProgramInfo::kModelName, Seconds(seconds));
 }
 
 wxString InstallDriverQuestion()

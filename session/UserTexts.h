@@ -15,6 +15,8 @@ wxString AccessDeniedCaption();
 wxString AccessDeniedMessage();
 wxString NoImageResource();
 wxString ImageResourceNotFound();
+// "1 second", "30 seconds".
+wxString Seconds(int seconds);
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 // Names the session's log after a failed update, so that it can be sent:

@@ -108,6 +108,12 @@ void CJsonEvents::Candidate(const nlohmann::ordered_json& identity, const std::s
 
 void CJsonEvents::Result(const SessionOutcome& outcome)
 {
+    // The same texts as the terminal prints, in the same order, for a script
+    // that follows the text events; the result carries them too.
+    if (!outcome.reasonShown && !outcome.reason.empty())
+        Text(TextKind::Error, outcome.reason);
+    if (!outcome.nextStepShown && !outcome.nextStep.empty())
+        Text(TextKind::NextStep, outcome.nextStep);
     nlohmann::ordered_json fields = {
         {"exitCode", outcome.exitCode}, {"outcome", OutcomeName(outcome.kind)}, {"text", outcome.text}};
     fields["log"] = TextOrNull(outcome.logPath);

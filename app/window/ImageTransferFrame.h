@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Progress.h"
+#include "Progress.h"
 #include "engine/UpdateEngine.h"
 #include "platform/process/ElevatedLauncher.h"
 #include "session/DriverCheck.h"

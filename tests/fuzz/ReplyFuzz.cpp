@@ -31,7 +31,6 @@
 #include "ScriptedInstrumentPort.h"
 
 #include "engine/ITProtocol.h"
-#include "engine/Progress.h"
 #include "engine/UIProtocol.h"
 #include "engine/UpdateEngine.h"
 #include "osimage/BinFileWriter.h"

@@ -77,7 +77,7 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndGivesUpWhenNoInstrumentComes)
     CEmulatedBus bus;
     RunningProgram program({"--cli", "--wait", "1"});
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
-    EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
+    EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 second."))
         << program.Output();
 }
 

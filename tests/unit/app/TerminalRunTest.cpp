@@ -41,6 +41,24 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The last count lines, without their newlines.
+std::vector<std::string> LastLines(const std::string& output, size_t count)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    lines.erase(lines.begin(), lines.end() - std::min(count, lines.size()));
+    return lines;
+}
+
+// A session that ended before anything was written says so last, naming
+// its log.
+bool SaysNothingWasUpdated(const std::string& line)
+{
+    return line.rfind("Nothing was updated. The log of this session: /", 0) == 0;
+}
+
 RunningProgram::Options SeparateStreams()
 {
     RunningProgram::Options options;
@@ -220,7 +238,16 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
         SCOPED_TRACE(testing::PrintToString(arguments));
         RunningProgram program(arguments);
         EXPECT_EQ(c.exitCode, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_TRUE(Contains(LastLine(program.Output()), c.said)) << program.Output();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(Contains(LastLine(program.Output()), c.said)) << program.Output();
+        } else {
+            // Why, what to do, and that nothing was written, in that order.
+            const std::vector<std::string> last = LastLines(program.Output(), 3);
+            ASSERT_EQ(3u, last.size());
+            EXPECT_TRUE(Contains(last[0], c.said)) << program.Output();
+            EXPECT_EQ("To install it all the same, run the program again with --allow-older.", last[1]);
+            EXPECT_TRUE(SaysNothingWasUpdated(last[2])) << last[2];
+        }
         EXPECT_EQ(c.written, Contains(program.Output(), "Freeing space for update...")) << program.Output();
     }
 }
@@ -301,7 +328,11 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
         EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
         EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0001\n")) << unchosen.Errors();
         EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0002\n")) << unchosen.Errors();
-        EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
+        const std::vector<std::string> last = LastLines(unchosen.Errors(), 3);
+        ASSERT_EQ(3u, last.size());
+        EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", last[0]);
+        EXPECT_EQ("Run the program again with --serial and one of the serial numbers above.", last[1]);
+        EXPECT_TRUE(SaysNothingWasUpdated(last[2])) << last[2];
         EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
     }
     {
@@ -324,10 +355,13 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
 
     RunningProgram missing({"--cli", "--simulate=instruments=2", "--serial", "TSY-9999", "--wait", "2"});
     EXPECT_EQ(1, missing.WaitForExit(kRunTimeoutMs));
+    const std::vector<std::string> last = LastLines(missing.Output(), 3);
+    ASSERT_EQ(3u, last.size());
     EXPECT_EQ(
         "ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds. Connected: TSY-0245-0001, "
         "TSY-0245-0002.",
-        LastLine(missing.Output()));
+        last[0]);
+    EXPECT_TRUE(SaysNothingWasUpdated(last[2])) << last[2];
 
     RunningProgram listed({"--list", "--simulate=instruments=2", "--serial", "TSY-9999"}, SeparateStreams());
     EXPECT_EQ(1, listed.WaitForExit(kRunTimeoutMs));
@@ -394,7 +428,11 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
 
     RunningProgram refused({"--cli", "--json", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
     EXPECT_EQ(1, refused.WaitForExit(kRunTimeoutMs));
-    const nlohmann::json failure = JsonLines(refused.Output()).back();
+    const std::vector<nlohmann::json> refusal = JsonLines(refused.Output());
+    const nlohmann::json failure = refusal.back();
+    ASSERT_GE(refusal.size(), 2u);
+    EXPECT_EQ("next-step", refusal[refusal.size() - 2]["role"]) << "the text events end as the terminal does";
+    EXPECT_EQ(failure["nextStep"], refusal[refusal.size() - 2]["text"]);
     EXPECT_EQ("ERROR: The Tessaly refused to erase sector 3 of its flash (result code 1).", failure["reason"]);
     EXPECT_EQ("refused", failure["error"]["kind"]);
     EXPECT_EQ(1, failure["error"]["resultCode"]);
@@ -410,6 +448,7 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
     const nlohmann::json gone = JsonLines(lost.Output()).back();
     EXPECT_EQ("lost-contact", gone["error"]["kind"]);
     EXPECT_EQ("ERROR: Lost contact with Tessaly.", gone["reason"]);
+    EXPECT_TRUE(gone["error"]["portError"].is_null()) << "which port error comes first is chance";
     EXPECT_EQ(true, gone["error"]["osIncomplete"]);
 }
 

@@ -2,9 +2,9 @@
 
 #include <wx/string.h>
 
-// The window's status sink: it implements it, and what the engine and its
-// clients report reaches it through CProgressReport (ProgressReport.h),
-// always on the GUI thread.
+// The window's controls as the frame's code that shows the session's reports
+// sees them: the progress bar, the status line, the version labels and the
+// button. GUI thread only.
 class IProgress {
 public:
     virtual void SetProgress(int percent) = 0;

@@ -57,6 +57,8 @@ struct SessionOutcome {
     std::optional<OsVersion> image;
     // The session's log; empty when none was written.
     std::string logPath;
+    // Why the log lacks the session's later lines; empty when it has them all.
+    std::string logIncomplete;
     // What an unattended session ends the process with: 0 updated or up to
     // date, 2 several instruments, 128 + N interrupted by signal N, 1 for
     // every other outcome.

@@ -49,8 +49,8 @@ void CUpdateSession::Start()
     RecordSessionStart(log, settings.frontEnd);
     if (settings.unattended)
         Say(TextKind::Status, Text(UserTexts::Title()));
-    if (!log.Problem().empty())
-        Say(TextKind::Warning, "Warning: " + log.Problem() + "; the update goes on without it.");
+    log.SetProblemSink(
+        [this](const std::string& problem) { Say(TextKind::Warning, Text(UserTexts::SessionLogWarning(problem))); });
     const std::string startError = backend->StartError();
     if (!startError.empty()) {
         // No instrument can ever come: an unattended session says why and
@@ -170,7 +170,7 @@ void CUpdateSession::Interrupt(int signal)
     const bool updating = IsUpdating();
     std::string text = "Interrupted.";
     if (updateStarted && !log.Path().empty())
-        text = "Interrupted during the update. " + Text(UserTexts::SessionLogLine(log.Path()));
+        text = "Interrupted during the update. " + Text(UserTexts::SessionLogLine(log.Path(), log.Incomplete()));
     SessionOutcome outcome = Outcome(Kind::Interrupted, text);
     outcome.exitCode = kExitSignalBase + signal;
     if (updating) {
@@ -431,6 +431,7 @@ SessionOutcome CUpdateSession::Outcome(Kind kind, std::string text) const
     outcome.versionBefore = versionBefore;
     outcome.image = imageVersion;
     outcome.logPath = log.Path();
+    outcome.logIncomplete = log.Incomplete();
     outcome.exitCode = ExitCodeOf(kind);
     return outcome;
 }
@@ -449,13 +450,13 @@ std::string CUpdateSession::InstrumentName() const
 std::string CUpdateSession::NothingUpdatedText() const
 {
     return log.Path().empty() ? "Nothing was updated."
-                              : "Nothing was updated. " + Text(UserTexts::SessionLogLine(log.Path()));
+                              : "Nothing was updated. " + Text(UserTexts::SessionLogLine(log.Path(), log.Incomplete()));
 }
 
 std::string CUpdateSession::FailedText() const
 {
     return log.Path().empty() ? "The update failed."
-                              : "The update failed. " + Text(UserTexts::SessionLogLine(log.Path()));
+                              : "The update failed. " + Text(UserTexts::SessionLogLine(log.Path(), log.Incomplete()));
 }
 
 void CUpdateSession::Tell(SessionOutcome outcome)
@@ -479,7 +480,7 @@ void CUpdateSession::End(SessionOutcome outcome)
     view.SessionEnded(outcome);
 }
 
-void CUpdateSession::RecordOutcome(const SessionOutcome& outcome)
+void CUpdateSession::RecordOutcome(SessionOutcome& outcome)
 {
     std::string line = OutcomeName(outcome.kind);
     if (const char* failure = FailureName(outcome); failure != nullptr && line != failure)
@@ -496,4 +497,12 @@ void CUpdateSession::RecordOutcome(const SessionOutcome& outcome)
     if (!outcome.nextStep.empty())
         log.Write("next", outcome.nextStep);
     RecordSessionResult(log, outcome.text, settings.unattended ? std::optional<int>(outcome.exitCode) : std::nullopt);
+    // The disk may have filled with these very lines: the result names the
+    // log as it is now.
+    if (!outcome.logPath.empty() && outcome.logIncomplete != log.Incomplete()) {
+        const std::string named = Text(UserTexts::SessionLogLine(outcome.logPath, outcome.logIncomplete));
+        if (const size_t at = outcome.text.find(named); at != std::string::npos)
+            outcome.text.replace(at, named.size(), Text(UserTexts::SessionLogLine(outcome.logPath, log.Incomplete())));
+        outcome.logIncomplete = log.Incomplete();
+    }
 }

@@ -134,7 +134,9 @@ private:
     // Tells the view; an unattended session ends with it.
     void Tell(SessionOutcome outcome);
     void End(SessionOutcome outcome);
-    void RecordOutcome(const SessionOutcome& outcome);
+    // Writes the outcome into the log; a log that fills up meanwhile is
+    // named incomplete in the outcome's text.
+    void RecordOutcome(SessionOutcome& outcome);
 
     ISessionView& view;
     SessionSettings settings;

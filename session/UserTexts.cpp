@@ -14,6 +14,13 @@ wxString WithModel(const char* format)
     return wxString::Format(format, ProgramInfo::kModelName);
 }
 
+wxString LogOfThisSession(const std::string& incomplete)
+{
+    if (incomplete.empty())
+        return "The log of this session:";
+    return "The log of this session (incomplete: " + wxString::FromUTF8(incomplete) + "):";
+}
+
 }  // namespace
 
 wxString Title()
@@ -62,12 +69,12 @@ wxString InstallDriverQuestion()
            "Do you want to start the installation now?";
 }
 
-wxString SessionLogLine(const std::string& path)
+wxString SessionLogLine(const std::string& path, const std::string& incomplete)
 {
-    return "The log of this session: " + wxString::FromUTF8(path);
+    return LogOfThisSession(incomplete) + " " + wxString::FromUTF8(path);
 }
 
-wxString SessionLogLines(const std::string& path)
+wxString SessionLogLines(const std::string& path, const std::string& incomplete)
 {
     const size_t slash = path.rfind('/');
     std::string directory = path.substr(0, slash + 1);
@@ -75,7 +82,7 @@ wxString SessionLogLines(const std::string& path)
     const std::string homePrefix = home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
     if (!homePrefix.empty() && directory.rfind(homePrefix, 0) == 0)
         directory = "~/" + directory.substr(homePrefix.size());
-    return "The log of this session:\n" + wxString::FromUTF8(directory) + "\n" +
+    return LogOfThisSession(incomplete) + "\n" + wxString::FromUTF8(directory) + "\n" +
            wxString::FromUTF8(path.substr(slash + 1));
 }
 
@@ -87,6 +94,11 @@ wxString HowToInstallTheRule(const std::string& command)
             "without a desktop, tessaly-os-update-cli), which brings the rule, or start this program on the desktop "
             "without --cli, which installs it for the %s.");
     return "To install it, run:\n  " + wxString::FromUTF8(command);
+}
+
+wxString SessionLogWarning(const std::string& problem)
+{
+    return "Warning: " + wxString::FromUTF8(problem) + "; the update goes on without it.";
 }
 
 wxString AccessRuleAdvice(const std::string& command)

@@ -9,7 +9,8 @@
 
 // The version of the JSON the program prints for scripts: raised when a
 // field goes or changes its meaning, kept when fields are added. The
-// schemas the package ships (schema/*.schema.json) describe this version.
+// schema the package ships (terminal/schema/tessaly-os-update.schema.json)
+// describes this version.
 constexpr int kJsonSchemaVersion = 1;
 
 // What every JSON stream and document of the program starts with:

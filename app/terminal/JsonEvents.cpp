@@ -117,6 +117,7 @@ void CJsonEvents::Result(const SessionOutcome& outcome)
     nlohmann::ordered_json fields = {
         {"exitCode", outcome.exitCode}, {"outcome", OutcomeName(outcome.kind)}, {"text", outcome.text}};
     fields["log"] = TextOrNull(outcome.logPath);
+    fields["logIncomplete"] = !outcome.logIncomplete.empty();
     fields["reason"] = TextOrNull(outcome.reason);
     fields["nextStep"] = TextOrNull(outcome.nextStep);
     fields["error"] = ErrorJson(outcome);
@@ -132,6 +133,7 @@ void CJsonEvents::UsageError(const std::string& text, const std::string& nextSte
 {
     nlohmann::ordered_json fields = {{"exitCode", kExitUsage}, {"outcome", "usage-error"}, {"text", text}};
     fields["log"] = nullptr;
+    fields["logIncomplete"] = false;
     fields["reason"] = text;
     fields["nextStep"] = nextStep;
     fields["error"] = {{"kind", "usage"},       {"portError", nullptr}, {"systemError", nullptr},

@@ -17,13 +17,13 @@
 //   {"event":"instrument", the fields of --list --json}   (also when quiet
 //                          for each of several, before the error to choose one)
 //   {"event":"sent"|"received","frame":{...}}   (--verbose only)
-//   {"event":"result","exitCode":N,"outcome":...,"text":...,"log":PATH|null,
+//   {"event":"result","exitCode":N,"outcome":...,"text":...,"log":PATH|null,"logIncomplete":B,
 //    "reason":...|null,"nextStep":...|null,"error":{...}|null,
 //    "instrument":{...}|null,"versionBefore":{...}|null,"versionAfter":{...}|null,
 //    "image":{...}|null}
 // Quiet leaves out progress, states and information. Nothing follows the
-// result. The schema is the package's schema/events.schema.json. GUI thread
-// only.
+// result. The schema is the package's tessaly-os-update.schema.json
+// (terminal/schema/). GUI thread only.
 class CJsonEvents : public ITerminalOutput {
 public:
     using Verbosity = ProgramOptions::Verbosity;

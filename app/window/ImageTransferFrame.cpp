@@ -248,7 +248,7 @@ void CImageTransferFrame::UpdateFailed(const SessionOutcome& outcome)
     if (!outcome.nextStepShown && !outcome.nextStep.empty())
         text += "\n" + wxString::FromUTF8(outcome.nextStep);
     if (!outcome.logPath.empty())
-        text += "\n" + UserTexts::SessionLogLines(outcome.logPath);
+        text += "\n" + UserTexts::SessionLogLines(outcome.logPath, outcome.logIncomplete);
     ShowStatus(text);
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# check-install.sh BUILD_DIR
+# check-install.sh BUILD_DIR SOURCE_DIR
 # `cmake --install` of the finished build in BUILD_DIR, below a DESTDIR of its
-# own, with the prefix /usr/local and with /usr: the files under the prefix,
+# own, with the prefix /usr/local and with /usr: with /usr exactly the files
+# the packages hold together (tests/package/contents.txt), so that no file is
+# installed that no package carries; the files under the prefix,
 # the library in the directory the prefix calls for (its pkg-config file
 # saying so), the udev rule and the polkit action where udev and polkit read
 # them whatever the prefix, the action naming the installer under the
@@ -10,6 +12,7 @@
 # install_manifest.txt, if any, is left as it was.
 set -euo pipefail
 build=$1
+source=$2
 work=$(mktemp -d)
 manifest=$build/install_manifest.txt
 if [ -e "$manifest" ]; then cp -p "$manifest" "$work/manifest"; fi
@@ -43,6 +46,11 @@ for case in /usr/local:lib /usr:$multiarch; do
         fail "--prefix $prefix: the polkit action names another installer"
     [ "$(grep -c "" "$manifest")" -eq "$(find "$root" ! -type d | wc -l)" ] ||
         fail "--prefix $prefix: the manifest does not list every file installed"
+    if [ "$prefix" = /usr ]; then
+        (cd "$root" && find . ! -type d | sed 's#^\.##' | sort) >"$work/installed"
+        awk '{print $2}' "$source/tests/package/contents.txt" | sed "s#LIBDIR#$libdir#" | sort |
+            diff -u - "$work/installed" || fail "cmake --install installs other files than the packages hold"
+    fi
 
     DESTDIR=$root cmake --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
         { cat "$work/uninstall.log"; fail "uninstall after --prefix $prefix"; }

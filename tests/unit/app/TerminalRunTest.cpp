@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -452,6 +453,32 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
     EXPECT_EQ(true, gone["error"]["osIncomplete"]);
 }
 
+// A script that asks for JSON gets JSON also when the program refuses its
+// command line or is asked for its version; every run here is checked
+// against the schema as all JSON runs are.
+TEST(TerminalRun, UsageErrorsAndTheVersionAreJsonWhenAskedFor)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--cli", "--json", "--wait", "0"},
+                                                      std::vector<std::string>{"--list", "--json", "--bogus"}}) {
+        SCOPED_TRACE(arguments.back());
+        RunningProgram refused(arguments, SeparateStreams());
+        EXPECT_EQ(2, refused.WaitForExit(kRunTimeoutMs));
+        const std::vector<nlohmann::json> events = JsonLines(refused.Output());
+        ASSERT_EQ(2u, events.size()) << refused.Output();
+        EXPECT_EQ("start", events[0]["event"]);
+        EXPECT_EQ("usage-error", events[1]["outcome"]);
+        EXPECT_EQ(2, events[1]["exitCode"]);
+        EXPECT_TRUE(Contains(refused.Errors(), events[1]["reason"].get<std::string>())) << "also for a person";
+    }
+
+    RunningProgram version({"--version", "--json"}, SeparateStreams());
+    EXPECT_EQ(0, version.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json document = nlohmann::json::parse(version.Output());
+    EXPECT_EQ(PROJECT_VERSION, document["version"]);
+    EXPECT_EQ(245, document["build"]);
+    EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), document["image"]);
+}
+
 TEST(TerminalRun, ListAsJsonIsOneDocument)
 {
     RunningProgram program({"--list", "--json", "--simulate=instruments=2"});
@@ -478,7 +505,8 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
     RunningProgram program({"--cli", "--simulate=reboot-ms=100,erase-nak=3"});
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
     const std::string log = TheLog(program);
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )";
+    const std::string stamp =
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )" + std::to_string(program.Pid()) + " +";
     for (const std::string line :
          {"start      Tessaly OS Update", "start      build [0-9]+", "start      OS image: v1.08, build 362",
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3 --root .*",
@@ -507,21 +535,28 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     TestSupport::TempDirectory place;
     fs::create_directories(place.Path() / "read-only");
     chmod((place.Path() / "read-only").c_str(), 0500);
+    // Opened to write, a FIFO without a reader would wait for one for ever.
+    const std::string fifo = (place.Path() / "update.fifo").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     struct Case {
         const char* name;
         std::vector<std::string> options;
         std::string stateHome;
-        const char* warning;
+        std::string warning;
+        const char* why;
     };
     const Case cases[] = {
         {"read-only state directory",
          {},
          (place.Path() / "read-only").string(),
-         "Warning: cannot create the session log directory "},
+         "Warning: cannot create the session log directory ",
+         "Permission denied"},
         {"unwritable --log",
          {"--log", (place.Path() / "read-only" / "update.log").string()},
          "",
-         "Warning: cannot write the session log "},
+         "Warning: cannot write the session log ",
+         "Permission denied"},
+        {"a FIFO as --log", {"--log", fifo}, "", "Warning: cannot write the session log " + fifo, "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,9 +572,10 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
         EXPECT_EQ(kSuccess, LastLine(program.Output()));
         EXPECT_TRUE(Contains(program.Errors(), c.warning)) << program.Errors();
-        EXPECT_TRUE(Contains(program.Errors(), "Permission denied; the update goes on without it."))
+        EXPECT_TRUE(Contains(program.Errors(), std::string(c.why) + "; the update goes on without it."))
             << program.Errors();
         EXPECT_TRUE(fs::is_empty(place.Path() / "read-only"));
+        EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "no log elsewhere instead";
     }
 
     const fs::path chosen = place.Path() / "update.log";
@@ -548,6 +584,122 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     EXPECT_EQ("The update failed. The log of this session: " + chosen.string(), LastLine(program.Output()));
     EXPECT_TRUE(Contains(ReadFile(chosen), "error      Erase sector 3 failed"));
     EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "nothing in the default place";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A disk that fills during the session: one warning, and the failure line
+// names the log as incomplete, also when it fills with the outcome's own
+// lines. A limit on the size of files (prlimit) stops the log's file as a
+// full disk would, for any user; as root, a tiny file system in a mount
+// namespace of the program's own fills for real.
+TEST(TerminalRun, ALogThatFillsUpIsWarnedOfOnceAndNamedIncomplete)
+{
+    // Already in update mode: no reboot, whose port errors come or not as
+    // the timing goes, so that every run logs the same up to its outcome.
+    const std::vector<std::string> failing = {"--cli", "--simulate=half-written,erase-nak=3"};
+    RunningProgram whole(failing);
+    ASSERT_EQ(1, whole.WaitForExit(kRunTimeoutMs));
+    const std::string wholeLog = TheLog(whole);
+    const size_t outcome = wholeLog.rfind('\n', wholeLog.find("  outcome    ")) + 1;
+    ASSERT_GT(outcome, 2000u) << wholeLog;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> launcher;
+        // Empty: the state directory, read back afterwards.
+        std::string logFile;
+        const char* why;
+        // The log ends before the erase failure, or just before the outcome.
+        bool cutBeforeTheFailure;
+    };
+    std::vector<Case> cases = {
+        {"during the update", {"/usr/bin/prlimit", "--fsize=2000"}, "", "File too large", true},
+        {"with the outcome's lines",
+         {"/usr/bin/prlimit", "--fsize=" + std::to_string(outcome + 40)},
+         "",
+         "File too large",
+         false},
+    };
+    const TestSupport::TempDirectory place;
+    if (::geteuid() == 0)
+        cases.push_back({"a full file system",
+                         {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                          // One page, most of it taken by earlier sessions' lines.
+                          "mount -t tmpfs -o size=4k tessaly-test \"$0\" && "
+                          "yes earlier session | head -n 180 >\"$0/update.log\" && exec \"$@\"",
+                          place.Path().string()},
+                         (place.Path() / "update.log").string(),
+                         "No space left on device",
+                         true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningProgram::Options options = SeparateStreams();
+        options.launcher = c.launcher;
+        std::vector<std::string> arguments = failing;
+        if (!c.logFile.empty())
+            arguments.insert(arguments.end(), {"--log", c.logFile});
+        RunningProgram program(arguments, options);
+        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
+        std::string path = c.logFile;
+        if (path.empty()) {
+            const std::vector<fs::path> logs = SessionLogs(program.StateHome() / "tessaly-os-update");
+            ASSERT_EQ(1u, logs.size());
+            path = logs[0].string();
+        }
+        EXPECT_EQ(1u, Occurrences(program.Errors(), "Warning: cannot write the session log ")) << program.Errors();
+        const std::string warning =
+            "Warning: cannot write the session log " + path + ": " + c.why + "; the update goes on without it.\n";
+        const size_t warned = program.Errors().find(warning);
+        ASSERT_NE(std::string::npos, warned) << warning << program.Errors();
+        EXPECT_EQ(c.cutBeforeTheFailure, warned < program.Errors().find("Erase sector 3 failed")) << program.Errors();
+        EXPECT_EQ("The update failed. The log of this session (incomplete: " + std::string(c.why) + "): " + path,
+                  LastLine(program.Errors()));
+        if (c.logFile.empty()) {
+            const std::string log = ReadFile(path);
+            EXPECT_EQ('\n', log.back()) << "the log ends on a whole line\n" << log;
+            EXPECT_EQ(c.cutBeforeTheFailure, !Contains(log, "error      Erase sector 3 failed\n")) << log;
+            EXPECT_FALSE(Contains(log, "  outcome    ")) << log;
+        }
+    }
+}
+
+// Two sessions given the same --log append to it side by side: every line
+// says which process wrote it, and each session's lines are whole.
+TEST(TerminalRun, SessionsSharingALogNameTheirProcessInEachLine)
+{
+    const TestSupport::TempDirectory place;
+    const std::string shared = (place.Path() / "update.log").string();
+    RunningProgram first({"--cli", kQuick, "--log", shared});
+    RunningProgram second({"--cli", kQuick, "--log", shared});
+    EXPECT_EQ(0, first.WaitForExit(kRunTimeoutMs)) << first.Output();
+    EXPECT_EQ(0, second.WaitForExit(kRunTimeoutMs)) << second.Output();
+
+    const std::regex line(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)  (\d+) +([a-z]+) +(.*))");
+    std::map<std::string, std::vector<std::string>> bySession;
+    std::istringstream log(ReadFile(shared));
+    for (std::string text; std::getline(log, text);) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(text, parts, line)) << text;
+        bySession[parts[2]].push_back(parts[3].str() + " " + parts[4].str());
+    }
+    ASSERT_EQ((std::set<std::string>{std::to_string(first.Pid()), std::to_string(second.Pid())}),
+              (std::set<std::string>{bySession.begin()->first, bySession.rbegin()->first}));
+    ASSERT_EQ(2u, bySession.size());
+    for (const auto& [process, entries] : bySession) {
+        SCOPED_TRACE(process);
+        EXPECT_EQ("start tessaly-os-update " PROJECT_VERSION, entries.front());
+        EXPECT_TRUE(std::find(entries.begin(), entries.end(), "start front end: terminal, process " + process) !=
+                    entries.end());
+        EXPECT_TRUE(std::find(entries.begin(), entries.end(), "result Update completed successfully. (exit code 0)") !=
+                    entries.end());
+    }
 }
 
 // Not knowing when the system sleeps is a warning like any other: a JSON

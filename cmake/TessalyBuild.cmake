@@ -61,6 +61,12 @@ if(TESSALY_HARDENING)
     check_pie_supported(LANGUAGES CXX)
 endif()
 
+# The build directory's place leaves no trace in what is built: file names in
+# the debug information, over which the linker computes the build ID that a
+# stripped program keeps, and in __FILE__. Two builds of the same tree, in two
+# directories, then make the same packages.
+add_compile_options(-ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
 # Sources include project headers by their path from the top, e.g.
 # "protocol/streams/BitStream.h".
 set(TESSALY_SOURCE_ROOT ${CMAKE_SOURCE_DIR})

@@ -4,6 +4,8 @@
 #include "InfLineSearch.h"
 #include "platform/setup/WideText.h"
 
+#include <cstring>
+
 namespace Dromund::DriverTools {
 
 int CDriverTools::InstallDriver(const std::wstring& infPath)
@@ -48,18 +50,25 @@ int CDriverTools::AddDriverPackage(const std::wstring& infPath, std::wstring* de
         log.Write("Unable to create path from %S", infPath);
         return kFailure;
     }
-    if (store.AddPackage(fullPath, destinationName, destinationPath) != 0) {
-        log.Write("Failed to add INF %S\n", Platform::Setup::ToWide(fullPath.string()));
+    if (const int error = store.AddPackage(fullPath, destinationName, destinationPath)) {
+        log.Write("Failed to add INF %S to %S: %s\n", Platform::Setup::ToWide(fullPath.string()),
+                  Platform::Setup::ToWide(store.Directory().string()), std::strerror(error));
         return kFailure;
     }
     log.Write("Added %S\n", *destinationName);
     return kSuccess;
 }
 
+// A device a program holds (an update running) is not taken from its
+// driver: it takes the package when it next connects, which the result
+// says as it says a reboot.
 int CDriverTools::PropertyChangeCallback(const Platform::Setup::CPresentDevice& device, int* result)
 {
     const Platform::Setup::CDeviceChange change = devices.ChangeProperties(device);
-    if (change.error != 0) {
+    if (!change.heldBy.empty()) {
+        log.Write("%S: In use by %s; it takes the driver when it next connects\n", device.instanceId, change.heldBy);
+        RaiseResult(result, kRebootRequired);
+    } else if (change.error != 0) {
         log.Write("Error: Failed to invoke property change\n");
         RaiseResult(result, kFailure);
     } else if (change.needsReboot) {

@@ -42,10 +42,14 @@ void TrimPartialCharacter(std::string& line)
 
 }  // namespace
 
+// Some steps write their line without a newline; on a stream the next line
+// would run on after it.
 CDriverLog CDriverLog::ToStandardOutput()
 {
     return CDriverLog([](const std::string& line) {
         std::fputs(line.c_str(), stdout);
+        if (line.empty() || line.back() != '\n')
+            std::fputc('\n', stdout);
         std::fflush(stdout);
     });
 }

@@ -17,8 +17,9 @@ public:
 
     explicit CDriverLog(Sink sink) : sink(std::move(sink)) {}
 
-    // Lines go to the process's standard output, flushed at once so they
-    // interleave correctly with a calling installer's own output.
+    // Lines go to the process's standard output, each ending in a newline
+    // and flushed at once so they interleave correctly with a calling
+    // installer's own output.
     static CDriverLog ToStandardOutput();
 
     template <class... Args>

@@ -91,11 +91,15 @@ int CDriverTools::RemoveDevices(const std::wstring& hardwareId)
     return result;
 }
 
-// Every matching device is tried; the walk goes on after a failure.
+// Every matching device is tried; the walk goes on after a failure. A
+// device a program holds keeps its driver until it next connects, which
+// takes nothing from the removal of the package itself.
 int CDriverTools::RemoveDeviceCallback(const Platform::Setup::CPresentDevice& device, int* result)
 {
     const Platform::Setup::CDeviceChange change = devices.RemoveDevice(device);
-    if (change.error != 0) {
+    if (!change.heldBy.empty()) {
+        log.Write("%S: In use by %s; left as it is until it next connects\n", device.instanceId, change.heldBy);
+    } else if (change.error != 0) {
         log.Write("%S: Failed\n", device.instanceId);
         RaiseResult(result, kFailure);
     } else if (change.needsReboot) {

@@ -8,7 +8,7 @@ constexpr int kInstalledOlder = 1;    // version check: older than packaged, or 
 constexpr int kInstalledCurrent = 2;  // version check: as new as or newer than packaged
 constexpr int kWalkFailed = 2;        // rescan and device walker
 constexpr int kNoMoreSections = 3;    // internal: the INF file has no further section
-constexpr int kRebootRequired = 4;    // success, but a device takes the change only after a reboot
+constexpr int kRebootRequired = 4;    // success, but a device takes the change only later (a reboot, or held)
 constexpr int kDummyResult = 5;
 constexpr int kFailure = 6;
 

@@ -7,7 +7,9 @@
  *   1 version check: the installed driver is older than the packaged one, or
  *     none is installed
  *   2 version check: the installed driver is as new or newer; rescan: failure
- *   4 success, but a device needs a reboot
+ *   4 success, but a device takes the change only later: a device that a
+ *     program holds (an update running) is left as it is and takes it when
+ *     it next connects
  *   5 returned by Dummy
  *   6 failure
  * Dates are "month/day/year" as INF DriverVer lines write them. Removal and

@@ -10,7 +10,7 @@ int32_t RunOnSystem(const Platform::Setup::CSystemPlaces& places, const std::fun
 {
     try {
         Platform::Setup::CDriverStore store(places.driverStore);
-        Platform::Setup::CSysfsDeviceTree devices(places.sysfs, places.udevadm);
+        Platform::Setup::CSysfsDeviceTree devices(places.sysfs, places.udevadm, places.processes, places.deviceNodes);
         CDriverLog log = CDriverLog::ToStandardOutput();
         CDriverTools tools(store, devices, log, Platform::Setup::EffectiveUserIsRoot, places.localRules);
         return tool(tools);

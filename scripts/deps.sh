@@ -10,6 +10,7 @@ TESSALY_PACKAGES=(
     xvfb xauth
     python3-dbusmock dbus python3-jsonschema
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
+    lintian python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap
 )
 
 tessaly_ensure_packages() {

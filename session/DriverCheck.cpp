@@ -73,7 +73,7 @@ bool InstalledDriverIsOlder(const fs::path& systemRoot, Log log)
     using namespace Dromund;
     const Platform::Setup::CSystemPlaces places = Platform::Setup::CSystemPlaces::ForThisProcess(systemRoot);
     Platform::Setup::CDriverStore store(places.driverStore);
-    Platform::Setup::CSysfsDeviceTree devices(places.sysfs, {});
+    Platform::Setup::CSysfsDeviceTree devices(places.sysfs, {}, places.processes, places.deviceNodes);
     DriverTools::CDriverLog lines = log == Log::Quiet ? DriverTools::CDriverLog([](const std::string&) {})
                                                       : DriverTools::CDriverLog::ToStandardOutput();
     DriverTools::CDriverTools tools(store, devices, lines, Platform::Setup::EffectiveUserIsRoot);

@@ -1,6 +1,7 @@
 #include "UserTexts.h"
 
 #include "ProgramInfo.h"
+#include "UsbAccessGroup.h"
 
 #include <cstdlib>
 
@@ -102,9 +103,15 @@ wxString SessionLogWarning(const std::string& problem)
 
 wxString AccessRuleAdvice(const std::string& command)
 {
+    const wxString group = UsbAccess::kGroup;
+    const wxString seatless =
+        group.empty() ? wxString(
+                            "\nIn a session without a seat (ssh, no desktop), the rule gives it to the user at "
+                            "the computer alone: see the README for a group of your own.")
+                      : "\nIn a session without a seat (ssh, no desktop), also join the group " + group +
+                            " (sudo usermod -aG " + group + " $USER) and log in again.";
     return WithModel("This user may not open the %s: it needs the USB access rule. ") + HowToInstallTheRule(command) +
-           "\nIn a session without a seat (ssh, no desktop), also join the group plugdev "
-           "(sudo usermod -aG plugdev $USER) and log in again.";
+           seatless;
 }
 
 wxString InstallingAccessRule()

@@ -108,16 +108,42 @@ CDriverPackageInstaller::CDriverPackageInstaller(Platform::Setup::CSystemPlaces 
 {
 }
 
-int CDriverPackageInstaller::Run()
+int CDriverPackageInstaller::Run(Action action)
 {
     if (::geteuid() != 0) {
-        Fail("the driver package can only be installed by the superuser (root)");
+        Fail(std::string("the driver package can only be ") + (action == Action::Install ? "installed" : "removed") +
+             " by the superuser (root)");
         return 1;
     }
+    return action == Action::Install ? Install() : Remove();
+}
+
+int CDriverPackageInstaller::Install()
+{
     if (!AddInfToDriverStore() || !InstallRules())
         return 1;
     ApplyRules();
+    outcome = "the Korvel USB Driver is installed";
+    for (const std::string& clause : later)
+        outcome += "; " + clause;
     Say("The Korvel USB Driver is installed.");
+    return 0;
+}
+
+// The rules the package installed stay: they go with the package.
+int CDriverPackageInstaller::Remove()
+{
+    Say("Removing the Korvel USB Driver from the driver store " + places.driverStore.string());
+    const int result = DriverTools::RunOnSystem(places, [](DriverTools::CDriverTools& tools) {
+        return tools.RemoveGeneration(DriverTools::WinUSBGeneration());
+    });
+    if (result != DriverTools::kSuccess) {
+        Fail("the Korvel USB Driver could not be removed from the driver store " + places.driverStore.string() +
+             " (result " + std::to_string(result) + ")");
+        return 1;
+    }
+    outcome = "the Korvel USB Driver is removed";
+    Say("The Korvel USB Driver is removed.");
     return 0;
 }
 
@@ -139,11 +165,13 @@ bool CDriverPackageInstaller::AddInfToDriverStore()
     const int result = DriverTools::RunOnSystem(
         places, [&](DriverTools::CDriverTools& tools) { return tools.InstallDriver(infPath); });
     if (result == DriverTools::kRebootRequired) {
-        Say("A connected instrument takes the driver after a restart of the computer.");
+        Say("A connected Tessaly is in use and was left as it is: it takes the driver when it next connects.");
+        later.push_back("a Tessaly in use was left as it is and takes the driver when it next connects");
         return true;
     }
     if (result != DriverTools::kSuccess)
-        return Fail("the driver package could not be added (result " + std::to_string(result) + ")");
+        return Fail("the driver package could not be added to the driver store " + places.driverStore.string() +
+                    " (result " + std::to_string(result) + ")");
     return true;
 }
 
@@ -192,6 +220,7 @@ void CDriverPackageInstaller::ApplyRules()
             return;
     }
     Say("udev is not running (" + failure + "): the rules take effect when udev next starts.");
+    later.push_back("udev is not running, so the rules take effect when it next starts");
 }
 
 bool CDriverPackageInstaller::RunUdevadm(std::initializer_list<std::string> arguments, std::string* failure)
@@ -217,6 +246,7 @@ void CDriverPackageInstaller::Say(const std::string& line)
 
 bool CDriverPackageInstaller::Fail(const std::string& message)
 {
+    outcome = message;
     std::fprintf(err, "korvel-driver-installer: %s\n", message.c_str());
     std::fflush(err);
     return false;

@@ -17,11 +17,16 @@ struct CPresentDevice {
     std::string systemName;  // the backend's own name for it, e.g. sysfs "1-1.4"
 };
 
-// What a removal or property change did: an errno value, and whether the
-// device only takes the change after a reboot.
+// What a removal or property change did: an errno value, whether the device
+// only takes the change after a reboot, and who holds it: a device that a
+// program has open (an update running) is left as it is, since taking it
+// from its driver would cut that program off, and takes the change when it
+// next connects.
 struct CDeviceChange {
     int error = 0;
     bool needsReboot = false;
+    // Empty, or who holds the device, e.g. "process 1234 (tessaly-os-update)".
+    std::string heldBy;
 };
 
 // The system's present devices and what the driver tools may do to them.
@@ -36,10 +41,11 @@ public:
 
     virtual bool HasSetupClass(std::wstring_view name) = 0;
 
-    // Takes the device away from its driver.
+    // Takes the device away from its driver, unless a program holds it.
     virtual CDeviceChange RemoveDevice(const CPresentDevice& device) = 0;
 
-    // Makes the device's driver pick up a changed package.
+    // Makes the device's driver pick up a changed package, unless a program
+    // holds it.
     virtual CDeviceChange ChangeProperties(const CPresentDevice& device) = 0;
 
     // Asks the system to enumerate its devices again; an errno value or

@@ -84,7 +84,11 @@ std::optional<CPresentDevice> ReadDevice(const fs::path& path, const std::string
 
 }  // namespace
 
-CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm) : root(std::move(root)), udevadm(std::move(udevadm))
+CSysfsDeviceTree::CSysfsDeviceTree(fs::path root, fs::path udevadm, fs::path processes, fs::path deviceNodes)
+    : root(std::move(root)),
+      udevadm(std::move(udevadm)),
+      processes(std::move(processes)),
+      deviceNodes(std::move(deviceNodes))
 {
 }
 
@@ -151,6 +155,9 @@ CDeviceChange CSysfsDeviceTree::Rebind(const CPresentDevice& device)
         return change;
     }
     std::sort(interfaces.begin(), interfaces.end());
+    change.heldBy = HolderOf(device, interfaces);
+    if (!change.heldBy.empty())
+        return change;
     for (const std::string& name : interfaces) {
         std::error_code unbound;
         const fs::path driver = fs::canonical(DevicesDirectory() / name / "driver", unbound);
@@ -163,6 +170,51 @@ CDeviceChange CSysfsDeviceTree::Rebind(const CPresentDevice& device)
             change.error = result;
     }
     return change;
+}
+
+std::string CSysfsDeviceTree::HolderOf(const CPresentDevice& device, const std::vector<std::string>& interfaces) const
+{
+    const fs::path directory = DevicesDirectory() / device.systemName;
+    const auto bus = ReadAttribute(directory, "busnum");
+    const auto address = ReadAttribute(directory, "devnum");
+    if (bus && address) {
+        char node[32];
+        std::snprintf(node, sizeof node, "bus/usb/%03lu/%03lu", std::strtoul(bus->c_str(), nullptr, 10),
+                      std::strtoul(address->c_str(), nullptr, 10));
+        const std::string holder = ProcessWithOpen(deviceNodes / node);
+        if (!holder.empty())
+            return holder;
+    }
+    for (const std::string& name : interfaces) {
+        std::error_code error;
+        const fs::path driver = fs::read_symlink(DevicesDirectory() / name / "driver", error);
+        if (!error && driver.filename() == "usbfs")
+            return "a program that claimed its interface " + name;
+    }
+    return {};
+}
+
+// Processes that end during the walk, or whose files cannot be read, are
+// passed over.
+std::string CSysfsDeviceTree::ProcessWithOpen(const fs::path& node) const
+{
+    std::error_code error;
+    for (fs::directory_iterator process(processes, error), end; !error && process != end; process.increment(error)) {
+        const std::string pid = process->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code unreadable;
+        for (fs::directory_iterator file(process->path() / "fd", unreadable); !unreadable && file != end;
+             file.increment(unreadable)) {
+            std::error_code notLink;
+            const fs::path target = fs::read_symlink(file->path(), notLink);
+            if (notLink || target != node)
+                continue;
+            const std::string name = ReadAttribute(process->path(), "comm").value_or("");
+            return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+        }
+    }
+    return {};
 }
 
 int CSysfsDeviceTree::Reenumerate()

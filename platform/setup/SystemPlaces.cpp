@@ -15,6 +15,9 @@ constexpr const char* kDriverStore = "/var/lib/korvel/driver-store";
 constexpr const char* kSysfs = "/sys";
 constexpr const char* kLocalRules = "/etc/udev/rules.d";
 constexpr const char* kPackagedRules = "/usr/lib/udev/rules.d";
+constexpr const char* kProcesses = "/proc";
+constexpr const char* kDeviceNodes = "/dev";
+constexpr const char* kInstallerLog = "/var/log/korvel/driver-installer.log";
 
 fs::path Below(const fs::path& root, const char* absolute)
 {
@@ -32,12 +35,20 @@ void OverrideFromEnvironment(fs::path& place, const char* name)
 
 CSystemPlaces CSystemPlaces::OfTheSystem()
 {
-    return {kDriverStore, kSysfs, kLocalRules, kPackagedRules, Platform::FindSystemProgram("udevadm")};
+    return {kDriverStore, kSysfs,       kLocalRules,  kPackagedRules, Platform::FindSystemProgram("udevadm"),
+            kProcesses,   kDeviceNodes, kInstallerLog};
 }
 
 CSystemPlaces CSystemPlaces::UnderRoot(const fs::path& root)
 {
-    return {Below(root, kDriverStore), Below(root, kSysfs), Below(root, kLocalRules), Below(root, kPackagedRules), {}};
+    return {Below(root, kDriverStore),
+            Below(root, kSysfs),
+            Below(root, kLocalRules),
+            Below(root, kPackagedRules),
+            {},
+            Below(root, kProcesses),
+            Below(root, kDeviceNodes),
+            Below(root, kInstallerLog)};
 }
 
 CSystemPlaces CSystemPlaces::ForThisProcess(const fs::path& root)

@@ -18,6 +18,13 @@ struct CSystemPlaces {
     // udevadm from the system's own directories, or empty when there is
     // none to run.
     std::filesystem::path udevadm;
+    // The processes (/proc), whose open files tell who holds a device.
+    std::filesystem::path processes;
+    // The device nodes (/dev), as those open files name them.
+    std::filesystem::path deviceNodes;
+    // The file the driver installer writes its steps to when it runs quietly
+    // (as the packages' maintainer scripts run it).
+    std::filesystem::path installerLog;
 
     // The system's own places; udevadm from the system's directories.
     static CSystemPlaces OfTheSystem();

@@ -1,5 +1,6 @@
 // The window built from a layout that lacks the OS version text and the
 // build label, in a program that carries no OS image.
+#include "ProgramVersion.h"
 #include "WindowFixture.h"
 
 #include <wx/button.h>
@@ -17,7 +18,7 @@ TEST_F(WindowTest, TheBuildLabelIsAddedOutsideThePanelAndTheMissingImageIsReport
             build = dynamic_cast<wxStaticText*>(child);
     }
     ASSERT_NE(nullptr, build) << "no build label among the window's own children";
-    EXPECT_EQ("b245", build->GetLabel());
+    EXPECT_EQ("b" + std::to_string(ProgramVersion::kBuild), build->GetLabel());
     EXPECT_EQ(wxColour(0x63, 0x05, 0x05), build->GetForegroundColour());
     EXPECT_EQ(wxColour(0xb3, 0x15, 0x15), build->GetBackgroundColour());
     EXPECT_EQ(nullptr, Frame()->FindWindow(XRCID("ID_OS_STATIC_TEXT")));

@@ -1,3 +1,4 @@
+#include "ProgramVersion.h"
 #include "WindowFixture.h"
 
 #include "usb/streams/USBEventTypes.h"
@@ -55,7 +56,7 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     EXPECT_EQ("Update", Button()->GetLabel());
     EXPECT_EQ(kConnectRequest, firstShown.status);
     EXPECT_EQ("v1.08", Label("ID_OS_STATIC_TEXT")->GetLabel());
-    EXPECT_EQ("b245", Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
+    EXPECT_EQ("b" + std::to_string(ProgramVersion::kBuild), Label("ID_APP_BUILD_STATIC_TEXT")->GetLabel());
     EXPECT_EQ(0, Gauge()->GetValue());
     SaveScreenshot("connect-request");
 

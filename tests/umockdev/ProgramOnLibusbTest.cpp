@@ -4,6 +4,7 @@
 #include "EmulatedInstrument.h"
 #include "HostFixture.h"
 
+#include "UsbAccessGroup.h"
 #include "tests/support/RunningProgram.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,10 @@ TEST_F(RefusedProgram, TheTerminalAndTheListNameTheInstrumentAndTheCommandThatGr
         RunningProgram program({"--cli", "--wait", "60", "--root", "/nonexistent/root"}, AsAUser());
         EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "not after --wait";
-        for (const std::string& said : {refusal, command, std::string("(sudo usermod -aG plugdev $USER)")})
+        const std::string group = UsbAccess::kGroup;
+        const std::string seatless =
+            group.empty() ? "see the README for a group of your own" : "(sudo usermod -aG " + group + " $USER)";
+        for (const std::string& said : {refusal, command, seatless})
             EXPECT_NE(std::string::npos, program.Output().find(said)) << said << "\n" << program.Output();
     }
     RunningProgram list({"--list", "--root", "/nonexistent/root"}, AsAUser());

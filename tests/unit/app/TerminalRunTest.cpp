@@ -1,3 +1,4 @@
+#include "ProgramVersion.h"
 #include "tests/support/DriverStoreFixture.h"
 #include "tests/support/RunningProgram.h"
 
@@ -507,7 +508,7 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
     const std::string stamp =
         R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )" + std::to_string(program.Pid()) + " +";
     for (const std::string line :
-         {"start      Tessaly OS Update", "start      build 245", "start      OS image: v1.08, build 362",
+         {"start      Tessaly OS Update", "start      build [0-9]+", "start      OS image: v1.08, build 362",
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3 --root .*",
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
@@ -520,6 +521,7 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
           "outcome    result code 1 in the instrument's CAckErase", "next       Your Tessaly has no OS now\\..*",
           "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
+    EXPECT_TRUE(Contains(log, "start      build " + std::to_string(ProgramVersion::kBuild) + "\n")) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
         << "the instrument again after its reboot\n"
         << log;
@@ -783,8 +785,8 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
 
 TEST(TerminalRun, HelpAndVersionInBothSpellingsGoToStandardOutput)
 {
-    const std::string version =
-        "tessaly-os-update " PROJECT_VERSION "\nTessaly OS Update\nbuild 245\nOS image: v1.08, build 362\n";
+    const std::string version = "tessaly-os-update " PROJECT_VERSION "\nTessaly OS Update\nbuild " +
+                                std::to_string(ProgramVersion::kBuild) + "\nOS image: v1.08, build 362\n";
     struct Case {
         const char* option;
         const char* begins;

@@ -1,3 +1,4 @@
+#include "UsbAccessGroup.h"
 #include "drivers/installer/DriverPackageInstaller.h"
 #include "drivertools/DriverGenerations.h"
 #include "drivertools/DriverResults.h"
@@ -14,15 +15,22 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kRules = "70-korvel-tessaly.rules";
-constexpr const char* kRulesLine =
-    "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"3a7e\", ATTR{idProduct}==\"0038\", "
-    "MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"";
+// The rule, with the group the build names, if any.
+const std::string kRulesLine =
+    std::string(
+        "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"3a7e\", ATTR{idProduct}==\"0038\", "
+        "MODE=\"0660\", ") +
+    (std::string(UsbAccess::kGroup).empty() ? "" : "GROUP=\"" + std::string(UsbAccess::kGroup) + "\", ") +
+    "TAG+=\"uaccess\"";
 constexpr const char* kStore = "var/lib/korvel/driver-store";
 constexpr const char* kLocalRules = "etc/udev/rules.d";
 constexpr const char* kPackagedRules = "usr/lib/udev/rules.d";
@@ -267,7 +275,7 @@ TEST_F(DriverInstaller, FailsWithExitCode1SayingWhy)
         const char* said;
     };
     const Case cases[] = {
-        {"store cannot be made", kStore, "the driver package could not be added (result 6)"},
+        {"store cannot be made", kStore, "the driver package could not be added to the driver store"},
         {"rules directory cannot be made", kLocalRules, "cannot make"},
     };
     for (const Case& c : cases) {
@@ -278,6 +286,122 @@ TEST_F(DriverInstaller, FailsWithExitCode1SayingWhy)
         EXPECT_EQ(1, run.exitCode) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.said)) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("is installed")) << run.output;
+    }
+}
+
+struct QuietRun {
+    int exitCode = -1;
+    std::string output;
+    std::string errors;
+};
+
+// The installer as the packages' maintainer scripts run it, with its
+// standard output and error apart.
+QuietRun RunQuietly(const InstallerRoot& world, const std::string& arguments)
+{
+    const TestSupport::TempDirectory streams;
+    const std::string command = std::string("'") + KORVEL_DRIVER_INSTALLER + "' " + arguments + " --quiet --root '" +
+                                world.root.Path().string() + "' >'" + (streams.Path() / "out").string() + "' 2>'" +
+                                (streams.Path() / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, streams.Read("out"), streams.Read("err")};
+}
+
+// What a run of the installer wrote into its log.
+std::string LogOf(const InstallerRoot& world)
+{
+    return world.root.Read("var/log/korvel/driver-installer.log");
+}
+
+// A maintainer script's output is one line; the steps are in the log.
+TEST_F(DriverInstaller, QuietlyItSaysOneLineAndLogsEveryStep)
+{
+    const InstallerRoot world;
+    const std::string log = " (log: " + (world.root.Path() / "var/log/korvel/driver-installer.log").string() + ")\n";
+    const QuietRun installed = RunQuietly(world, "install");
+    EXPECT_EQ(0, installed.exitCode);
+    EXPECT_EQ(
+        "korvel-driver-installer: the Korvel USB Driver is installed; udev is not running, so the rules take "
+        "effect when it next starts" +
+            log,
+        installed.output);
+    EXPECT_EQ("", installed.errors);
+    EXPECT_TRUE(world.Has(fs::path(kStore) / "oem0.inf"));
+    EXPECT_EQ(0640u, ModeOf(world.root.Path() / "var/log/korvel/driver-installer.log"));
+    EXPECT_EQ(0755u, ModeOf(world.root.Path() / "var/log/korvel"));
+
+    const QuietRun removed = RunQuietly(world, "remove");
+    EXPECT_EQ(0, removed.exitCode);
+    EXPECT_EQ("korvel-driver-installer: the Korvel USB Driver is removed" + log, removed.output);
+    EXPECT_EQ("", removed.errors);
+    EXPECT_EQ(0u, world.EntriesIn(kStore));
+    EXPECT_FALSE(world.Has(fs::path(kLocalRules) / kRules)) << "the rules the installer wrote go too";
+
+    const std::string steps = LogOf(world);
+    for (const char* step : {"korvel-driver-installer install\n", "Added oem0.inf\n", "this system has no udevadm",
+                             "The Korvel USB Driver is installed.\n", "korvel-driver-installer remove\n",
+                             "Removing 'oem0.inf' from PnP repository...\n", "The Korvel USB Driver is removed.\n"})
+        EXPECT_NE(std::string::npos, steps.find(step)) << step << "\n" << steps;
+    EXPECT_TRUE(std::regex_search(steps, std::regex("^== \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4} "
+                                                    "korvel-driver-installer install\n")))
+        << steps;
+}
+
+TEST_F(DriverInstaller, QuietlyAFailureIsOneLineNamingWhatFailed)
+{
+    const InstallerRoot world;
+    world.root.Write(kStore, "a file");
+    const QuietRun run = RunQuietly(world, "install");
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_EQ("", run.output);
+    EXPECT_EQ("korvel-driver-installer: the driver package could not be added to the driver store " +
+                  (world.root.Path() / kStore).string() +
+                  " (result 6) (log: " + (world.root.Path() / "var/log/korvel/driver-installer.log").string() + ")\n",
+              run.errors);
+    EXPECT_NE(std::string::npos, LogOf(world).find(": Not a directory\n")) << LogOf(world);
+    EXPECT_FALSE(world.Has(fs::path(kLocalRules) / kRules)) << "nothing after the failed step";
+
+    const InstallerRoot unlogged;
+    unlogged.root.Write("var/log", "a file");
+    const QuietRun withoutLog = RunQuietly(unlogged, "install");
+    EXPECT_EQ(0, withoutLog.exitCode);
+    EXPECT_NE(std::string::npos, withoutLog.output.find("(no log: cannot write ")) << withoutLog.output;
+    EXPECT_NE(std::string::npos, withoutLog.output.find("driver-installer.log: Not a directory)\n"))
+        << withoutLog.output;
+}
+
+// An unattended upgrade while an update runs must not take the instrument
+// from the program that updates it.
+TEST_F(DriverInstaller, AnInstrumentAProgramHoldsKeepsItsInterfacesBound)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "free");
+        const InstallerRoot world;
+        const TestSupport::TempDirectory& root = world.root;
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"idVendor", "3a7e"}, {"idProduct", "0038"}, {"serial", "TS1"}, {"busnum", "1"}, {"devnum", "5"}})
+            root.Write("sys/bus/usb/devices/1-1/" + name, value + "\n");
+        root.Write("sys/bus/usb/drivers/snd-usb-audio/bind", "");
+        root.Write("sys/bus/usb/drivers/snd-usb-audio/unbind", "");
+        fs::create_directories(root.Path() / "sys/bus/usb/devices/1-1:1.0");
+        fs::create_directory_symlink(root.Path() / "sys/bus/usb/drivers/snd-usb-audio",
+                                     root.Path() / "sys/bus/usb/devices/1-1:1.0/driver");
+        if (held) {
+            root.Write("proc/4321/comm", "tessaly-os-upda\n");
+            fs::create_directories(root.Path() / "proc/4321/fd");
+            fs::create_symlink(root.Path() / "dev/bus/usb/001/005", root.Path() / "proc/4321/fd/7");
+        }
+        const QuietRun run = RunQuietly(world, "install");
+        EXPECT_EQ(0, run.exitCode) << run.errors;
+        EXPECT_EQ(held, run.output.find("; a Tessaly in use was left as it is and takes the driver when it next "
+                                        "connects") != std::string::npos)
+            << run.output;
+        EXPECT_EQ(held, root.Read("sys/bus/usb/drivers/snd-usb-audio/unbind").empty())
+            << "a free instrument's interface is unbound and bound again";
+        EXPECT_EQ(held, LogOf(world).find("USB\\VID_3A7E&PID_0038\\TS1: In use by process 4321 (tessaly-os-upda); "
+                                          "it takes the driver when it next connects\n") != std::string::npos)
+            << LogOf(world);
+        EXPECT_TRUE(world.Has(fs::path(kStore) / "oem0.inf"));
     }
 }
 
@@ -351,7 +475,8 @@ TEST(DriverInstallerCommand, OnSomeoneElsesBehalfARootIsRefusedAndNothingRuns)
 
 TEST(DriverInstallerCommand, RefusesWhatItDoesNotKnow)
 {
-    for (const char* arguments : {"--root", "--root ''", "--bogus", "--root /tmp install", "install install"}) {
+    for (const char* arguments : {"--root", "--root ''", "--bogus", "--root /tmp install", "install install",
+                                  "install remove", "--quiet --quiet", "--quiet remove"}) {
         SCOPED_TRACE(arguments);
         const std::string command = std::string("'") + KORVEL_DRIVER_INSTALLER + "' " + arguments + " 2>/dev/null";
         const int status = std::system(command.c_str());

@@ -109,7 +109,7 @@ TEST(DriverInstall, AMissingInfChangesNothing)
 // grows, for removal and for the property change alike.
 TEST(DeviceResults, GrowWithinOneWalk)
 {
-    const CDeviceChange success{}, reboot{0, true}, failure{EIO, false};
+    const CDeviceChange success{}, reboot{0, true, {}}, failure{EIO, false, {}};
     const struct {
         CDeviceChange first, second;
         int expected;
@@ -141,6 +141,35 @@ TEST(DeviceResults, GrowWithinOneWalk)
     EXPECT_TRUE(world.Logged("Device needs to be rebooted\n"));
 }
 
+// An instrument a program holds (an update running) keeps its driver: the
+// package still goes on removal, and an installation says that the device
+// takes it later.
+TEST(DeviceResults, AHeldDeviceIsLeftAsItIsAndSaidSo)
+{
+    const CDeviceChange held{0, false, "process 4321 (tessaly-os-upda)"};
+    DriverToolsWorld removal;
+    removal.Install("oem1.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024", {"USB\\VID_3A7E&PID_0038"}));
+    removal.AddDevice(kInstrument, {L"USB\\VID_3A7E&PID_0038"});
+    removal.devices.SetOutcome(kInstrument, held);
+    EXPECT_EQ(kSuccess, removal.tools.RemoveGeneration(WinUSBGeneration()));
+    EXPECT_TRUE(
+        removal.Logged("USB\\VID_3A7E&PID_0038\\TS1: In use by process 4321 (tessaly-os-upda); left as it is "
+                       "until it next connects\n"));
+    EXPECT_FALSE(removal.InStore("oem1.inf"));
+
+    DriverToolsWorld install;
+    install.AddDevice(kInstrument, {L"USB\\VID_3A7E&PID_0038"});
+    install.devices.SetOutcome(kInstrument, held);
+    const std::string package =
+        install.root.Write("package/korvelwinusb.inf", WinUSBInf("05/01/2025", {"USB\\VID_3A7E&PID_0038"})).string();
+    EXPECT_EQ(kRebootRequired, install.tools.InstallDriver(Platform::Setup::ToWide(package)));
+    EXPECT_TRUE(install.InStore("oem0.inf"));
+    EXPECT_EQ(
+        "USB\\VID_3A7E&PID_0038\\TS1: In use by process 4321 (tessaly-os-upda); it takes the driver when it next "
+        "connects\n",
+        install.lines.back());
+}
+
 TEST(DeviceResults, TheRemovalFlowsKeepTheResultTheirStepsName)
 {
     // A reboot request from the device walk ends the removal before the
@@ -148,7 +177,7 @@ TEST(DeviceResults, TheRemovalFlowsKeepTheResultTheirStepsName)
     DriverToolsWorld reboot;
     reboot.Install("oem1.inf", "korvelwinusb.inf", WinUSBInf("04/09/2024", {"USB\\VID_3A7E&PID_0038"}));
     reboot.AddDevice(kInstrument, {L"USB\\VID_3A7E&PID_0038"});
-    reboot.devices.SetOutcome(kInstrument, {0, true});
+    reboot.devices.SetOutcome(kInstrument, {0, true, {}});
     EXPECT_EQ(kRebootRequired, reboot.tools.RemoveGeneration(WinUSBGeneration()));
     EXPECT_EQ("Unable to remove devices\n", reboot.lines.back());
     EXPECT_TRUE(reboot.InStore("oem1.inf"));
@@ -158,7 +187,7 @@ TEST(DeviceResults, TheRemovalFlowsKeepTheResultTheirStepsName)
     lastWins.Install("oem1.inf", "korvelwinusb.inf",
                      WinUSBInf("04/09/2024", {"USB\\VID_3A7E&PID_0038", "USB\\VID_3A7E&PID_0039"}));
     lastWins.AddDevice(kInstrument, {L"USB\\VID_3A7E&PID_0038"});
-    lastWins.devices.SetOutcome(kInstrument, {EIO, false});
+    lastWins.devices.SetOutcome(kInstrument, {EIO, false, {}});
     EXPECT_EQ(kSuccess, lastWins.tools.RemoveGeneration(WinUSBGeneration()));
     EXPECT_TRUE(lastWins.Logged("USB\\VID_3A7E&PID_0038\\TS1: Failed\n"));
     EXPECT_FALSE(lastWins.InStore("oem1.inf"));

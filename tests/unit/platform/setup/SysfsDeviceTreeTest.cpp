@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <functional>
 
 using namespace Platform::Setup;
 using TestSupport::TempDirectory;
@@ -12,8 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fake /sys with an instrument (serial number, one interface bound to a
-// driver, one without), a device without a serial and a root hub.
+// A fake /sys with an instrument (serial number, bus 1 address 5, one
+// interface bound to a driver, one without), a device without a serial and a
+// root hub; /proc and /dev beside it.
 struct FakeSysfs {
     TempDirectory root;
     fs::path devices = root.Path() / "bus/usb/devices";
@@ -22,6 +24,8 @@ struct FakeSysfs {
     FakeSysfs()
     {
         AddDevice("1-1", "3a7e", "0038", "0104", "ff", "TS0042");
+        root.Write("bus/usb/devices/1-1/busnum", "1\n");
+        root.Write("bus/usb/devices/1-1/devnum", "5\n");
         AddDevice("1-2", "3a7e", "0039", "0100", "00", "");
         AddDevice("usb1", "1d6b", "0002", "0515", "09", "bad\\serial");
         root.Write("bus/usb/devices/1-1:1.0/bInterfaceNumber", "00\n");
@@ -45,12 +49,25 @@ struct FakeSysfs {
         if (!serial.empty())
             root.Write(dir + "serial", serial + "\n");
     }
+
+    CSysfsDeviceTree Tree() const
+    {
+        return CSysfsDeviceTree(root.Path(), {}, root.Path() / "proc", root.Path() / "dev");
+    }
+
+    // A process with the file `target` open as descriptor 7.
+    void AddProcess(const std::string& pid, const std::string& name, const fs::path& target) const
+    {
+        root.Write("proc/" + pid + "/comm", name + "\n");
+        fs::create_directories(root.Path() / "proc" / pid / "fd");
+        fs::create_symlink(target, root.Path() / "proc" / pid / "fd" / "7");
+    }
 };
 
 TEST(SysfsDeviceTree, ListsUsbDevicesWithTheirIds)
 {
     FakeSysfs sysfs;
-    CSysfsDeviceTree tree(sysfs.root.Path(), {});
+    CSysfsDeviceTree tree = sysfs.Tree();
     std::vector<CPresentDevice> devices;
     ASSERT_EQ(0, tree.ListPresentDevices(&devices));
     ASSERT_EQ(3u, devices.size());
@@ -71,13 +88,15 @@ TEST(SysfsDeviceTree, ListsUsbDevicesWithTheirIds)
 TEST(SysfsDeviceTree, RemovalUnbindsAndBindsEveryBoundInterface)
 {
     FakeSysfs sysfs;
-    CSysfsDeviceTree tree(sysfs.root.Path(), {});
+    sysfs.AddProcess("4000", "bash", "/dev/pts/0");
+    CSysfsDeviceTree tree = sysfs.Tree();
     std::vector<CPresentDevice> devices;
     ASSERT_EQ(0, tree.ListPresentDevices(&devices));
 
     const CDeviceChange removed = tree.RemoveDevice(devices[0]);
     EXPECT_EQ(0, removed.error);
     EXPECT_FALSE(removed.needsReboot);
+    EXPECT_EQ("", removed.heldBy) << "a process with other files open holds nothing";
     EXPECT_EQ("1-1:1.0", sysfs.root.Read("bus/usb/drivers/korvel/unbind"));
     EXPECT_EQ("1-1:1.0", sysfs.root.Read("bus/usb/drivers/korvel/bind"));
     EXPECT_EQ(0, tree.ChangeProperties(devices[1]).error) << "nothing bound: nothing to do";
@@ -85,6 +104,44 @@ TEST(SysfsDeviceTree, RemovalUnbindsAndBindsEveryBoundInterface)
 
     fs::remove(sysfs.driver / "bind");
     EXPECT_EQ(ENOENT, tree.ChangeProperties(devices[0]).error);
+}
+
+// Taking a device from its driver while a program uses it (an update in
+// progress) would cut that program off.
+TEST(SysfsDeviceTree, ADeviceAProgramHoldsIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const FakeSysfs&)> hold;
+        const char* heldBy;
+    };
+    const Case cases[] = {
+        {"its node is open",
+         [](const FakeSysfs& sysfs) {
+             sysfs.AddProcess("4321", "tessaly-os-upda", sysfs.root.Path() / "dev/bus/usb/001/005");
+         },
+         "process 4321 (tessaly-os-upda)"},
+        {"an interface is claimed through usbfs",
+         [](const FakeSysfs& sysfs) {
+             fs::create_directory_symlink(sysfs.root.Path() / "bus/usb/drivers/usbfs",
+                                          sysfs.devices / "1-1:1.1" / "driver");
+         },
+         "a program that claimed its interface 1-1:1.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSysfs sysfs;
+        c.hold(sysfs);
+        CSysfsDeviceTree tree = sysfs.Tree();
+        std::vector<CPresentDevice> devices;
+        ASSERT_EQ(0, tree.ListPresentDevices(&devices));
+        for (const CDeviceChange& change : {tree.ChangeProperties(devices[0]), tree.RemoveDevice(devices[0])}) {
+            EXPECT_EQ(0, change.error);
+            EXPECT_EQ(c.heldBy, change.heldBy);
+        }
+        EXPECT_EQ("", sysfs.root.Read("bus/usb/drivers/korvel/unbind")) << "no interface was touched";
+        EXPECT_EQ("", tree.ChangeProperties(devices[1]).heldBy) << "another device is not held";
+    }
 }
 
 TEST(SysfsDeviceTree, ReenumerationRunsUdevadmTriggerForUsb)
@@ -97,17 +154,18 @@ TEST(SysfsDeviceTree, ReenumerationRunsUdevadmTriggerForUsb)
         ::chmod(path.c_str(), 0755);
         return path;
     };
-    EXPECT_EQ(0, CSysfsDeviceTree(root.Path(), script("udevadm", 0)).Reenumerate());
+    const auto tree = [&](const fs::path& udevadm) { return CSysfsDeviceTree(root.Path(), udevadm, {}, {}); };
+    EXPECT_EQ(0, tree(script("udevadm", 0)).Reenumerate());
     EXPECT_EQ("trigger --subsystem-match=usb --action=add\n", root.Read("calls"));
-    EXPECT_NE(0, CSysfsDeviceTree(root.Path(), script("failing", 3)).Reenumerate());
-    EXPECT_NE(0, CSysfsDeviceTree(root.Path(), root.Path() / "missing").Reenumerate());
-    EXPECT_EQ(0, CSysfsDeviceTree(root.Path(), {}).Reenumerate()) << "no udev: nothing to trigger";
+    EXPECT_NE(0, tree(script("failing", 3)).Reenumerate());
+    EXPECT_NE(0, tree(root.Path() / "missing").Reenumerate());
+    EXPECT_EQ(0, tree({}).Reenumerate()) << "no udev: nothing to trigger";
 }
 
 TEST(SysfsDeviceTree, NoUsbBusMeansNoDevices)
 {
     TempDirectory root;
-    CSysfsDeviceTree tree(root.Path(), {});
+    CSysfsDeviceTree tree(root.Path(), {}, root.Path() / "proc", root.Path() / "dev");
     std::vector<CPresentDevice> devices{CPresentDevice{}};
     EXPECT_EQ(0, tree.ListPresentDevices(&devices));
     EXPECT_TRUE(devices.empty());

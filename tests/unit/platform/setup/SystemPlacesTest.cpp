@@ -19,6 +19,9 @@ TEST(SystemPlaces, AnExplicitRootHoldsEveryPlace)
     EXPECT_EQ("/tmp/root/etc/udev/rules.d", places.localRules);
     EXPECT_EQ("/tmp/root/usr/lib/udev/rules.d", places.packagedRules);
     EXPECT_TRUE(places.udevadm.empty()) << "no udevadm below the root: no udev";
+    EXPECT_EQ("/tmp/root/proc", places.processes);
+    EXPECT_EQ("/tmp/root/dev", places.deviceNodes);
+    EXPECT_EQ("/tmp/root/var/log/korvel/driver-installer.log", places.installerLog);
 }
 
 // Whoever set the environment of a process running as root, or of one

@@ -10,6 +10,7 @@ TESSALY_PACKAGES=(
     xvfb xauth
     python3-dbusmock dbus
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
+    qemu-system-x86 mmdebstrap busybox-static cpio e2fsprogs python3
 )
 
 tessaly_ensure_packages() {

@@ -47,6 +47,7 @@ jobs=$(nproc)
 total_passed=0
 total_failed=0
 failed_stages=()
+expected_failures=()
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
@@ -123,6 +124,7 @@ system_stage() {
     total_passed=$((total_passed + passed))
     total_failed=$((total_failed + failed))
     [ "$failed" -eq 0 ] || failed_stages+=("system")
+    mapfile -t expected_failures < <(grep '^system: expected to fail: ' "$log")
 }
 
 runs() { [ "$selected" = all ] || [ "$selected" = "$1" ]; }
@@ -150,6 +152,7 @@ if [ -n "$filter" ] && [ "$selected" != thread-safety ] && [ $((total_passed + t
     echo "test.sh: no test matches '$filter'"
     exit 1
 fi
+[ ${#expected_failures[@]} -eq 0 ] || printf '%s\n' "${expected_failures[@]}"
 if [ ${#failed_stages[@]} -ne 0 ]; then
     echo "failed stages: ${failed_stages[*]}"
     echo "test.sh: $total_passed passed, $total_failed failed"

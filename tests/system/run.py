@@ -112,7 +112,8 @@ def parallel_guests():
     busy), and as memory allows."""
     with open("/proc/meminfo") as handle:
         available_kb = int(re.search(r"MemAvailable:\s+(\d+)", handle.read()).group(1))
-    return max(1, min(os.cpu_count() or 1, available_kb // (1536 * 1024), 8))
+    cores = len(os.sched_getaffinity(0))
+    return max(1, min(cores, available_kb // (1536 * 1024), 8))
 
 
 def run_benchmarks(chosen, one):

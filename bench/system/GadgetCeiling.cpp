@@ -36,8 +36,8 @@ void LIBUSB_CALL Completed(libusb_transfer* transfer)
     auto* writer = static_cast<Writer*>(transfer->user_data);
     --writer->inFlight;
     if (transfer->status != LIBUSB_TRANSFER_COMPLETED || transfer->actual_length != transfer->length) {
-        std::fprintf(stderr, "bench_gadget_ceiling: a transfer ended with status %d after %d bytes\n",
-                     transfer->status, transfer->actual_length);
+        std::fprintf(stderr, "bench_gadget_ceiling: a transfer ended with status %d after %d bytes\n", transfer->status,
+                     transfer->actual_length);
         writer->failed = true;
         return;
     }
@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     if (int error = libusb_init(&context))
         return Fail("cannot start libusb", error);
     Writer writer;
-    writer.handle = libusb_open_device_with_vid_pid(context, Dromund::USB::kKorvelVendorId,
-                                                    Dromund::USB::kTessalyProductId);
+    writer.handle =
+        libusb_open_device_with_vid_pid(context, Dromund::USB::kKorvelVendorId, Dromund::USB::kTessalyProductId);
     if (writer.handle == nullptr)
         return Fail("no instrument to open", LIBUSB_ERROR_NO_DEVICE);
     if (int error = libusb_claim_interface(writer.handle, kInterface))

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -132,9 +132,8 @@ void CConfigfsGadget::Create()
     if (mkdir(functionDirectory.c_str(), 0755) != 0 && errno != EEXIST)
         throw std::runtime_error(Failure("cannot make " + functionDirectory, errno));
     if (mount(name.c_str(), functionDirectory.c_str(), "functionfs", 0, nullptr) != 0)
-        throw std::runtime_error(Failure("cannot mount the function on " + functionDirectory +
-                                             " (is the module usb_f_fs loaded?)",
-                                         errno));
+        throw std::runtime_error(
+            Failure("cannot mount the function on " + functionDirectory + " (is the module usb_f_fs loaded?)", errno));
     mounted = true;
 }
 

@@ -29,12 +29,11 @@ constexpr uint8_t kInterfaceStringIndex = 1;
 
 void PutInterface(std::vector<uint8_t>& out)
 {
-    out.insert(out.end(), {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, 0, 0, 3, USB_CLASS_VENDOR_SPEC, 0, 0,
-                           kInterfaceStringIndex});
+    out.insert(out.end(),
+               {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, 0, 0, 3, USB_CLASS_VENDOR_SPEC, 0, 0, kInterfaceStringIndex});
 }
 
-void PutEndpoint(std::vector<uint8_t>& out, uint8_t address, uint8_t attributes, uint16_t packetSize,
-                 uint8_t interval)
+void PutEndpoint(std::vector<uint8_t>& out, uint8_t address, uint8_t attributes, uint16_t packetSize, uint8_t interval)
 {
     out.insert(out.end(), {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, address, attributes});
     PutWord(out, packetSize);
@@ -47,8 +46,7 @@ void PutEndpoint(std::vector<uint8_t>& out, uint8_t address, uint8_t attributes,
 void PutSpeed(std::vector<uint8_t>& out, uint16_t bulkPacketSize, uint8_t interruptInterval)
 {
     PutInterface(out);
-    PutEndpoint(out, kInterruptInEndpoint | USB_DIR_IN, USB_ENDPOINT_XFER_INT, kInterruptPacketSize,
-                interruptInterval);
+    PutEndpoint(out, kInterruptInEndpoint | USB_DIR_IN, USB_ENDPOINT_XFER_INT, kInterruptPacketSize, interruptInterval);
     PutEndpoint(out, kBulkInEndpoint | USB_DIR_IN, USB_ENDPOINT_XFER_BULK, bulkPacketSize, 0);
     PutEndpoint(out, kBulkOutEndpoint | USB_DIR_OUT, USB_ENDPOINT_XFER_BULK, bulkPacketSize, 0);
 }

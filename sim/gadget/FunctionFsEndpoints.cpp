@@ -8,12 +8,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <endian.h>
+#include <fcntl.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <endian.h>
-#include <fcntl.h>
 #include <iostream>
 #include <stdexcept>
 
@@ -81,9 +81,7 @@ void CloseFile(int& fd)
 }  // namespace
 
 CFunctionFsEndpoints::CFunctionFsEndpoints(std::string interfaceName, size_t largestTransfer, Callbacks callbacks)
-    : interfaceName(std::move(interfaceName)),
-      largestTransfer(largestTransfer),
-      callbacks(std::move(callbacks))
+    : interfaceName(std::move(interfaceName)), largestTransfer(largestTransfer), callbacks(std::move(callbacks))
 {
 }
 
@@ -245,7 +243,7 @@ void CFunctionFsEndpoints::WriteBulkIn()
 size_t CFunctionFsEndpoints::BulkInPacketSize() const
 {
     // The packet size of the speed the host runs the pipe at.
-    usb_endpoint_descriptor descriptor {};
+    usb_endpoint_descriptor descriptor{};
     if (ioctl(bulkIn, FUNCTIONFS_ENDPOINT_DESC, &descriptor) != 0)
         return kHighSpeedBulkPacketSize;
     return le16toh(descriptor.wMaxPacketSize) & 0x7FF;

@@ -12,8 +12,8 @@ constexpr std::chrono::milliseconds kFlushLimit{500};
 
 }  // namespace
 
-CGadgetInstrument::CGadgetInstrument(const SimSettings& settings, const SimIdentity& identity,
-                                     const std::string& name, const std::string& udc, Notice notice)
+CGadgetInstrument::CGadgetInstrument(const SimSettings& settings, const SimIdentity& identity, const std::string& name,
+                                     const std::string& udc, Notice notice)
     : notice(std::move(notice)),
       thread(std::make_shared<CSimInstrumentThread>()),
       instrument(settings, identity),

@@ -8,9 +8,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <pthread.h>
 #include <csignal>
 #include <iostream>
-#include <pthread.h>
 #include <stdexcept>
 #include <string>
 
@@ -62,9 +62,10 @@ sigset_t HandledSignals()
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Runs the simulated Tessaly instrument as a USB device through the kernel's gadget framework "
-                 "(configfs and FunctionFS; needs root). SIGUSR1 unplugs it, SIGUSR2 plugs it in again, SIGINT "
-                 "or SIGTERM takes it off the bus and ends the program."};
+    CLI::App app{
+        "Runs the simulated Tessaly instrument as a USB device through the kernel's gadget framework "
+        "(configfs and FunctionFS; needs root). SIGUSR1 unplugs it, SIGUSR2 plugs it in again, SIGINT "
+        "or SIGTERM takes it off the bus and ends the program."};
     std::string faults;
     app.add_option("--simulate", faults,
                    "The instrument's faults and timing, comma-separated as the updater's --simulate takes them, "

@@ -11,13 +11,15 @@ GadgetSettingsResult ParseGadgetSettings(const std::string& faults)
         return result;
     }
     if (parsed.settings.busy) {
-        result.error = "fault 'busy' is the computer's, not the instrument's: have another program on the computer "
-                       "claim the instrument's interface";
+        result.error =
+            "fault 'busy' is the computer's, not the instrument's: have another program on the computer "
+            "claim the instrument's interface";
         return result;
     }
     if (parsed.settings.instrumentCount != 1) {
-        result.error = "fault 'instruments' needs one device controller each: start one tessaly-gadget per device "
-                       "controller (--udc) with a serial number of its own (--serial)";
+        result.error =
+            "fault 'instruments' needs one device controller each: start one tessaly-gadget per device "
+            "controller (--udc) with a serial number of its own (--serial)";
         return result;
     }
     result.ok = true;

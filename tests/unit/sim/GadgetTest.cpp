@@ -32,8 +32,8 @@ std::vector<Endpoint> EndpointsOfSpeed(const std::vector<uint8_t>& block, size_t
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t length = block.at(at);
         if (block.at(at + 1) == USB_DT_ENDPOINT)
-            endpoints.push_back({block.at(at + 2), block.at(at + 3),
-                                 static_cast<uint16_t>(block.at(at + 4) | block.at(at + 5) << 8)});
+            endpoints.push_back(
+                {block.at(at + 2), block.at(at + 3), static_cast<uint16_t>(block.at(at + 4) | block.at(at + 5) << 8)});
         else
             EXPECT_EQ(USB_DT_INTERFACE, block.at(at + 1)) << "descriptor " << i;
         at += length;
@@ -98,9 +98,8 @@ TEST(GadgetDescriptors, ZeroLengthPacketOnlyAfterWholePacketsShorterThanTheHosts
         size_t packet;
         bool needed;
     } cases[] = {
-        {18, 512, false},    {512, 512, true},     {1024, 512, true},   {1000, 512, false},
-        {49152, 512, false}, {48640, 512, true},   {64, 64, true},      {0, 512, false},
-        {49664, 512, false}, {49151, 512, false},
+        {18, 512, false},   {512, 512, true}, {1024, 512, true}, {1000, 512, false},  {49152, 512, false},
+        {48640, 512, true}, {64, 64, true},   {0, 512, false},   {49664, 512, false}, {49151, 512, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.needed, NeedsZeroLengthPacket(c.length, c.packet, 49152)) << c.length << " in " << c.packet;

@@ -29,6 +29,9 @@ import subprocess
 import sys
 import time
 
+# The modules beside this one are imported without leaving their compiled
+# copies in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import guest  # noqa: E402

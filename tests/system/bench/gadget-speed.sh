@@ -3,6 +3,9 @@
 # (a plain libusb writer keeping four transfers in flight on the same
 # gadget), and the whole realistic update against the instrument's own
 # bound. Three runs each; the lines starting "bench:" carry the numbers.
+# Also, to tell latency from bandwidth: the writer with one transfer in
+# flight, and the sending phase's time per request (each waits for its
+# reply).
 runs=3
 
 # phases: the program's whole update (it prints the texts as it goes);
@@ -43,6 +46,8 @@ scenario_main() {
         "$work/bin/bench_gadget_ceiling" 64 4 | tee -a "$work/ceiling.log" |
             sed -n 's/^ceiling_MB\/s: \([0-9.]*\).*/\1/p' >>"$work/ceiling"
     done
+    "$work/bin/bench_gadget_ceiling" 16 1 | tee -a "$work/ceiling.log" |
+        sed -n 's/^ceiling_MB\/s: \([0-9.]*\).*/\1/p' >"$work/ceiling-one"
     cat "$work/ceiling.log"
     : >"$work/sending"
     for _ in $(seq $runs); do
@@ -65,11 +70,16 @@ scenario_main() {
     sectors=$(((image_bytes + 65535) / 65536))
     bound=$(awk -v n="$sectors" -v b="$image_bytes" 'BEGIN { printf "%.3f", n * 0.040 + b / (2048 * 1024) + 3.0 + 0.050 }')
 
-    local ceiling sending whole
+    local ceiling sending whole requests
     ceiling=$(mean <"$work/ceiling")
     sending=$(mean <"$work/sending")
     whole=$(mean <"$work/whole")
+    request_number CReqXfrBegin 1 >/dev/null
+    requests=$(sed -n '/^CReqXfrBegin$/,/^CReqXfrEnd$/p' "$work/requests" | wc -l)
     say "bench: ceiling_MB/s $ceiling"
+    say "bench: ceiling_one_in_flight_MB/s $(cat "$work/ceiling-one")"
+    say "bench: sending_requests $requests"
+    say "bench: sending_ms_per_request $(awk -v b="$image_bytes" -v r="$sending" -v n="$requests" 'BEGIN { printf "%.2f", b / 1e6 / r / n * 1000 }')"
     say "bench: sending_MB/s $sending"
     say "bench: sending_ratio $(awk -v a="$sending" -v b="$ceiling" 'BEGIN { printf "%.2f", a / b }')"
     say "bench: whole_s $whole"

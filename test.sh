@@ -6,9 +6,9 @@
 # guests, with the instrument on the kernel's own USB stack (the system
 # stage, tests/system/). Exits non-zero on any failure; the last line sums it up.
 # The tests never touch the machine's own places: the plain stage runs with
-# them present and holding an older driver, the others with them absent (in a
-# mount namespace, when run as root), and the machine's places must list the
-# same before and after.
+# them present holding an older driver and again holding the current one, the
+# others with them absent (in a mount namespace, when run as root), and the
+# machine's places must list the same before and after.
 #   ./test.sh [STAGE [FILTER]]
 #     STAGE   all (the default), plain, asan, tsan, thread-safety or system
 #     FILTER  a regular expression over the ctest entries, which are named
@@ -73,33 +73,37 @@ build_stage() {
 }
 
 # stage NAME BUILD_DIR BUILD_TARGET LABEL PLACES -- CMAKE_ARGS...
-# Builds as build_stage does, then runs the tests with the machine's places
-# PLACES (absent or older, see scripts/system-places.sh). LABEL empty: every test.
+# Builds as build_stage does, then runs the tests once with the machine's
+# places in each of PLACES (absent, older or current, comma-separated; see
+# scripts/system-places.sh). LABEL empty: every test.
 stage() {
     local name=$1 dir=$2 target=$3 label=$4 places=$5
     shift 6
     build_stage "$name" "$dir" "$target" -- "$@" || return
-    echo "== $name: running tests"
-    local log="$dir/ctest.log"
-    tessaly_with_places "$places" "$dir" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${label:+-L "$label"} ${filter:+-R "$filter"} 2>&1 |
-        tee "$log"
-    grep -q '^system places: the tests changed' "$log" && failed_stages+=("$name (changed the machine's places)")
-    local summary passed failed
-    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-    if [ -z "$summary" ]; then
-        if [ -n "$filter" ] && grep -q 'No tests were found' "$log"; then
-            echo "== $name: no test matches '$filter'"
+    local mode
+    for mode in ${places//,/ }; do
+        echo "== $name: running tests"
+        local log="$dir/ctest-$mode.log"
+        tessaly_with_places "$mode" "$dir" \
+            ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${label:+-L "$label"} ${filter:+-R "$filter"} 2>&1 |
+            tee "$log"
+        grep -q '^system places: the tests changed' "$log" && failed_stages+=("$name (changed the machine's places)")
+        local summary passed failed
+        summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+        if [ -z "$summary" ]; then
+            if [ -n "$filter" ] && grep -q 'No tests were found' "$log"; then
+                echo "== $name: no test matches '$filter'"
+                return
+            fi
+            failed_stages+=("$name (no test summary)")
             return
         fi
-        failed_stages+=("$name (no test summary)")
-        return
-    fi
-    failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
-    passed=$(( $(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary") - failed ))
-    total_passed=$((total_passed + passed))
-    total_failed=$((total_failed + failed))
-    [ "$failed" -eq 0 ] || failed_stages+=("$name")
+        failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+        passed=$(( $(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary") - failed ))
+        total_passed=$((total_passed + passed))
+        total_failed=$((total_failed + failed))
+        [ "$failed" -eq 0 ] || failed_stages+=("$name (places $mode)")
+    done
 }
 
 # system_stage: the package from the plain build on a real Debian in QEMU
@@ -133,7 +137,7 @@ if [ -z "$filter" ]; then
     echo "== format"
     scripts/check-format.sh || failed_stages+=("format")
 fi
-runs plain && stage "plain" build "" "" older -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
+runs plain && stage "plain" build "" "" older,current -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_WERROR=ON
 runs asan && stage "asan+ubsan" build-asan "" "" absent -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=address,undefined -DTESSALY_WERROR=ON
 runs tsan && stage "tsan" build-tsan tests_threaded threaded absent -- -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=thread -DTESSALY_WERROR=ON
 runs thread-safety && build_stage "thread-safety" build-tsa locking_libraries -- -DCMAKE_CXX_COMPILER=clang++ \
@@ -141,7 +145,7 @@ runs thread-safety && build_stage "thread-safety" build-tsa locking_libraries --
 runs system && system_stage
 
 if ! tessaly_places_listing | diff -u "$places_before" - >"$places_before.changes"; then
-    echo "test.sh: the machine's places changed during the run:"
+    echo "test.sh: the machine's places changed during the run (anything else running here, an apt install say, shows too):"
     head -n 40 "$places_before.changes"
     failed_stages+=("the machine's places")
 fi

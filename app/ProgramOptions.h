@@ -1,7 +1,10 @@
 #pragma once
 
-#include "Transport.h"
+#include "session/USBBackend.h"
 
+#include <wx/cmdline.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -13,18 +16,24 @@ struct ProgramOptions {
     enum class Verbosity { Quiet, Normal, Verbose };
 
     static constexpr int kDefaultWaitSeconds = 30;
+    // As long as the window gives a restarting instrument before it says
+    // that the instrument has not come back.
+    static constexpr int kDefaultRebootWaitSeconds = 60;
     static constexpr int kMaxWaitSeconds = 24 * 60 * 60;
 
     Action action = Action::RunWindow;
     TransportOptions transport;
-    // How long the terminal front end waits for an instrument.
+    // How long the terminal front end waits for an instrument to appear.
     int waitSeconds = kDefaultWaitSeconds;
+    // How long the terminal front end waits for a restarting instrument.
+    int rebootWaitSeconds = kDefaultRebootWaitSeconds;
     Verbosity verbosity = Verbosity::Normal;
     // Terminal: install even when the instrument runs the same OS already.
     bool reinstall = false;
     // Terminal: install even when the instrument runs a newer OS.
     bool allowOlder = false;
-    // Terminal and --list: JSON instead of text.
+    // Terminal, --list and --version: JSON instead of text; with a usage
+    // error, the error as a JSON result.
     bool json = false;
     // The session log's file; empty: a new file in the state directory.
     std::string logFile;
@@ -37,8 +46,47 @@ struct ProgramOptions {
     std::string text;
 };
 
+// Where an option is taken: a mask of the actions it belongs to.
+constexpr unsigned kWindow = 1;
+constexpr unsigned kTerminal = 2;
+constexpr unsigned kList = 4;
+constexpr unsigned kVersion = 8;
+constexpr unsigned kEverywhere = kWindow | kTerminal | kList | kVersion;
+
+// One option as the parser takes it and as every text about it shows it:
+// the usage lines, --help, the man page, the README's table and the shell
+// completions are written from the one table, so none of them promises a
+// form the parser refuses.
+struct CommandLineOption {
+    wxCmdLineEntryType type;
+    const char* shortName;
+    const char* longName;
+    // As shown after the name: " SECONDS", or "[=FAULTS]" for the one
+    // option whose value may be left out.
+    const char* value;
+    wxCmdLineParamType valueType;
+    unsigned where;
+    // One line of --help.
+    const char* help;
+    // The man page's and the README's description (Markdown code spans).
+    const char* detail;
+    // wxCMD_LINE_HIDDEN: taken, but left out of every text.
+    int flags = 0;
+};
+
+// The table, in the order --help shows it.
+const CommandLineOption* CommandLineOptions(size_t* count);
+
+// The options of one action as the usage lines show them:
+// " [--wait SECONDS] [-q | -v] ...".
+std::string UsageForm(unsigned where);
+
+// "Usage: tessaly-os-update ..." and the other forms, each on lines of at
+// most 80 columns.
+std::string UsageLines();
+
 // Reads the options (-h/--help, -V/--version, --simulate[=FAULTS], --cli,
-// --wait SECONDS, --quiet, --verbose, --reinstall, --allow-older,
-// --serial SERIAL, --json, --log FILE, --list, --root DIR). Needs no running
-// toolkit and prints nothing.
+// --wait SECONDS, --reboot-wait SECONDS, -q/--quiet, -v/--verbose,
+// --reinstall, --allow-older, --serial SERIAL, --json, --log FILE, --list,
+// --root DIR). Needs no running toolkit and prints nothing.
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv);

@@ -1,11 +1,14 @@
 // The program's entry: reads the options, then runs the window or the
 // terminal front end. The window's toolkit needs a display and the terminal
 // front end must run without one, so the choice is made before either starts.
-#include "ImageTransferApp.h"
-#include "InstrumentList.h"
 #include "ProgramOptions.h"
-#include "TerminalApp.h"
-#include "VersionText.h"
+#include "app/terminal/InstrumentList.h"
+#include "app/terminal/JsonDocuments.h"
+#include "app/terminal/JsonEvents.h"
+#include "app/terminal/TerminalApp.h"
+#include "app/window/ImageTransferApp.h"
+#include "platform/process/Caller.h"
+#include "session/VersionText.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -18,7 +21,8 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = CJsonEvents::kExitUsage;
+constexpr const char* kSeeTheOptions = "Run 'tessaly-os-update --help' for the options.";
 // What the toolkit's own entry returns when the window cannot be built.
 constexpr int kExitWindowNotBuilt = -1;
 
@@ -77,21 +81,29 @@ int RunWindow(CImageTransferApp* application, int argc, char** argv)
 int main(int argc, char** argv)
 {
     OpenMissingStandardDescriptors();
-    const ProgramOptions options = ParseProgramOptions(argc, argv);
+    ProgramOptions options = ParseProgramOptions(argc, argv);
+    // As root on someone else's behalf, a root of the caller's would name the
+    // installer that runs as root.
+    if (!options.systemRoot.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
+        options.action = ProgramOptions::Action::UsageError;
+        options.text = "--root is refused when the program runs on someone else's behalf (through pkexec or sudo)";
+    }
     switch (options.action) {
     case ProgramOptions::Action::UsageError:
-        std::fprintf(stderr, "tessaly-os-update: %s\nRun 'tessaly-os-update --help' for the options.\n",
-                     options.text.c_str());
+        std::fprintf(stderr, "tessaly-os-update: %s\n%s\n", options.text.c_str(), kSeeTheOptions);
+        // A script that asked for JSON reads why from its standard output.
+        if (options.json)
+            CJsonEvents(stdout, ProgramOptions::Verbosity::Normal).UsageError(options.text, kSeeTheOptions);
         return kExitUsage;
     case ProgramOptions::Action::ShowHelp:
         std::fputs(options.text.c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ShowVersion:
-        std::fputs(VersionText().c_str(), stdout);
+        std::fputs((options.json ? VersionDocument() : VersionText()).c_str(), stdout);
         return 0;
     case ProgramOptions::Action::ListInstruments:
-        return RunApplication(new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout), argc,
-                              argv);
+        return RunApplication(
+            new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout, stderr), argc, argv);
     case ProgramOptions::Action::RunTerminal:
         return RunApplication(new CTerminalApp(options), argc, argv);
     case ProgramOptions::Action::RunWindow: {

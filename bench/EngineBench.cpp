@@ -2,7 +2,7 @@
 // over the loopback port, every simulated delay at zero. What remains is the
 // program's own work (encoding, framing, CRC, decoding, the state machines,
 // the event loop) and the 50 ms pause after the last erase.
-#include "engine/Progress.h"
+#include "UpdateTimeline.h"
 #include "engine/UpdateEngine.h"
 #include "platform/resources/Resource.h"
 #include "sim/instrument/SimInstrument.h"
@@ -16,37 +16,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Notes when the transfer starts and when the update is verified.
-class TimedProgress : public IProgress {
-public:
-    void SetProgress(int) override {}
-    void ShowMessage(const wxString& text) override
-    {
-        if (text == "Sending update...")
-            sendingAt = Clock::now();
-        if (text == "Restarting...")
-            sentAt = Clock::now();
-        if (text == "Update completed successfully.")
-            done = true;
-        if (text.StartsWith("ERROR") || text.StartsWith("Unexpected"))
-            failure = text.ToStdString();
-    }
-    void ShowStatus(const wxString& text) override
-    {
-        if (text.StartsWith("Your current OS"))
-            ready = true;
-    }
-    void ShowImageVersion(const wxString&) override {}
-    void EnableUpdate(bool) override {}
-    void ShowVersionSummary(const wxString&) override {}
-
-    bool ready = false;
-    bool done = false;
-    std::string failure;
-    Clock::time_point sendingAt;
-    Clock::time_point sentAt;
-};
 
 void BM_WholeUpdateOverLoopback(benchmark::State& state)
 {
@@ -62,23 +31,24 @@ void BM_WholeUpdateOverLoopback(benchmark::State& state)
         state.PauseTiming();
         Sim::CSimInstrument instrument;
         Sim::CLoopbackPort port(instrument);
-        TimedProgress progress;
-        CUpdateEngine engine(&progress, &port);
+        CTimedEngineObserver observer;
+        const UpdateTimeline& progress = observer.timeline;
+        CUpdateEngine engine(&observer, &port);
         engine.ValidateImage(image->data, static_cast<uint32_t>(image->size));
         instrument.PlugIn();
-        TestSupport::RunEventLoopUntil([&] { return progress.ready; }, std::chrono::seconds(10));
+        TestSupport::RunEventLoopUntil([&] { return progress.enabled; }, std::chrono::seconds(10));
         const uint32_t chunkSize = port.GetMaxMessageSize() - 22;
         chunks = static_cast<uint32_t>((image->size + chunkSize - 1) / chunkSize);
         state.ResumeTiming();
 
         engine.StartUpdate(image->data, static_cast<uint32_t>(image->size));
-        TestSupport::RunEventLoopUntil([&] { return progress.done || !progress.failure.empty(); },
+        TestSupport::RunEventLoopUntil([&] { return progress.verified > 0 || !progress.failure.empty(); },
                                        std::chrono::seconds(60));
-        if (!progress.done) {
+        if (progress.verified == 0) {
             state.SkipWithError(progress.failure.empty() ? "update did not finish" : progress.failure.c_str());
             return;
         }
-        sendingSeconds += std::chrono::duration<double>(progress.sentAt - progress.sendingAt).count();
+        sendingSeconds += std::chrono::duration<double>(progress.transferEnd - progress.sendingStart).count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image->size));
     state.counters["chunk_exchange_us"] =

@@ -8,8 +8,8 @@
 //   through libusb on an emulated device (umockdev, answered from here).
 // The times are taken as the program's lines arrive on its output.
 
-#include "app/Transport.h"
 #include "engine/ITProtocol.h"
+#include "session/USBBackend.h"
 #include "sim/instrument/SimIdentity.h"
 #include "sim/instrument/SimSettings.h"
 

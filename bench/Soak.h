@@ -7,10 +7,9 @@
 // first updates, once everything that is made once has been made, and again
 // after the last; the growth between the two must be flat.
 
-#include "app/Transport.h"
-#include "app/UpdateSession.h"
-#include "engine/Progress.h"
+#include "UpdateTimeline.h"
 #include "engine/UpdateEngine.h"
+#include "session/UpdateSession.h"
 #include "sim/instrument/SimInstrument.h"
 #include "tests/support/WxEventLoop.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
@@ -128,27 +127,6 @@ Footprint Measure(Backend& instrument, double testBusFiles)
     return footprint;
 }
 
-// Counts verified updates and follows the update button.
-class CSessionProgress : public IProgress {
-public:
-    void SetProgress(int) override {}
-    void ShowMessage(const wxString& text) override
-    {
-        if (text == "Update completed successfully.")
-            ++verified;
-        else if (text.StartsWith("ERROR") || text.StartsWith("Unexpected"))
-            failure = text.ToStdString();
-    }
-    void ShowStatus(const wxString&) override {}
-    void ShowImageVersion(const wxString&) override {}
-    void EnableUpdate(bool enable) override { enabled = enable; }
-    void ShowVersionSummary(const wxString&) override {}
-
-    int verified = 0;
-    bool enabled = false;
-    std::string failure;
-};
-
 inline void Require(bool done, const std::string& what)
 {
     if (!done)
@@ -171,14 +149,16 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
                 const TestBusShare<Backend>& testBus)
 {
     constexpr std::chrono::milliseconds kStepLimit{60000};
-    wxEvtHandler owner;
-    CSessionProgress progress;
-    CUpdateSession<Backend> session(owner, InstrumentFilter({}));
-    Backend& instrument = session.GetBackend();
+    CTimedSessionView view;
+    const UpdateTimeline& progress = view.timeline;
+    SessionSettings settings;
+    settings.image = std::vector<uint8_t>(image, image + imageSize);
+    auto* backend = new Backend;
+    CUpdateSession session(view, settings, std::unique_ptr<ISessionBackend>(backend));
+    Backend& instrument = *backend;
     instrument.MakeInstrument({});
-    session.Start({progress, nullptr, {}});
+    session.Start();
     CUpdateEngine& engine = *session.Engine();
-    Require(engine.ValidateImage(image, imageSize), "the image is invalid");
     instrument.PlugIn();
     Footprint first;
     Footprint last;
@@ -187,7 +167,7 @@ void RunSession(benchmark::State& state, const uint8_t* image, uint32_t imageSiz
         Require(TestSupport::RunEventLoopUntil(
                     [&] { return engine.GetState() == CUpdateEngine::Idle && progress.enabled; }, kStepLimit),
                 "the version chain did not end" + which);
-        Require(engine.StartUpdate(image, imageSize), "the update did not start" + which);
+        Require(session.StartUpdate(), "the update did not start" + which);
         Require(TestSupport::RunEventLoopUntil([&] { return progress.verified == update; }, kStepLimit),
                 "the update was not verified" + which + ": " + progress.failure);
         instrument.Unplug();

@@ -6,9 +6,9 @@
 // sending phase alone ("Sending update..." to "Restarting..."), and the
 // process's context switches per update, the hand-offs between threads.
 
-#include "app/Transport.h"
-#include "app/UpdateSession.h"
+#include "UpdateTimeline.h"
 #include "engine/UpdateEngine.h"
+#include "session/UpdateSession.h"
 #include "sim/loopback/LoopbackPort.h"
 // After the USB headers: they name ::Platform from inside Dromund, where
 // Platform would hide it.
@@ -30,32 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLimit{60000};
 
-class CQuietProgress : public IProgress {
-public:
-    void SetProgress(int) override {}
-    // The transfer phase runs from the first erase to the reboot request.
-    void ShowMessage(const wxString& text) override
-    {
-        if (text == "Freeing space for update...")
-            transferStart = Clock::now();
-        else if (text == "Sending update...")
-            sendingStart = Clock::now();
-        else if (text == "Restarting...")
-            transferEnd = Clock::now();
-        succeeded = succeeded || text == "Update completed successfully.";
-    }
-    void ShowStatus(const wxString&) override {}
-    void ShowImageVersion(const wxString&) override {}
-    void EnableUpdate(bool enable) override { enabled = enable; }
-    void ShowVersionSummary(const wxString&) override {}
-
-    bool succeeded = false;
-    bool enabled = false;
-    Clock::time_point transferStart;
-    Clock::time_point sendingStart;
-    Clock::time_point transferEnd;
-};
-
 Platform::ResourceBytes Image()
 {
     const auto image = Platform::FindResource("BIN", 101);
@@ -66,11 +40,12 @@ Platform::ResourceBytes Image()
 
 class CLoopbackWorld {
 public:
-    CLoopbackWorld() : port(instrument), engine(&progress, &port) { instrument.PlugIn(); }
+    CLoopbackWorld() : port(instrument), engine(&observer, &port) { instrument.PlugIn(); }
 
     CUpdateEngine& Engine() { return engine; }
+    const UpdateTimeline& Progress() const { return observer.timeline; }
 
-    CQuietProgress progress;
+    CTimedEngineObserver observer;
     Sim::CSimInstrument instrument;
     Sim::CLoopbackPort port;
     CUpdateEngine engine;
@@ -80,16 +55,17 @@ class CUsbWorld {
 public:
     CUsbWorld()
     {
-        session.GetBackend().MakeInstrument({});
-        session.Start({progress, nullptr, {}});
-        session.GetBackend().PlugIn();
+        backend->MakeInstrument({});
+        session.Start();
+        backend->PlugIn();
     }
 
     CUpdateEngine& Engine() { return *session.Engine(); }
+    const UpdateTimeline& Progress() const { return view.timeline; }
 
-    CQuietProgress progress;
-    wxEvtHandler owner;
-    CUpdateSession<TestSupport::CSimulatedBusBackend> session{owner, InstrumentFilter({})};
+    CTimedSessionView view;
+    TestSupport::CSimulatedBusBackend* backend = new TestSupport::CSimulatedBusBackend;
+    CUpdateSession session{view, SessionSettings{}, std::unique_ptr<ISessionBackend>(backend)};
 };
 
 // Of every thread of the process, voluntary and not.
@@ -121,20 +97,20 @@ void WholeUpdate(benchmark::State& state)
         CUpdateEngine& engine = world->Engine();
         Require(engine.ValidateImage(image.data, static_cast<uint32_t>(image.size)), "the image is invalid");
         Require(TestSupport::RunEventLoopUntil(
-                    [&] { return engine.GetState() == CUpdateEngine::Idle && world->progress.enabled; }, kLimit),
+                    [&] { return engine.GetState() == CUpdateEngine::Idle && world->Progress().enabled; }, kLimit),
                 "the version chain did not end");
         state.ResumeTiming();
 
         const long switchesBefore = ContextSwitches();
         const Clock::time_point started = Clock::now();
         Require(engine.StartUpdate(image.data, static_cast<uint32_t>(image.size)), "the update did not start");
-        Require(TestSupport::RunEventLoopUntil([&] { return world->progress.succeeded; }, kLimit),
+        Require(TestSupport::RunEventLoopUntil([&] { return world->Progress().verified > 0; }, kLimit),
                 "the update did not succeed");
 
         state.PauseTiming();
         contextSwitches += ContextSwitches() - switchesBefore;
         updateSeconds += std::chrono::duration<double>(Clock::now() - started).count();
-        const CQuietProgress& progress = world->progress;
+        const UpdateTimeline& progress = world->Progress();
         transferSeconds += std::chrono::duration<double>(progress.transferEnd - progress.transferStart).count();
         sendingSeconds += std::chrono::duration<double>(progress.transferEnd - progress.sendingStart).count();
         world.reset();

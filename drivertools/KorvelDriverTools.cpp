@@ -21,22 +21,30 @@ std::wstring TextOf(const wchar_t* text)
 
 }  // namespace
 
+// A version check without a date has no packaged driver to compare: a
+// failure, told before the store is read.
 extern "C" {
 
 int32_t KorvelWinUSBVersionCheck(const wchar_t* packagedDate)
 {
+    if (packagedDate == nullptr)
+        return kFailure;
     return RunOnThisSystem(
         [&](CDriverTools& tools) { return tools.VersionCheck(WinUSBGeneration(), TextOf(packagedDate)); });
 }
 
 int32_t KorvelUSB64VersionCheck(const wchar_t* packagedDate)
 {
+    if (packagedDate == nullptr)
+        return kFailure;
     return RunOnThisSystem(
         [&](CDriverTools& tools) { return tools.VersionCheck(USB64Generation(), TextOf(packagedDate)); });
 }
 
 int32_t KorvelCDVersionCheck(const wchar_t* packagedDate)
 {
+    if (packagedDate == nullptr)
+        return kFailure;
     return RunOnThisSystem(
         [&](CDriverTools& tools) { return tools.VersionCheck(CompositeDeviceGeneration(), TextOf(packagedDate)); });
 }

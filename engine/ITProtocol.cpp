@@ -1,7 +1,6 @@
 #include "ITProtocol.h"
 
 #include "UIProtocol.h"
-#include "UpdateFinished.h"
 #include "osimage/SectionChecksum.h"
 #include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
@@ -9,6 +8,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -30,10 +30,10 @@ void CITProtocol::SetPauseAfterEraseMsForTests(int milliseconds)
     pauseAfterEraseMs = milliseconds;
 }
 
-CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress, uint8_t* sendBuffer,
+CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IUpdateObserver* report, uint8_t* sendBuffer,
                          uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion)
     : CITBase(port, itVersion),
-      progress(progress),
+      report(report),
       finish(finish),
       usbPort(port),
       sendBuffer(sendBuffer),
@@ -78,16 +78,40 @@ void CITProtocol::SendMessage(Kappel::Port::CMsgBase& message)
 
 void CITProtocol::StateBroken(const char* what)
 {
-    progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    Fail();
+    report->ShowMessage(TextKind::Error, wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
+    Fail(FailureCause::OutOfTurn);
 }
 
-void CITProtocol::Fail()
+void CITProtocol::Fail(FailureCause cause)
+{
+    UpdateEnd end;
+    end.cause = cause;
+    Fail(end);
+}
+
+void CITProtocol::Fail(UpdateEnd end)
 {
     if (state == Failed)
         return;
     state = Failed;
-    NotifyApplicationUpdateFailed();
+    // Failed after its transfer was closed (a reply out of turn while the
+    // display is handed back), the client must not report the success of
+    // that transfer afterwards.
+    succeeded = false;
+    // A failed client waits for nothing: a timer left running would tell of
+    // a time-out long after the failure was told.
+    Disarm();
+    end.osIncomplete = flashChanged;
+    report->UpdateEnded(end);
+}
+
+void CITProtocol::Refused(const char* reply, uint32_t resultCode)
+{
+    UpdateEnd end;
+    end.cause = FailureCause::Refused;
+    end.reply = reply;
+    end.resultCode = resultCode;
+    Fail(end);
 }
 
 void CITProtocol::QueryMemoryInfo()
@@ -123,6 +147,10 @@ void CITProtocol::AfterUIBegin(bool)
 void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
 {
     Disarm();
+    // A failed or finished client waits for nothing: what comes late is no
+    // news.
+    if (state == Failed || state == Done)
+        return;
     if (state != AwaitMemoryInfo) {
         StateBroken("CRpyInfo message");
         return;
@@ -131,14 +159,16 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
     // The flash layout is the instrument's word: without a region, or with
     // sectors of no size, no number of sectors ever holds the image.
     if (list.count == 0) {
-        progress->ShowStatus("ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.");
-        Fail();
+        report->ShowStatus(TextKind::Error,
+                           "ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.");
+        Fail(FailureCause::Unusable);
         return;
     }
     const auto& region = list.regions[0];
     if (region.sectorSize == 0) {
-        progress->ShowStatus("ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.");
-        Fail();
+        report->ShowStatus(TextKind::Error,
+                           "ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.");
+        Fail(FailureCause::Unusable);
         return;
     }
     flashAddress = region.baseAddress;
@@ -146,9 +176,9 @@ void CITProtocol::OnRpyInfo(const IT::CRpyInfo& message)
     sectorIndex = 0;
     if (sectorsNeeded > region.sectorCount) {
         const uint32_t capacity = region.sectorCount * region.sectorSize;
-        progress->ShowStatus(
-            wxString::Format("Error: File is too big! Memory is only %d KB.", static_cast<int>(capacity >> 10)));
-        Fail();
+        report->ShowStatus(TextKind::Error, wxString::Format("Error: File is too big! Memory is only %d KB.",
+                                                             static_cast<int>(capacity >> 10)));
+        Fail(FailureCause::Unusable);
         return;
     }
     if (!uiEnabled) {
@@ -171,14 +201,15 @@ void CITProtocol::SendEraseRequest()
     request.reserved = 0;
     request.sector = sectorIndex;
     state = AwaitErase;
+    flashChanged = true;
     SendMessage(request);
     Arm(ReplyTimeoutMs());
 }
 
 void CITProtocol::EraseFirstSector()
 {
-    progress->ShowMessage("Freeing space for update...");
-    progress->SetProgress(0);
+    report->ShowMessage(TextKind::Progress, "Freeing space for update...");
+    report->SetProgress(0);
     SendEraseRequest();
 }
 
@@ -190,19 +221,28 @@ void CITProtocol::EraseNextSector()
 void CITProtocol::OnAckErase(const IT::CAckErase& message)
 {
     Disarm();
+    // A failed or finished client waits for nothing: what comes late is no
+    // news.
+    if (state == Failed || state == Done)
+        return;
     if (state != AwaitErase) {
         StateBroken("CAckErase message");
         return;
     }
     if (message.result != 0) {
-        progress->ShowStatus(wxString::Format("Erase sector %d failed", static_cast<int>(sectorIndex)));
-        Fail();
+        report->ShowStatus(TextKind::Error, wxString::Format("Erase sector %d failed", static_cast<int>(sectorIndex)));
+        UpdateEnd end;
+        end.cause = FailureCause::Refused;
+        end.reply = "CAckErase";
+        end.resultCode = message.result;
+        end.sector = sectorIndex;
+        Fail(end);
         return;
     }
     ++sectorIndex;
     if (sectorIndex < sectorsNeeded) {
         const int percent = static_cast<int>(static_cast<double>(sectorIndex) / sectorsNeeded * 30);
-        progress->SetProgress(percent);
+        report->SetProgress(percent);
         if (uiEnabled) {
             state = ErasingNext;
             uiClient->Progress(percent);
@@ -212,7 +252,7 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
         }
         return;
     }
-    progress->SetProgress(50);
+    report->SetProgress(50);
     if (PauseAfterEraseMs() > 0)
         wxMilliSleep(PauseAfterEraseMs());
     if (uiShowsText) {
@@ -226,7 +266,7 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
 
 void CITProtocol::BeginTransfer()
 {
-    progress->ShowMessage("Sending update...");
+    report->ShowMessage(TextKind::Progress, "Sending update...");
     succeeded = false;
     dataChecksum = 0;
     bytesLeft = imageSize;
@@ -244,13 +284,17 @@ void CITProtocol::BeginTransfer()
 void CITProtocol::OnAckXfrBegin(const IT::CAckXfrBegin& message)
 {
     Disarm();
+    // A failed or finished client waits for nothing: what comes late is no
+    // news.
+    if (state == Failed || state == Done)
+        return;
     if (state != AwaitXfrBegin) {
         StateBroken("CAckXfrBegin message");
         return;
     }
     if (message.result != 0) {
-        progress->ShowMessage("ERROR: Unable to initiate data transfer.");
-        Fail();
+        report->ShowMessage(TextKind::Error, "ERROR: Unable to initiate data transfer.");
+        Refused("CAckXfrBegin", message.result);
         return;
     }
     // The accepted begin counts as the acknowledgement that asks for the
@@ -263,14 +307,18 @@ void CITProtocol::OnAckXfrBegin(const IT::CAckXfrBegin& message)
 void CITProtocol::OnAckXfrData(const IT::CAckXfrData& message)
 {
     Disarm();
+    // A failed or finished client waits for nothing: what comes late is no
+    // news.
+    if (state == Failed || state == Done)
+        return;
     if (state != AwaitXfrData) {
         StateBroken("CAckXfrData message");
         return;
     }
     if (message.result != 0) {
         // Stopping silently would leave the user before a frozen progress bar.
-        progress->ShowMessage("ERROR: Sending update failed.");
-        Fail();
+        report->ShowMessage(TextKind::Error, "ERROR: Sending update failed.");
+        Refused("CAckXfrData", message.result);
         return;
     }
     HandleDataAccepted();
@@ -281,7 +329,7 @@ void CITProtocol::HandleDataAccepted()
     Disarm();
     const double sent = static_cast<double>(imageSize - bytesLeft);
     const int percent = imageSize == 0 ? 100 : static_cast<int>(sent / imageSize * 70 + 30);
-    progress->SetProgress(percent);
+    report->SetProgress(percent);
     if (uiEnabled) {
         state = SendingData;
         uiClient->Progress(percent);
@@ -317,13 +365,17 @@ void CITProtocol::SendNextChunk()
 void CITProtocol::OnAckXfrEnd(const IT::CAckXfrEnd& message)
 {
     Disarm();
+    // A failed or finished client waits for nothing: what comes late is no
+    // news.
+    if (state == Failed || state == Done)
+        return;
     if (state != AwaitXfrEnd) {
         StateBroken("CAckXfrEnd message");
         return;
     }
     if (message.result != 0) {
-        progress->ShowMessage("ERROR: Update was not accepted by the instrument.");
-        Fail();
+        report->ShowMessage(TextKind::Error, "ERROR: Update was not accepted by the instrument.");
+        Refused("CAckXfrEnd", message.result);
         return;
     }
     state = Done;
@@ -370,8 +422,8 @@ void CITProtocol::AfterUIProgress()
         EraseNextSector();
         break;
     default:
-        progress->ShowMessage("ERROR: Progress sending failed");
-        Fail();
+        report->ShowMessage(TextKind::Error, "ERROR: Progress sending failed");
+        Fail(FailureCause::OutOfTurn);
         break;
     }
 }
@@ -390,17 +442,25 @@ void CITProtocol::OnDisconnect()
 void CITProtocol::OnError(const Kappel::Port::CPortError& error)
 {
     ASSERT_OWNING_THREAD(owningThread);
-    if (state == Done)
+    // Done, nothing is awaited; failed, nothing further happens.
+    if (state == Done || state == Failed)
         return;
-    progress->ShowMessage(wxString::Format("CITProtocol::OnError %d (%s)", static_cast<int>(error.code),
-                                           wxString::FromUTF8(GetErrorText(error))));
-    Fail();
+    report->ShowMessage(TextKind::Error, wxString::Format("CITProtocol::OnError %d (%s)", static_cast<int>(error.code),
+                                                          wxString::FromUTF8(GetErrorText(error))));
+    UpdateEnd end;
+    // A transfer that fails for want of the device is the instrument
+    // leaving, whichever of the two the port tells first.
+    end.cause = error.detail == ENODEV ? FailureCause::LostContact : FailureCause::PortError;
+    end.portError = error;
+    Fail(end);
 }
 
 void CITProtocol::OnTimeout()
 {
     ASSERT_OWNING_THREAD(owningThread);
-    progress->ShowMessage("ERROR: Timeout: No reply from synth");
+    if (state == Done || state == Failed)
+        return;
+    report->ShowMessage(TextKind::Error, "ERROR: Timeout: No reply from synth");
     succeeded = false;
-    Fail();
+    Fail(FailureCause::NoReply);
 }

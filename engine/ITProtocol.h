@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ITFinish.h"
-#include "Progress.h"
 #include "TimeoutHandler.h"
 #include "UIFinish.h"
+#include "UpdateObserver.h"
 #include "protocol/it/ITBase.h"
 
 #include <cstdint>
@@ -49,7 +49,9 @@ public:
     static int PauseAfterEraseMs();
     static void SetPauseAfterEraseMsForTests(int milliseconds);
 
-    CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IProgress* progress, uint8_t* sendBuffer,
+    // report hears the client's texts and progress, and how the transfer
+    // failed; its success goes to finish.
+    CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IUpdateObserver* report, uint8_t* sendBuffer,
                 uint32_t sendBufferSize, bool uiEnabled, uint32_t itVersion);
     ~CITProtocol() override;
 
@@ -57,6 +59,9 @@ public:
 
     int GetState() const { return state; }
     bool HasFailed() const { return state == Failed; }
+    // Whether an erase was sent: from then on the flash holds no complete OS
+    // until the transfer is closed.
+    bool HasChangedFlash() const { return flashChanged; }
     uint32_t GetChunkSize() const { return chunkSize; }
     uint32_t GetSectorsNeeded() const { return sectorsNeeded; }
 
@@ -82,8 +87,10 @@ protected:
 private:
     void SendMessage(Kappel::Port::CMsgBase& message);
     void StateBroken(const char* what);
-    // Enters Failed and tells the application once; call after the failure's text.
-    void Fail();
+    // Enters Failed and tells how, once; call after the failure's text.
+    void Fail(FailureCause cause);
+    void Fail(UpdateEnd end);
+    void Refused(const char* reply, uint32_t resultCode);
     void QueryMemoryInfo();
     void EraseFirstSector();
     void EraseNextSector();
@@ -103,7 +110,7 @@ private:
     uint32_t bytesSent = 0;
     const uint8_t* imageData = nullptr;
     uint32_t imageSize = 0;
-    IProgress* progress;
+    IUpdateObserver* report;
     IITFinish* finish;
     Kappel::Port::CPortBase* usbPort;
     int state = Created;
@@ -115,4 +122,5 @@ private:
     bool uiEnabled;
     bool uiShowsText = false;
     bool succeeded = false;
+    bool flashChanged = false;
 };

@@ -97,8 +97,10 @@ void CUIProtocol::OnError(const Kappel::Port::CPortError&)
     // Nobody is told, not even while the end is awaited: the port tells the
     // engine of the same error, and the engine stops on it. Reporting the end
     // here would send the reboot into the new OS just before that stop.
-    if (state != Ready)
-        state = Broken;
+    if (state == Ready)
+        return;
+    Disarm();
+    state = Broken;
 }
 
 void CUIProtocol::OnDisconnect()

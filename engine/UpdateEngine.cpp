@@ -1,25 +1,27 @@
 #include "UpdateEngine.h"
 
+#include <cerrno>
 #include "ITProtocol.h"
-#include "UpdateFinished.h"
 #include "osimage/ImageCheck.h"
 #include "osimage/ImageTexts.h"
+
+#include "protocol/it/ITBase.h"
 #include "protocol/streams/BitStream.h"
+#include "protocol/ui/UIBase.h"
 
 namespace Ctrl = Kappel::Protocol::Ctrl;
+using namespace Kappel::Protocol::Ctrl;
 
 namespace {
 
 constexpr const char* kModelName = "Tessaly";
-constexpr uint32_t kImageTransferProtocol = 2;
-constexpr uint32_t kUIProtocol = 6;
-constexpr uint32_t kErrorBulkRead = 19;
-constexpr uint32_t kErrorInterruptRead = 21;
+constexpr uint32_t kImageTransferProtocol = Kappel::Protocol::IT::CITBase::kProtocolId;
+constexpr uint32_t kUIProtocol = Kappel::Protocol::UI::CUIBase::kProtocolId;
 
 }  // namespace
 
-CUpdateEngine::CUpdateEngine(IProgress* progress, Dromund::Port::CInstrumentPort* usbPort)
-    : CCtrlBase(usbPort), progress(progress), usbPort(usbPort)
+CUpdateEngine::CUpdateEngine(IUpdateObserver* observer, Dromund::Port::CInstrumentPort* usbPort)
+    : CCtrlBase(usbPort), observer(observer), usbPort(usbPort), clientReports(*this)
 {
     // Last: with an instrument already connected the port calls OnConnect at
     // once, and the version chain starts from here.
@@ -35,22 +37,7 @@ CUpdateEngine::~CUpdateEngine()
 
 wxString CUpdateEngine::ModeName(uint32_t mode)
 {
-    switch (mode) {
-    case ModeOS:
-        return "OS";
-    case ModeTP:
-        return "TP";
-    case ModeReserved1:
-        return "Reserved1";
-    case ModeReserved2:
-        return "Reserved2";
-    case ModeUpdate:
-        return "Update";
-    case ModeBoot:
-        return "Boot";
-    default:
-        return "Unknown";
-    }
+    return Ctrl::ModeName(mode);
 }
 
 wxString CUpdateEngine::FormatVersion(uint32_t version, uint32_t build)
@@ -69,8 +56,8 @@ void CUpdateEngine::SetState(int next)
 {
     const int previous = state;
     state = next;
-    if (next != previous && stateListener)
-        stateListener(previous, next);
+    if (next != previous)
+        observer->StateChanged(previous, next);
 }
 
 std::pair<uint32_t, uint32_t> CUpdateEngine::GetModeVersion(InstrumentMode mode) const
@@ -81,6 +68,11 @@ std::pair<uint32_t, uint32_t> CUpdateEngine::GetModeVersion(InstrumentMode mode)
 bool CUpdateEngine::HasTransferFailed() const
 {
     return itClient && itClient->HasFailed();
+}
+
+bool CUpdateEngine::HasChangedFlash() const
+{
+    return itClient && itClient->HasChangedFlash() && itClient->GetState() != CITProtocol::Done;
 }
 
 void CUpdateEngine::SendMessage(Kappel::Port::CMsgBase& message)
@@ -96,35 +88,36 @@ bool CUpdateEngine::ValidateImage(const uint8_t* data, uint32_t size)
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(data, size);
     if (!check.IsValid()) {
         const char* text = Kappel::ImageFaultText(check.fault);
-        progress->ShowStatus(text);
+        observer->ShowStatus(TextKind::Error, text);
         // The message line has always said it in its own words for this one.
-        progress->ShowMessage(check.fault == Kappel::ImageFault::CabInvalid ? Kappel::ImageTexts::kCabInvalidMessage
-                                                                            : text);
+        observer->ShowMessage(TextKind::Error, check.fault == Kappel::ImageFault::CabInvalid
+                                                   ? Kappel::ImageTexts::kCabInvalidMessage
+                                                   : text);
         return false;
     }
     expectedVersion = check.version;
     expectedBuild = check.build;
-    progress->ShowImageVersion(FormatVersion(expectedVersion, expectedBuild));
+    observer->ShowImageVersion(FormatVersion(expectedVersion, expectedBuild));
     return true;
 }
 
 bool CUpdateEngine::PrepareSession()
 {
     if (state != Idle) {
-        progress->ShowMessage("Cannot process files if not idle.");
+        observer->ShowMessage(TextKind::Error, "Cannot process files if not idle.");
         return false;
     }
     if (!usbPort->IsOpen()) {
-        progress->ShowMessage(wxString::Format("ERROR: No %s connected.", kModelName));
+        observer->ShowMessage(TextKind::Error, wxString::Format("ERROR: No %s connected.", kModelName));
         return false;
     }
     const uint32_t bufferSize = usbPort->GetMaxMessageSize();
     if (bufferSize < kMinBufferSize || bufferSize > kMaxBufferSize) {
         // A size the instrument reports; never trusted with an allocation.
-        progress->ShowMessage(wxString::Format(
-            "ERROR: %s reports a message buffer of %u bytes, but an update needs %u to %u bytes. Please contact "
-            "Aurin Keyboards.",
-            InstrumentName(), bufferSize, kMinBufferSize, kMaxBufferSize));
+        observer->ShowMessage(TextKind::Error,
+                              wxString::Format("ERROR: %s reports a message buffer of %u bytes, but an update needs %u "
+                                               "to %u bytes. Please contact Aurin Keyboards.",
+                                               InstrumentName(), bufferSize, kMinBufferSize, kMaxBufferSize));
         return false;
     }
     sendBufferSize = bufferSize;
@@ -141,17 +134,18 @@ bool CUpdateEngine::StartUpdate(const uint8_t* data, uint32_t size)
         return false;
     const Kappel::ImageCheckResult check = Kappel::CheckOsImage(data, size);
     if (check.fault == Kappel::ImageFault::CabInvalid) {
-        progress->ShowStatus(Kappel::ImageTexts::kCabHeaderInvalid);
-        progress->ShowMessage(Kappel::ImageTexts::kCabHeaderInvalid);
+        observer->ShowStatus(TextKind::Error, Kappel::ImageTexts::kCabHeaderInvalid);
+        observer->ShowMessage(TextKind::Error, Kappel::ImageTexts::kCabHeaderInvalid);
         return false;
     }
     if (!check.IsValid()) {
         // Never write an OS known to be broken into the instrument's flash.
-        progress->ShowStatus(Kappel::ImageFaultText(check.fault));
-        progress->ShowMessage(Kappel::ImageFaultText(check.fault));
+        observer->ShowStatus(TextKind::Error, Kappel::ImageFaultText(check.fault));
+        observer->ShowMessage(TextKind::Error, Kappel::ImageFaultText(check.fault));
         return false;
     }
     rebootAttempts = 0;
+    endTold = false;
     QueryVersion();
     return true;
 }
@@ -195,7 +189,7 @@ void CUpdateEngine::OnConnect()
 void CUpdateEngine::OnDisconnect()
 {
     ASSERT_OWNING_THREAD(owningThread);
-    progress->ShowVersionSummary("");
+    observer->ShowVersionSummary("");
     OnInstrumentDisconnected();
 }
 
@@ -209,10 +203,13 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
         SetState(Idle);
         [[fallthrough]];
     case Idle:
+        // A new instrument, or the same one plugged in again: how its run
+        // ends is told anew.
+        endTold = false;
         // Sizes the send buffer for the chain's queries; only a buffer size
         // the update cannot work with fails here.
         if (!PrepareSession()) {
-            EnterStopped();
+            EnterStopped(FailureCause::Unusable);
             break;
         }
         QueryModeVersion(ModeOS, AwaitOSVersion);
@@ -223,18 +220,27 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
     case AwaitFinalReconnect:
         Disarm();
         if (version == expectedVersion && build == expectedBuild) {
-            progress->ShowMessage("Update completed successfully.");
+            observer->ShowMessage(TextKind::Verdict, "Update completed successfully.");
             SetState(Idle);
-            NotifyApplicationUpdateFinished();
+            UpdateEnd end;
+            end.verified = true;
+            end.versionAfter = version;
+            end.buildAfter = build;
+            TellEnd(end);
         } else {
-            progress->ShowMessage(wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d",
-                                                   InstrumentName(), static_cast<int>(version),
-                                                   static_cast<int>(build)));
-            EnterStopped();
+            observer->ShowMessage(
+                TextKind::Error,
+                wxString::Format("ERROR: Update seems to have failed. %s has version %d, build %d", InstrumentName(),
+                                 static_cast<int>(version), static_cast<int>(build)));
+            UpdateEnd end;
+            end.cause = FailureCause::WrongVersion;
+            end.versionAfter = version;
+            end.buildAfter = build;
+            EnterStopped(end);
         }
         break;
     default:
-        EnterStopped();
+        EnterStopped(FailureCause::OutOfTurn);
         break;
     }
 }
@@ -245,28 +251,33 @@ void CUpdateEngine::OnInstrumentDisconnected()
     switch (state) {
     case Idle:
         if (usbPort->GetDeviceInfo())
-            progress->ShowMessage(wxString::Format("%s disconnected.", InstrumentName()));
+            observer->ShowMessage(TextKind::Status, wxString::Format("%s disconnected.", InstrumentName()));
         else
-            progress->ShowMessage(wxString::Format("Please connect your %s to the USB port.", kModelName));
-        progress->EnableUpdate(false);
+            observer->ShowMessage(TextKind::Status,
+                                  wxString::Format("Please connect your %s to the USB port.", kModelName));
+        observer->EnableUpdate(false);
         break;
     case Stopped:
         SetState(Idle);
         break;
     case RebootingToUpdate:
-        progress->ShowMessage("Rebooting to update mode...");
+        observer->ShowMessage(TextKind::Progress, "Rebooting to update mode...");
         SetState(AwaitUpdateModeReconnect);
         break;
     case RebootingToOS:
-        progress->ShowMessage("Waiting for reboot to complete...");
+        observer->ShowMessage(TextKind::Progress, "Waiting for reboot to complete...");
         SetState(AwaitFinalReconnect);
         break;
     default:
-        if (usbPort->GetDeviceInfo())
-            progress->ShowMessage(wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
+        UpdateEnd end;
+        end.cause = FailureCause::LostContact;
+        // Without the instrument's name the text is no plain reason.
+        end.reasonShown = usbPort->GetDeviceInfo() != nullptr;
+        if (end.reasonShown)
+            observer->ShowMessage(TextKind::Error, wxString::Format("ERROR: Lost contact with %s.", InstrumentName()));
         else
-            progress->ShowMessage("ERROR: Lost contact with instrument");
-        EnterStopped();
+            observer->ShowMessage(TextKind::Error, "ERROR: Lost contact with instrument");
+        EnterStopped(end);
         break;
     }
 }
@@ -303,7 +314,8 @@ void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
 void CUpdateEngine::OnModeVersion(uint32_t mode, const Ctrl::CRpyVersionSpec& message)
 {
     if (message.result == 3) {
-        progress->ShowStatus("Connected, but unable to get " + ModeName(mode) + " version and build.");
+        observer->ShowStatus(TextKind::Status,
+                             "Connected, but unable to get " + ModeName(mode) + " version and build.");
         modeVersions[mode] = ModeVersion{};
         return;
     }
@@ -314,10 +326,11 @@ void CUpdateEngine::EndVersionChain()
 {
     SetState(Idle);
     ReportVersionSummary();
-    progress->EnableUpdate(true);
+    observer->EnableUpdate(true);
     const ModeVersion& os = modeVersions[ModeOS];
     if (os.version != kUnknown && os.build != kUnknown)
-        progress->ShowStatus(wxString::Format("Your current OS is %s.", FormatVersion(os.version, os.build)));
+        observer->ShowStatus(TextKind::Status,
+                             wxString::Format("Your current OS is %s.", FormatVersion(os.version, os.build)));
 }
 
 void CUpdateEngine::ReportVersionSummary()
@@ -337,21 +350,41 @@ void CUpdateEngine::ReportVersionSummary()
         if (mode != ModeTP)
             summary += ", ";
     }
-    progress->ShowVersionSummary(summary);
+    observer->ShowVersionSummary(summary);
 }
 
-void CUpdateEngine::EnterStopped()
+void CUpdateEngine::EnterStopped(FailureCause cause)
+{
+    UpdateEnd end;
+    end.cause = cause;
+    EnterStopped(end);
+}
+
+void CUpdateEngine::EnterStopped(const UpdateEnd& end)
 {
     if (state == Stopped)
         return;
     SetState(Stopped);
-    NotifyApplicationUpdateFailed();
+    TellEnd(end);
+}
+
+// An update ends once: after an image-transfer client's failure the engine
+// waits in Transferring and may stop on the same cause, which is no second
+// end.
+void CUpdateEngine::TellEnd(UpdateEnd end)
+{
+    if (endTold)
+        return;
+    if (!end.verified && end.cause != FailureCause::NotBack)
+        endTold = true;
+    end.osIncomplete = end.osIncomplete || (!end.verified && HasChangedFlash());
+    observer->UpdateEnded(end);
 }
 
 void CUpdateEngine::StateBroken(const char* what)
 {
-    progress->ShowMessage(wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
-    EnterStopped();
+    observer->ShowMessage(TextKind::Error, wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
+    EnterStopped(FailureCause::OutOfTurn);
 }
 
 void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
@@ -372,8 +405,8 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
         return;
     }
     if (rebootAttempts != 0) {
-        progress->ShowMessage("ERROR: Synth is still not in update mode after reboot.");
-        EnterStopped();
+        observer->ShowMessage(TextKind::Error, "ERROR: Synth is still not in update mode after reboot.");
+        EnterStopped(FailureCause::NotInUpdateMode);
         return;
     }
     ++rebootAttempts;
@@ -390,8 +423,8 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
         return;
     }
     if (!message.supported[kImageTransferProtocol]) {
-        progress->ShowMessage("ERROR: Instrument does not support IT-protocol.");
-        EnterStopped();
+        observer->ShowMessage(TextKind::Error, "ERROR: Instrument does not support IT-protocol.");
+        EnterStopped(FailureCause::NoImageTransfer);
         return;
     }
     itVersion = message.versions[kImageTransferProtocol];
@@ -399,8 +432,8 @@ void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
     SetState(StartingTransfer);
     rebootAttempts = 0;
     itClient.reset();
-    itClient = std::make_unique<CITProtocol>(usbPort, this, progress, sendBuffer.data(), sendBufferSize, uiProtocolV1,
-                                             itVersion);
+    itClient = std::make_unique<CITProtocol>(usbPort, this, &clientReports, sendBuffer.data(), sendBufferSize,
+                                             uiProtocolV1, itVersion);
     usbPort->Register(itClient.get());
     SetState(Transferring);
     itClient->WriteImage(imageData, imageSize);
@@ -414,10 +447,10 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
         return;
     }
     if (!ok) {
-        EnterStopped();
+        EnterStopped(FailureCause::OutOfTurn);
         return;
     }
-    progress->ShowMessage("Restarting...");
+    observer->ShowMessage(TextKind::Progress, "Restarting...");
     SetState(RebootingToOS);
     SendReboot(ModeOS);
 }
@@ -426,11 +459,18 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
 {
     ASSERT_OWNING_THREAD(owningThread);
     const bool quietState = state == Idle || state == Stopped || state == RebootingToUpdate || state == RebootingToOS;
-    if (quietState && (error.code == kErrorBulkRead || error.code == kErrorInterruptRead))
+    if (quietState &&
+        (error.code == Dromund::Port::kBulkReadFailed || error.code == Dromund::Port::kInterruptReadFailed))
         return;
-    progress->ShowMessage(wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
+    observer->ShowMessage(TextKind::Error,
+                          wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),
                                            wxString::FromUTF8(GetErrorText(error))));
-    EnterStopped();
+    UpdateEnd end;
+    // A transfer that fails for want of the device is the instrument
+    // leaving, whichever of the two the port tells first.
+    end.cause = error.detail == ENODEV ? FailureCause::LostContact : FailureCause::PortError;
+    end.portError = error;
+    EnterStopped(end);
 }
 
 bool CUpdateEngine::AwaitsReturn(int state)
@@ -448,11 +488,15 @@ void CUpdateEngine::OnTimeout()
         return;
     if (AwaitsReturn(state)) {
         // Still waiting: a later plug continues the update.
-        progress->ShowStatus(wxString::Format(
-            "Your %s has not come back after restarting. Please unplug it and plug it in again.", kModelName));
-        NotifyApplicationInstrumentNotBack();
+        observer->ShowStatus(TextKind::Error,
+                             wxString::Format("Your %s has not come back after restarting. Please unplug it and plug "
+                                              "it in again.",
+                                              kModelName));
+        UpdateEnd notBack;
+        notBack.cause = FailureCause::NotBack;
+        TellEnd(notBack);
         return;
     }
-    progress->ShowMessage("ERROR: Timeout: No reply from synth");
-    EnterStopped();
+    observer->ShowMessage(TextKind::Error, "ERROR: Timeout: No reply from synth");
+    EnterStopped(FailureCause::NoReply);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "ITFinish.h"
-#include "Progress.h"
 #include "TimeoutHandler.h"
+#include "UpdateObserver.h"
 #include "protocol/ctrl/CtrlBase.h"
-#include "usb/port/InstrumentPort.h"
+#include "protocol/ctrl/InstrumentMode.h"
+#include "protocol/instrument/InstrumentPort.h"
 
 #include <wx/string.h>
 
@@ -20,7 +21,8 @@ class CITProtocol;
 // The sequencer of an OS update: learns which software the instrument runs,
 // reboots it into its update mode, hands the transfer to the image-transfer
 // client, reboots it into its OS and checks the version it then reports.
-// Everything the user reads about the update comes through IProgress.
+// Everything the user reads about the update, and how it ended, goes to the
+// observer it is given.
 // GUI thread only: port notifications, decoded messages and the reply timer
 // all arrive through the event loop.
 class CUpdateEngine : public Kappel::Protocol::Ctrl::CCtrlBase,
@@ -44,15 +46,7 @@ public:
         AwaitFinalReconnect = 18,
     };
 
-    enum InstrumentMode {
-        ModeOS = 0,
-        ModeTP = 1,
-        ModeReserved1 = 2,
-        ModeReserved2 = 3,
-        ModeUpdate = 4,
-        ModeBoot = 5,
-        ModeCount = 6,
-    };
+    using InstrumentMode = Kappel::Protocol::Ctrl::InstrumentMode;
 
     static constexpr uint32_t kUnknown = 0xFFFF;
     // How long the instrument may take to come back after a reboot request
@@ -65,7 +59,7 @@ public:
     static constexpr uint32_t kMinBufferSize = 64;
     static constexpr uint32_t kMaxBufferSize = 1024 * 1024;
 
-    CUpdateEngine(IProgress* progress, Dromund::Port::CInstrumentPort* usbPort);
+    CUpdateEngine(IUpdateObserver* observer, Dromund::Port::CInstrumentPort* usbPort);
     ~CUpdateEngine() override;
 
     bool ValidateImage(const uint8_t* data, uint32_t size);
@@ -81,11 +75,9 @@ public:
     // leave the engine in Transferring.
     int GetState() const { return state; }
     bool HasTransferFailed() const;
-    // Told of every change of state, after it happened (logs, verbose
-    // front ends); called on the GUI thread from inside the engine, so it
-    // must not call back into it.
-    using StateListener = std::function<void(int from, int to)>;
-    void SetStateListener(StateListener listener) { stateListener = std::move(listener); }
+    // The image-transfer client began to erase and has not closed the
+    // transfer: the instrument's flash holds no complete OS.
+    bool HasChangedFlash() const;
     // The version and build the instrument reported for one of its
     // programs; kUnknown each until it has told, or when it could not.
     std::pair<uint32_t, uint32_t> GetModeVersion(InstrumentMode mode) const;
@@ -125,15 +117,20 @@ private:
     void EndVersionChain();
     void ReportVersionSummary();
     void StateBroken(const char* what);
-    // Enters Stopped and tells the application once; call after the failure's text.
-    void EnterStopped();
+    // Enters Stopped and tells how the update ended; call after the
+    // failure's text.
+    void EnterStopped(FailureCause cause);
+    void EnterStopped(const UpdateEnd& end);
+    // Tells the observer how the update ended, once for each update; the
+    // instrument not coming back is told without ending it.
+    void TellEnd(UpdateEnd end);
     wxString InstrumentName() const;
 
     bool uiProtocolV1 = false;
     uint32_t itVersion = 1;
-    std::array<ModeVersion, ModeCount> modeVersions{};
+    std::array<ModeVersion, Kappel::Protocol::Ctrl::ModeCount> modeVersions{};
     int state = Idle;
-    IProgress* progress;
+    IUpdateObserver* observer;
     Dromund::Port::CInstrumentPort* usbPort;
     std::unique_ptr<CITProtocol> itClient;
     int rebootAttempts = 0;
@@ -143,6 +140,31 @@ private:
     uint32_t expectedBuild = kUnknown;
     uint32_t sendBufferSize = 0;
     std::vector<uint8_t> sendBuffer;
-    StateListener stateListener;
     int returnNoticeMs = kReturnNoticeMs;
+    bool endTold = false;
+
+    // What the image-transfer client says goes to the observer; how it
+    // failed goes through the engine, which tells each end once.
+    class CClientReports : public IUpdateObserver {
+    public:
+        explicit CClientReports(CUpdateEngine& engine) : engine(engine) {}
+        void SetProgress(int percent) override { engine.observer->SetProgress(percent); }
+        void ShowMessage(TextKind kind, const wxString& text) override { engine.observer->ShowMessage(kind, text); }
+        void ShowStatus(TextKind kind, const wxString& text) override { engine.observer->ShowStatus(kind, text); }
+        void ShowImageVersion(const wxString& text) override { engine.observer->ShowImageVersion(text); }
+        void EnableUpdate(bool enable) override { engine.observer->EnableUpdate(enable); }
+        void ShowVersionSummary(const wxString& text) override { engine.observer->ShowVersionSummary(text); }
+        void StateChanged(int, int) override {}
+        // The client's failure ends the update only while the engine waits
+        // for its transfer.
+        void UpdateEnded(const UpdateEnd& end) override
+        {
+            if (engine.state == Transferring)
+                engine.TellEnd(end);
+        }
+
+    private:
+        CUpdateEngine& engine;
+    };
+    CClientReports clientReports;
 };

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Draws the window's logo and the program icons into app/resources/.
+# Draws the window's logo and the program icons into app/window/resources/.
 # The PNGs are committed; run this again only to change the artwork.
 # Needs ImageMagick (/usr/bin/convert) and the DejaVu fonts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=app/resources
+out=app/window/resources
 red='#b31515'
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 # No time stamps in the files, so the same run gives the same bytes.

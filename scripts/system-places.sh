@@ -6,13 +6,15 @@
 #       touch: /var/lib, /etc, /usr/local, /usr/lib/udev and the home
 #       directory (without the checkout and the compiler cache, which the
 #       build itself writes).
-#   tessaly_with_places absent|older BUILD_DIR COMMAND...
+#   tessaly_with_places absent|older|current BUILD_DIR COMMAND...
 #       runs COMMAND in a mount namespace of its own in which the machine's
 #       driver store, udev rules, polkit action, installed installer and
-#       session logs are absent, or present holding an older driver; the
-#       machine itself is left as it is (every change lands in overlays that
-#       go with the namespace). Fails, saying so, when COMMAND changed the
-#       listing inside. Needs root; without it COMMAND runs as it is.
+#       session logs are absent, or present holding an older or the current
+#       driver; the machine itself is left as it is (every change lands in
+#       overlays that go with the namespace). Fails, saying so, when COMMAND
+#       wrote, changed or removed anything there (the overlays' upper layers,
+#       with the content of every file, are compared). Needs root; without it
+#       COMMAND runs as it is.
 
 tessaly_places_excluded=()
 
@@ -38,11 +40,30 @@ tessaly_can_plant_places() {
         unshare --mount --propagation private true 2>/dev/null
 }
 
+# Everything the overlays' upper layers hold: what was planted or removed,
+# and anything written since, with each file's content. A directory the
+# overlay only copied up (a file made and removed again in it, as the X
+# server does with its compiled keymaps) is no change to the machine.
+_tessaly_upper_listing() {
+    local layer top path
+    for layer in "$1"/*/; do
+        top=$(cat "$layer/top")
+        (cd "$layer/upper" && find . -mindepth 1 -printf '%p %y %s %m\n') | while read -r path type size mode; do
+            if [ "$type" = d ] && [ -d "$layer/lower/$path" ] &&
+                [ "$(stat -c %a "$layer/lower/$path")" = "$mode" ] && [ -z "$(ls -A "$layer/upper/$path")" ]; then
+                continue
+            fi
+            echo "$top/${path#./} $type $size $mode"
+        done
+        (cd "$layer/upper" && find . -type f -exec sha256sum {} +) | sed "s#  \./#  $top/#"
+    done | LC_ALL=C sort
+}
+
 # The body that runs inside the namespace: mounts the overlays, plants or
-# removes the places, runs the command and compares the listings.
+# removes the places, runs the command and compares the upper layers.
 _tessaly_places_inside() {
-    local mode=$1 build=$2 layers=$3
-    shift 3
+    local mode=$1 build=$2 layers=$3 listings=$4
+    shift 4
     local top overlays=(/var/lib /etc /usr)
     # The home directory is overlaid only when the build does not live in
     # it: the tests' screenshots and logs must survive the namespace.
@@ -53,7 +74,11 @@ _tessaly_places_inside() {
     for top in "${overlays[@]}"; do
         local name
         name=$(echo "$top" | tr / _)
-        mkdir -p "$layers/$name/upper" "$layers/$name/work"
+        mkdir -p "$layers/$name/upper" "$layers/$name/work" "$layers/$name/lower"
+        echo "$top" >"$layers/$name/top"
+        # The machine's own view, to tell a directory the overlay copied up
+        # from one a test made.
+        mount --bind "$top" "$layers/$name/lower" || { echo "system places: cannot look at $top"; return 97; }
         mount -t overlay overlay -o "lowerdir=$top,upperdir=$layers/$name/upper,workdir=$layers/$name/work" "$top" ||
             { echo "system places: cannot overlay $top"; return 97; }
     done
@@ -63,10 +88,14 @@ _tessaly_places_inside() {
     local logs=$HOME/.local/state/tessaly-os-update
     rm -rf /var/lib/korvel "/etc/udev/rules.d/$rules" "/usr/lib/udev/rules.d/$rules" "$policy" \
         /usr/sbin/korvel-driver-installer /usr/local/sbin/korvel-driver-installer "$logs"
-    if [ "$mode" = older ]; then
+    if [ "$mode" != absent ]; then
         mkdir -p "$store" /etc/udev/rules.d /usr/lib/udev/rules.d "$(dirname "$policy")" "$logs"
-        sed 's#^DriverVer .*#DriverVer   = 01/01/2020,4.0.0.0#' "$build/drivers/package/korvelwinusb.inf" \
-            >"$store/oem0.inf"
+        if [ "$mode" = older ]; then
+            sed 's#^DriverVer .*#DriverVer   = 01/01/2020,4.0.0.0#' "$build/drivers/package/korvelwinusb.inf" \
+                >"$store/oem0.inf"
+        else
+            cp "$build/drivers/package/korvelwinusb.inf" "$store/oem0.inf"
+        fi
         echo korvelwinusb.inf >"$store/oem0.inf.original-name"
         echo "# The Aurin Tessaly on USB: an older version" | tee "/etc/udev/rules.d/$rules" \
             >"/usr/lib/udev/rules.d/$rules"
@@ -84,13 +113,13 @@ _tessaly_places_inside() {
         done
     fi
 
-    tessaly_places_listing >"$layers/before"
+    _tessaly_upper_listing "$layers" >"$listings/before"
     local status=0
     "$@" || status=$?
-    tessaly_places_listing >"$layers/after"
-    if ! diff -u "$layers/before" "$layers/after" >"$layers/changes"; then
+    _tessaly_upper_listing "$layers" >"$listings/after"
+    if ! diff -u "$listings/before" "$listings/after" >"$listings/changes"; then
         echo "system places: the tests changed the machine's places (with them $mode):"
-        head -n 40 "$layers/changes"
+        head -n 40 "$listings/changes"
         return 98
     fi
     return "$status"
@@ -104,16 +133,13 @@ tessaly_with_places() {
         "$@"
         return
     fi
-    local layers status=0
+    local layers listings status=0
     layers=$(mktemp -d)
+    listings=$(mktemp -d)
     echo "system places: $mode (driver store, udev rules, polkit action, installer, session logs)"
-    export -f tessaly_places_listing _tessaly_places_inside
-    # Arrays do not cross into the new shell; one path a line does.
-    tessaly_places_excluded_lines=$(printf '%s\n' "${tessaly_places_excluded[@]}")
-    export tessaly_places_excluded_lines
-    unshare --mount --propagation private bash -c '
-        mapfile -t tessaly_places_excluded <<<"$tessaly_places_excluded_lines"
-        _tessaly_places_inside "$@"' places "$mode" "$(cd "$build" && pwd -P)" "$layers" "$@" || status=$?
-    rm -rf "$layers"
+    export -f tessaly_places_listing _tessaly_places_inside _tessaly_upper_listing
+    unshare --mount --propagation private bash -c '_tessaly_places_inside "$@"' places "$mode" \
+        "$(cd "$build" && pwd -P)" "$layers" "$listings" "$@" || status=$?
+    rm -rf "$layers" "$listings"
     return "$status"
 }

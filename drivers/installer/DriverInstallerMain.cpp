@@ -2,7 +2,7 @@
 // carries. Run as root; prints what it does; exits 0 when the package is
 // installed, 1 when it is not, 2 on a usage error.
 #include "DriverPackageInstaller.h"
-#include "platform/setup/Elevation.h"
+#include "platform/process/Caller.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     using namespace Dromund;
     // Whoever asked pkexec or sudo for the rights would choose what root
     // reads, writes and runs.
-    if (!root.empty() && Platform::Setup::ActsOnSomeoneElsesBehalf()) {
+    if (!root.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
         std::fprintf(stderr,
                      "korvel-driver-installer: --root is refused when the installer runs on someone else's "
                      "behalf (through pkexec or sudo, or with borrowed rights): it would let them choose what "

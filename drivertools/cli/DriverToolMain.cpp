@@ -2,7 +2,7 @@
 // tool's log lines and exits with its result code.
 #include "drivertools/DriverResults.h"
 #include "drivertools/SystemDriverTools.h"
-#include "platform/setup/Elevation.h"
+#include "platform/process/Caller.h"
 #include "platform/setup/WideText.h"
 
 #include <CLI/CLI.hpp>
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     CLI11_PARSE(app, argc, argv);
     // Whoever asked pkexec or sudo for the rights would choose which store
     // and which devices root changes.
-    if (!root.empty() && Platform::Setup::ActsOnSomeoneElsesBehalf()) {
+    if (!root.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
         std::fprintf(stderr,
                      "korvel-drivertool: --root is refused when the tool runs on someone else's behalf (through "
                      "pkexec or sudo, or with borrowed rights). Nothing was done.\n");

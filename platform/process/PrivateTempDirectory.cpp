@@ -1,5 +1,7 @@
 #include "PrivateTempDirectory.h"
 
+#include "Caller.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +12,15 @@ namespace Platform {
 
 namespace {
 
+// Root's files go where no caller chose: in a directory the caller owns, it
+// could swap root's private directory for one of its own between the write
+// and the reads.
 std::string TempBase()
 {
     const char* base = std::getenv("TMPDIR");
-    return base != nullptr && *base == '/' ? base : "/tmp";
+    if (ActsOnSomeoneElsesBehalf() || base == nullptr || *base != '/')
+        return "/tmp";
+    return base;
 }
 
 bool IsPlainFileName(const std::string& name)

@@ -8,11 +8,10 @@
 
 namespace Platform {
 
-// A directory of this process's own under $TMPDIR (or /tmp), made with
-// mkdtemp: mode 0700, so no other local user can look into it, plant a file
-// in it or swap one. Files go in only as new files, never through a link.
-// The directory and everything in it are removed when the object goes.
-// One thread at a time.
+// A directory of this process's own under $TMPDIR (or /tmp, always for a
+// process on someone else's behalf), made with mkdtemp: mode 0700, so no
+// other local user can look into it, plant a file in it or swap one. Files go in only as new files, never through a
+// link. The directory and everything in it are removed when the object goes. One thread at a time.
 class CPrivateTempDirectory {
 public:
     // The directory's name starts with prefix; Error() tells whether it

@@ -1,6 +1,6 @@
 #include "SystemPlaces.h"
 
-#include "Elevation.h"
+#include "platform/process/Caller.h"
 #include "platform/process/ChildProcess.h"
 
 #include <cstdlib>
@@ -45,7 +45,7 @@ CSystemPlaces CSystemPlaces::ForThisProcess(const fs::path& root)
     if (!root.empty())
         return UnderRoot(root);
     CSystemPlaces places = OfTheSystem();
-    if (!EffectiveUserIsRoot() && !ActsOnSomeoneElsesBehalf()) {
+    if (!Platform::EnvironmentIsUntrusted()) {
         OverrideFromEnvironment(places.driverStore, "KORVEL_DRIVER_STORE");
         OverrideFromEnvironment(places.sysfs, "KORVEL_SYSFS_ROOT");
     }

@@ -1,7 +1,9 @@
 #include "SimControl.h"
 
 #include "SimInstrument.h"
+#include "protocol/it/ITBase.h"
 #include "protocol/port/PortBase.h"
+#include "protocol/ui/UIBase.h"
 
 namespace Sim {
 
@@ -9,8 +11,8 @@ namespace Ctrl = Kappel::Protocol::Ctrl;
 
 namespace {
 constexpr uint32_t kCannotTell = 3;
-constexpr uint32_t kImageTransferProtocol = 2;
-constexpr uint32_t kUIProtocol = 6;
+constexpr uint32_t kImageTransferProtocol = Kappel::Protocol::IT::CITBase::kProtocolId;
+constexpr uint32_t kUIProtocol = Kappel::Protocol::UI::CUIBase::kProtocolId;
 }  // namespace
 
 CSimControl::CSimControl(Kappel::Port::CPortBase* port, CSimInstrument& instrument)

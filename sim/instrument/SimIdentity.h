@@ -1,17 +1,17 @@
 #pragma once
 
+#include "protocol/ctrl/InstrumentMode.h"
+
 #include <cstdint>
 #include <string>
 
 namespace Sim {
 
 // The programs an instrument runs, numbered as the control protocol's modes.
-enum SimMode : uint32_t {
-    ModeOS = 0,
-    ModeTP = 1,
-    ModeUpdate = 4,
-    ModeBoot = 5,
-};
+using Kappel::Protocol::Ctrl::ModeBoot;
+using Kappel::Protocol::Ctrl::ModeOS;
+using Kappel::Protocol::Ctrl::ModeTP;
+using Kappel::Protocol::Ctrl::ModeUpdate;
 
 struct SimProgramVersion {
     bool known = true;  // false: the instrument cannot tell (result 3)

@@ -1,10 +1,13 @@
 #include "SimSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
+#include <utility>
 
 namespace Sim {
 
@@ -120,13 +123,90 @@ const std::map<std::string, Item>& Items()
         {"sector-size", {true, "a number of bytes", Number(&SimSettings::sectorSize, 0, 0xFFFFFFFF)}},
         {"sector-count", {true, "a number of sectors", Number(&SimSettings::sectorCount, 0, 0xFFFFFFFF)}},
         {"buffer-size", {true, "a number of bytes", Number(&SimSettings::bufferSize, 0, 0xFFFFFFFF)}},
-        {"instruments", {true, "1 to 8", Number(&SimSettings::instrumentCount, 1, SimSettings::kMaxInstruments)}},
         {"erase-ms", {true, "milliseconds", Number(&SimSettings::eraseMs, 0, 600000)}},
         {"write-kbps", {true, "kilobytes per second, 0 unlimited", Number(&SimSettings::writeKbps, 0, 0xFFFFFFFF)}},
         {"reboot-ms", {true, "milliseconds", Number(&SimSettings::rebootMs, 0, 600000)}},
         {"link-kbps", {true, "kilobytes per second, 0 unlimited", Number(&SimSettings::linkKbps, 0, 0xFFFFFFFF)}},
     };
     return kItems;
+}
+
+constexpr const char* kInstrumentsItem = "instruments";
+
+// One item of the text as written: NAME or NAME=VALUE, either followed by @K.
+struct Entry {
+    std::string name;
+    bool hasValue = false;
+    std::string value;
+    bool hasTarget = false;
+    std::string target;  // what follows '@'
+    // Known once checked: what the name means, and the instrument K (from 1)
+    // the item is for; 0 for every instrument.
+    const Item* item = nullptr;
+    uint32_t instrument = 0;
+};
+
+Entry ReadEntry(const std::string& text)
+{
+    Entry entry;
+    const size_t at = text.find('@');
+    entry.hasTarget = at != std::string::npos;
+    entry.target = entry.hasTarget ? text.substr(at + 1) : "";
+    const std::string item = text.substr(0, at);
+    const size_t equals = item.find('=');
+    entry.name = item.substr(0, equals);
+    entry.hasValue = equals != std::string::npos;
+    entry.value = entry.hasValue ? item.substr(equals + 1) : "";
+    return entry;
+}
+
+// How many instruments the bus has: instruments=N wherever it stands, 1
+// without it. Read first, since every @K is checked against it.
+bool ReadInstrumentCount(const std::vector<Entry>& entries, uint32_t* count, std::string* error)
+{
+    const std::string hint = "1 to " + std::to_string(SimBusSettings::kMaxInstruments);
+    bool seen = false;
+    for (const Entry& entry : entries) {
+        if (entry.name != kInstrumentsItem)
+            continue;
+        std::string problem;
+        if (entry.hasTarget)
+            problem = "fault 'instruments' is for the whole bus and takes no '@" + entry.target + "'";
+        else if (!entry.hasValue)
+            problem = "fault 'instruments' needs a value: " + hint;
+        else if (seen)
+            problem = "fault 'instruments' given twice";
+        else if (!ParseNumber(entry.value, SimBusSettings::kMaxInstruments, count) || *count < 1)
+            problem = "bad value '" + entry.value + "' for fault 'instruments': expected " + hint;
+        if (!problem.empty()) {
+            *error = problem;
+            return false;
+        }
+        seen = true;
+    }
+    return true;
+}
+
+// Finds what the entry's name means and which instrument it is for.
+bool CheckEntry(const std::string& text, uint32_t count, Entry* entry, std::string* error)
+{
+    const auto item = Items().find(entry->name);
+    if (item == Items().end()) {
+        *error = entry->name.empty() ? "empty fault in '" + text + "'" : "unknown fault '" + entry->name + "'";
+        return false;
+    }
+    entry->item = &item->second;
+    if (entry->hasTarget && (!ParseNumber(entry->target, count, &entry->instrument) || entry->instrument < 1)) {
+        *error = "bad instrument '@" + entry->target + "' for fault '" + entry->name + "': expected @1" +
+                 (count > 1 ? " to @" + std::to_string(count) : "") + " (instruments=" + std::to_string(count) + ")";
+        return false;
+    }
+    if (entry->item->takesValue != entry->hasValue) {
+        *error = entry->item->takesValue ? "fault '" + entry->name + "' needs a value: " + entry->item->valueHint
+                                         : "fault '" + entry->name + "' takes no value";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -140,33 +220,62 @@ SimSettings SimSettings::Realistic()
     return settings;
 }
 
+SimBusSettingsResult ParseSimBusSettings(const std::string& text, const SimSettings& base)
+{
+    SimBusSettingsResult result;
+    std::vector<Entry> entries;
+    if (!text.empty())
+        for (const std::string& part : Split(text, ','))
+            entries.push_back(ReadEntry(part));
+    uint32_t count = 1;
+    if (!ReadInstrumentCount(entries, &count, &result.error))
+        return result;
+    std::set<std::pair<std::string, uint32_t>> given;
+    for (Entry& entry : entries) {
+        if (entry.name == kInstrumentsItem)
+            continue;
+        if (!CheckEntry(text, count, &entry, &result.error))
+            return result;
+        if (!given.emplace(entry.name, entry.instrument).second) {
+            result.error = "fault '" + entry.name + "' given twice" +
+                           (entry.instrument ? " for instrument " + std::to_string(entry.instrument) : "");
+            return result;
+        }
+    }
+    // What is given for one instrument wins over what is given for every
+    // one, wherever either stands in the text.
+    std::stable_partition(entries.begin(), entries.end(), [](const Entry& entry) { return entry.instrument == 0; });
+    result.bus.instruments.assign(count, base);
+    for (const Entry& entry : entries) {
+        if (entry.name == kInstrumentsItem)
+            continue;
+        for (uint32_t number = 1; number <= count; ++number) {
+            if ((entry.instrument == 0 || entry.instrument == number) &&
+                !entry.item->apply(result.bus.instruments[number - 1], entry.value)) {
+                result.error =
+                    "bad value '" + entry.value + "' for fault '" + entry.name + "': expected " + entry.item->valueHint;
+                return result;
+            }
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
 SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& base)
 {
     SimSettingsResult result;
-    result.settings = base;
-    if (text.empty()) {
-        result.ok = true;
+    const SimBusSettingsResult bus = ParseSimBusSettings(text, base);
+    if (!bus.ok) {
+        result.error = bus.error;
         return result;
     }
-    for (const std::string& entry : Split(text, ',')) {
-        const size_t equals = entry.find('=');
-        const std::string name = entry.substr(0, equals);
-        const auto item = Items().find(name);
-        if (item == Items().end()) {
-            result.error = name.empty() ? "empty fault in '" + text + "'" : "unknown fault '" + name + "'";
-            return result;
-        }
-        if (item->second.takesValue != (equals != std::string::npos)) {
-            result.error = item->second.takesValue ? "fault '" + name + "' needs a value: " + item->second.valueHint
-                                                   : "fault '" + name + "' takes no value";
-            return result;
-        }
-        const std::string value = equals == std::string::npos ? "" : entry.substr(equals + 1);
-        if (!item->second.apply(result.settings, value)) {
-            result.error = "bad value '" + value + "' for fault '" + name + "': expected " + item->second.valueHint;
-            return result;
-        }
+    if (bus.bus.instruments.size() != 1) {
+        result.error = "fault '" + std::string(kInstrumentsItem) + "' plugs in " +
+                       std::to_string(bus.bus.instruments.size()) + " instruments where one is wanted";
+        return result;
     }
+    result.settings = bus.bus.instruments.front();
     result.ok = true;
     return result;
 }

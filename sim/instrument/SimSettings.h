@@ -14,7 +14,7 @@ struct SimDisplayRecord {
     uint32_t third = 0;
 };
 
-// How the simulated instrument behaves: its faults and its timing. Written as
+// How one simulated instrument behaves: its faults and its timing. Written as
 // one comma-separated text, e.g. "erase-nak=3,reboot-ms=0,ui-records=0.2.0",
 // shared by the program's --simulate option and the tests.
 struct SimSettings {
@@ -56,11 +56,6 @@ struct SimSettings {
     std::optional<uint32_t> sectorCount;
     std::optional<uint32_t> bufferSize;
 
-    // The bus: how many such instruments are plugged in, each with a serial
-    // number of its own.
-    uint32_t instrumentCount = 1;  // instruments=N, 1 to kMaxInstruments
-    static constexpr uint32_t kMaxInstruments = 8;
-
     // Timing; 0 means instant (or an unlimited rate).
     uint32_t eraseMs = 0;    // erase-ms=N, per sector
     uint32_t writeKbps = 0;  // write-kbps=N, flash programming rate
@@ -72,13 +67,36 @@ struct SimSettings {
     static SimSettings Realistic();
 };
 
+// The simulated bus: the instruments plugged into it, in the order of their
+// serial numbers (TSY-0245-0001 first), each with settings of its own.
+struct SimBusSettings {
+    std::vector<SimSettings> instruments = {SimSettings{}};  // instruments=N, 1 to kMaxInstruments
+    static constexpr uint32_t kMaxInstruments = 8;
+};
+
 struct SimSettingsResult {
     bool ok = false;
     SimSettings settings;
     std::string error;  // names the offending item, e.g. "unknown fault 'foo'"
 };
 
-// Applies the items of text over base; an empty text changes nothing.
+struct SimBusSettingsResult {
+    bool ok = false;
+    SimBusSettings bus;
+    std::string error;  // as SimSettingsResult's
+};
+
+// Applies the items of text over base for every instrument of the bus. An
+// item NAME or NAME=VALUE is for every instrument; NAME@K or NAME=VALUE@K for
+// instrument K alone (counted from 1, as the serial numbers are), where it
+// takes the place of the same item given for every one. instruments=N is for
+// the bus and takes no @K. The order of the items does not matter; an item
+// given twice for the same instruments is an error. An empty text changes
+// nothing: one instrument with base.
+SimBusSettingsResult ParseSimBusSettings(const std::string& text, const SimSettings& base = {});
+
+// The same items for one instrument, as a test that drives a single one
+// wants them: a text that plugs in more than one is an error.
 SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& base = {});
 
 }  // namespace Sim

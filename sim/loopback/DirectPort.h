@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/identification/USBDeviceInfo.h"
-#include "usb/port/InstrumentPort.h"
+#include "protocol/instrument/InstrumentPort.h"
+#include "protocol/instrument/USBDeviceInfo.h"
 
 #include <cstdint>
 #include <vector>

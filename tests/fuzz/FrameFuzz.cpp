@@ -5,10 +5,10 @@
 // checks, and once with their length field and CRC made right, so that
 // mutations of the payload reach the message decoders instead of dying at the
 // CRC check.
+#include "protocol/decode/FrameDecoder.h"
 #include "protocol/it/ITBase.h"
 #include "protocol/port/Crc16.h"
 #include "protocol/port/PortUSBBase.h"
-#include "tools/frames/FrameDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +21,8 @@ void DecodeAtEveryVersion(const uint8_t* data, size_t size)
 {
     std::optional<uint32_t> itVersion;
     for (uint32_t run = 0; run <= Kappel::Protocol::IT::CITBase::kMaxVersion + 1; ++run) {
-        FrameTool::CFrameDecoder decoder(itVersion);
-        FrameTool::ToLine(decoder.Decode(data, size));
+        Kappel::Decode::CFrameDecoder decoder(itVersion);
+        Kappel::Decode::ToLine(decoder.Decode(data, size));
         itVersion = run;
     }
 }

@@ -8,8 +8,9 @@
 // - "Update completed successfully." only after the whole image went out
 //   unchanged, the transfer was closed with its checksum, the instrument was
 //   rebooted into its OS and came back with the image's version and build;
-//   and the application (which logs the success and gives the terminal its
-//   exit code) hears of a finished update only right after that text;
+//   and the observer (the session, which logs the success and gives the
+//   terminal its exit code) hears of a verified end only right after that
+//   text;
 // - every state that waits for a reply has its reply timer running (the
 //   reboots and the reconnects wait for the instrument instead);
 // - a disconnect ends the update (the engine is idle, or stopped so that
@@ -30,10 +31,8 @@
 #include "ScriptedInstrumentPort.h"
 
 #include "engine/ITProtocol.h"
-#include "engine/Progress.h"
 #include "engine/UIProtocol.h"
 #include "engine/UpdateEngine.h"
-#include "engine/UpdateFinished.h"
 #include "osimage/BinFileWriter.h"
 #include "osimage/CabFileWriter.h"
 #include "osimage/SectionChecksum.h"
@@ -95,7 +94,7 @@ uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at, size_t width)
 
 // What the instrument received of the image, from the frames sent, and
 // whether the success the user reads was earned.
-class CUpdateWatch : public IProgress {
+class CUpdateWatch : public IUpdateObserver {
 public:
     void OnFrameSent(const std::vector<uint8_t>& frame)
     {
@@ -130,9 +129,9 @@ public:
     }
 
     void SetProgress(int percent) override { Require(percent >= 0 && percent <= 100, "progress 0 to 100"); }
-    void ShowMessage(const wxString& text) override
+    void ShowMessage(TextKind kind, const wxString&) override
     {
-        if (text != "Update completed successfully.")
+        if (kind != TextKind::Verdict)
             return;
         Require(rebootedAfterTransfer, "success only after the whole image was sent and the instrument rebooted");
         Require(connectedWithImageVersion, "success only when the instrument came back with the image's version");
@@ -140,17 +139,20 @@ public:
         transferClosed = false;
         successShown = true;
     }
-    void OnUpdateFinished()
+    void UpdateEnded(const UpdateEnd& end) override
     {
-        Require(successShown, "the application hears of a finished update only after its success was shown");
+        if (!end.verified)
+            return;
+        Require(successShown, "a verified end is told only after its success was shown");
         successShown = false;
     }
-    // Between steps: a success shown has been told to the application.
-    void CheckSuccessTold() const { Require(!successShown, "a success shown is told to the application at once"); }
-    void ShowStatus(const wxString&) override {}
+    // Between steps: a success shown has been told as the verified end.
+    void CheckSuccessTold() const { Require(!successShown, "a success shown is told as the verified end at once"); }
+    void ShowStatus(TextKind, const wxString&) override {}
     void ShowImageVersion(const wxString&) override {}
     void EnableUpdate(bool) override {}
     void ShowVersionSummary(const wxString&) override {}
+    void StateChanged(int, int) override {}
 
 private:
     void OnChunkSent(const std::vector<uint8_t>& frame)
@@ -169,20 +171,6 @@ private:
     bool rebootedAfterTransfer = false;
     bool connectedWithImageVersion = false;
     bool successShown = false;
-};
-
-// The application object, as the window's and the terminal's: the engine
-// tells it how an update ended.
-class CWatchingApp : public wxAppConsole, public IUpdateFinished {
-public:
-    void UpdateFinished() override
-    {
-        if (watch)
-            watch->OnUpdateFinished();
-    }
-    void UpdateFailed() override {}
-
-    static inline CUpdateWatch* watch = nullptr;
 };
 
 bool IsRunning(const wxTimer* timer)
@@ -210,9 +198,7 @@ public:
         port.onSent = [this](const std::vector<uint8_t>& frame) { watch.OnFrameSent(frame); };
         const std::vector<uint8_t>& image = Image();
         Require(engine.ValidateImage(image.data(), static_cast<uint32_t>(image.size())), "the image is valid");
-        CWatchingApp::watch = &watch;
     }
-    ~CUpdateRun() { CWatchingApp::watch = nullptr; }
     CUpdateRun(const CUpdateRun&) = delete;
     CUpdateRun& operator=(const CUpdateRun&) = delete;
 
@@ -355,7 +341,6 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
-        wxAppConsole::SetInstance(new CWatchingApp);
         TestSupport::StartWx();
         CITProtocol::SetPauseAfterEraseMsForTests(0);
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "sim/loopback/DirectPort.h"
-#include "usb/identification/USBDeviceInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/GuiResources.h"
+#include "app/window/GuiResources.h"
 
 #include <wx/filesys.h>
 #include <wx/iconbndl.h>

@@ -179,15 +179,14 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
         Run answer;
         std::vector<std::string> said;
     };
-    const std::string command = "sudo korvel-driver-installer --root ";
+    // The store's root has no installer: the report says how to get one.
+    const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update";
     const Case cases[] = {
         {"installer failed",
          {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/udev: Read-only file system\n"},
          {"The USB access rule for the Tessaly could not be installed:\n\n"
           "korvel-driver-installer: cannot write /etc/udev: Read-only file system"}},
-        {"no pkexec",
-         {Run::Outcome::NoElevation, 0, ""},
-         {"This computer has no pkexec", "run this command in a terminal:\n\n" + command}},
+        {"no pkexec", {Run::Outcome::NoElevation, 0, ""}, {"This computer has no pkexec", command}},
         {"no authentication agent",
          {Run::Outcome::NotAuthorized, 127,
           "Error executing command as another user: No authentication agent found.\n"},

@@ -3,7 +3,7 @@
 // test opens the window through the application's OnInit and runs the loop
 // itself (tests/support/WxEventLoop.h).
 #include "WindowFixture.h"
-#include "app/ImageTransferApp.h"
+#include "app/window/ImageTransferApp.h"
 #include "tests/support/DriverStoreFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"

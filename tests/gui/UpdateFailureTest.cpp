@@ -7,6 +7,8 @@
 namespace {
 
 constexpr const char* kNextStep = "To try again, unplug your Tessaly and plug it in again.";
+constexpr const char* kNoOS =
+    "Your Tessaly has no OS now. Unplug it and plug it in again, then update it once more: that finishes the update.";
 
 class UpdateFailure : public WindowTest {
 protected:
@@ -37,7 +39,7 @@ protected:
 TEST_F(UpdateFailure, AFailedTransferLetsTheSystemSleepSaysWhatToDoAndClosesWithoutAsking)
 {
     StartUpdate("xfr-data-nak=2,reboot-ms=300");
-    ASSERT_TRUE(WaitForStatus(wxString("ERROR: Sending update failed.\n") + kNextStep)) << Status();
+    ASSERT_TRUE(WaitForStatus(wxString("ERROR: Sending update failed.\n") + kNoOS)) << Status();
     EXPECT_TRUE(Status().Contains("\nThe log of this session:\n")) << Status();
     EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
     EXPECT_FALSE(Frame()->GetSleepInhibitor().HoldsLock());

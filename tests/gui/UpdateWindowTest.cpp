@@ -115,7 +115,8 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
     ASSERT_TRUE(WaitForReady());
     ClickButton();
     const std::string prefix =
-        "Erase sector 3 failed\nTo try again, unplug your Tessaly and plug it in again.\nThe log of this session:\n";
+        "Erase sector 3 failed\nYour Tessaly has no OS now. Unplug it and plug it in again, then update it once more: "
+        "that finishes the update.\nThe log of this session:\n";
     ASSERT_TRUE(WaitFor([&] { return Status().utf8_string().rfind(prefix, 0) == 0; })) << Status();
     SaveScreenshot("update-failed");
     // The directory on one line, the file's name on the next.
@@ -214,7 +215,7 @@ TEST_F(UpdateWindow, TheStatusLineShowsTheLastTextWhoeverSentIt)
     Open("busy");
     Dromund::USB::CEvent error(EVT_USB_DEVICE_ERROR);
     error.SetText("Device enumeration failed");
-    wxPostEvent(Frame(), error);
+    wxPostEvent(&Frame()->GetSession(), error);
     ASSERT_TRUE(WaitFor([&] { return Status() == "Device enumeration failed"; }));
 
     Frame()->ShowStatus("first");

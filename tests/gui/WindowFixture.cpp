@@ -34,10 +34,10 @@ void WindowTest::TearDown()
 
 void WindowTest::Open(const std::string& faults)
 {
-    const Sim::SimSettingsResult settings = Sim::ParseSimSettings(faults, Sim::SimSettings::Realistic());
+    const Sim::SimBusSettingsResult settings = Sim::ParseSimBusSettings(faults, Sim::SimSettings::Realistic());
     ASSERT_TRUE(settings.ok) << settings.error;
     TransportOptions options;
-    options.simulation = settings.settings;
+    options.simulation = settings.bus;
     GetImageTransferApp().SetTransportOptions(options);
     GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
     GetImageTransferApp().SetSystemRoot(systemRoot);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ImageTransferApp.h"
-#include "app/ImageTransferFrame.h"
+#include "app/window/ImageTransferApp.h"
+#include "app/window/ImageTransferFrame.h"
 #include "tests/support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>

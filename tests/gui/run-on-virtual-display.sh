@@ -5,6 +5,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
+# The display server reads the home too: it gets this one from the start.
+mkdir -p "$work/config/gtk-3.0"
+export XDG_CONFIG_HOME="$work/config" HOME="$work"
 xvfb_pid=
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
@@ -26,10 +29,8 @@ fi
 
 # Quiet, fast and the same on every machine: no accessibility bus, no
 # settings daemon, no GL, one theme, no animations.
-mkdir -p "$work/config/gtk-3.0"
 printf '[Settings]\ngtk-enable-animations=0\n' >"$work/config/gtk-3.0/settings.ini"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_GL=disable GTK_THEME=Adwaita
-export XDG_CONFIG_HOME="$work/config" HOME="$work"
 export LSAN_OPTIONS="suppressions=$here/lsan-toolkit.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$@"

@@ -1,15 +1,13 @@
-#include "app/Transport.h"
-#include "app/UpdateSession.h"
 #include "engine/UpdateEngine.h"
-#include "engine/UpdateFinished.h"
+#include "session/UpdateSession.h"
+#include "session/UserTexts.h"
 
+#include "tests/support/RecordedView.h"
 #include "tests/support/SimulatedBusBackend.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/unit/engine/EngineFixture.h"
-#include "tests/unit/usb/EventLog.h"
 
 #include <gtest/gtest.h>
-#include <wx/app.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,22 +29,6 @@ constexpr std::chrono::milliseconds kRunLimit{15000};
 constexpr uint32_t kDisplay = 6;
 constexpr const char* kSuccess = "message: Update completed successfully.";
 
-// The running application object, as a front end's would be: it counts how
-// the engine says updates end.
-class CMatrixApp : public wxAppConsole, public IUpdateFinished {
-public:
-    bool OnInit() override { return true; }
-    void UpdateFinished() override { ++ends; }
-    void UpdateFailed() override { ++ends; }
-    void InstrumentNotBack() override { ++ends; }
-    int ends = 0;
-};
-
-int EndsTold()
-{
-    return static_cast<CMatrixApp*>(wxAppConsole::GetInstance())->ends;
-}
-
 // Texts that say the update is still on its way; a run that ends on one of
 // them has ended silently.
 const std::set<std::string> kUnderWay = {
@@ -57,24 +39,30 @@ const std::set<std::string> kUnderWay = {
     "message: Waiting for reboot to complete...",
 };
 
-// Everything the engine said, for a failing case.
-std::string Said(const RecordedProgress& progress)
+// The one outcome of a failed run: its kind fits the fault, and it says why
+// and what to do.
+void ExpectAFailureWithItsReason(const std::string& fault, const SessionOutcome& outcome)
 {
-    std::string all;
-    for (const std::string& line : progress.log)
-        all += "\n  " + line;
-    return all;
-}
-
-std::string LastText(const RecordedProgress& progress)
-{
-    for (auto line = progress.log.rbegin(); line != progress.log.rend(); ++line) {
-        // The version summary is no text the user reads (the window ignores
-        // it); the engine clears it on every disconnect, after the failure.
-        if (line->rfind("message: ", 0) == 0 || line->rfind("status: ", 0) == 0)
-            return *line;
+    EXPECT_TRUE(outcome.IsFailure());
+    EXPECT_FALSE(outcome.reason.empty()) << "no reason";
+    EXPECT_FALSE(outcome.nextStep.empty()) << "no next step";
+    if (fault == "unplug") {
+        // Unplugged during a restart, it is the one that does not come back.
+        EXPECT_TRUE(outcome.cause == FailureCause::LostContact || outcome.kind == SessionOutcome::Kind::NotBack)
+            << outcome.reason;
+        if (outcome.cause == FailureCause::LostContact) {
+            EXPECT_EQ("ERROR: Lost contact with Tessaly.", outcome.reason);
+        }
+    } else if (fault == "drop") {
+        EXPECT_TRUE(outcome.cause == FailureCause::NoReply || outcome.kind == SessionOutcome::Kind::NotBack)
+            << outcome.reason;
+    } else {
+        EXPECT_EQ(FailureCause::PortError, outcome.cause) << outcome.reason;
+        ASSERT_TRUE(outcome.portError);
+        EXPECT_EQ(Kappel::Port::CPortError::MessageCrcError, outcome.portError->code);
     }
-    return {};
+    EXPECT_EQ(outcome.osIncomplete, outcome.nextStep == UserTexts::FinishInterruptedUpdate().utf8_string())
+        << outcome.nextStep;
 }
 
 // One world for the whole table, as on a user's desk: the bus, the factory,
@@ -85,9 +73,7 @@ protected:
     {
         TestSupport::StartWx();
         Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(kReplyTimeoutMs);
-        session.Start({progress, nullptr, {}});
-        Engine().SetReturnNoticeMs(kReturnNoticeMs);
-        ASSERT_TRUE(Engine().ValidateImage(image.data(), static_cast<uint32_t>(image.size())));
+        session.Start();
     }
 
     void TearDown() override
@@ -96,7 +82,7 @@ protected:
     }
 
     CUpdateEngine& Engine() { return *session.Engine(); }
-    TestSupport::CSimulatedBusBackend& Instrument() { return session.GetBackend(); }
+    TestSupport::CSimulatedBusBackend& Instrument() { return *backend; }
 
     void PlugIn(const std::string& settingsText)
     {
@@ -115,22 +101,21 @@ protected:
 
     bool ReadyForUpdate() { return Engine().GetState() == CUpdateEngine::Idle && progress.enabled; }
 
-    // The engine told the application how the run ended: verified, failed,
-    // or the instrument did not come back.
-    bool Ended() const { return EndsTold() > endsBefore; }
+    // The session told how the run ended: verified, failed, or the
+    // instrument did not come back.
+    bool Ended() const { return !progress.outcomes.empty(); }
 
     // Plugs the instrument in and presses Update once the engine allows it;
     // true when the run ended within the limit.
     bool Run(const std::string& settingsText)
     {
-        endsBefore = EndsTold();
         PlugIn(settingsText);
         bool started = false;
         return TestSupport::RunEventLoopUntil(
             [&] {
                 if (!started && ReadyForUpdate()) {
                     started = true;
-                    EXPECT_TRUE(Engine().StartUpdate(image.data(), static_cast<uint32_t>(image.size())));
+                    EXPECT_TRUE(session.StartUpdate());
                 }
                 return Ended();
             },
@@ -148,12 +133,12 @@ protected:
         PlugIn("");
         ASSERT_TRUE(TestSupport::RunEventLoopUntil(
             [&] { return ReadyForUpdate() || Engine().GetState() == CUpdateEngine::Stopped; }, kRunLimit))
-            << Said(progress);
+            << progress.Said();
         if (!ReadyForUpdate()) {
             PullOut();
             PlugIn("");
         }
-        ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return ReadyForUpdate(); }, kRunLimit)) << Said(progress);
+        ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return ReadyForUpdate(); }, kRunLimit)) << progress.Said();
         PullOut();
     }
 
@@ -161,7 +146,7 @@ protected:
     void ASoundInstrumentIsUpdated()
     {
         ASSERT_TRUE(Run(""));
-        ASSERT_TRUE(progress.Saw(kSuccess)) << Said(progress);
+        ASSERT_TRUE(progress.Saw(kSuccess)) << progress.Said();
         Instrument().Inspect([&](const Sim::CSimInstrument& sound) {
             requests = sound.Requests();
             replies = sound.Replies();
@@ -172,20 +157,31 @@ protected:
 
     // A small image, one sector and one chunk, keeps the table short; the
     // engine's own tests take sectors and chunks one after another.
+    SessionSettings Settings() const
+    {
+        SessionSettings settings;
+        settings.image = image;
+        settings.frontEnd = "test";
+        settings.returnNoticeMs = kReturnNoticeMs;
+        return settings;
+    }
+
     std::vector<uint8_t> image = EngineTest::MakeImage(108, 362, 30000);
-    UsbTest::CEventLog owner;
-    RecordedProgress progress;
-    // Gone before what it reports to.
-    CUpdateSession<TestSupport::CSimulatedBusBackend> session{owner, InstrumentFilter({})};
+    TestSupport::RecordedView progress;
+    // Owned by the session, which is gone before what it reports to.
+    TestSupport::CSimulatedBusBackend* backend = new TestSupport::CSimulatedBusBackend;
+    CUpdateSession session{progress, Settings(), std::unique_ptr<ISessionBackend>(backend)};
     std::vector<Sim::SimFrameKind> requests;
     std::vector<Sim::SimFrameKind> replies;
-    int endsBefore = 0;
 };
 
 // For every request (unplug, drop) or reply (crc) of a whole update: the run
-// ends, a text says how; it succeeds only when the lost frame was one the
-// update can do without (a display request that is never answered); the
-// engine then takes a sound instrument, and after the table it updates one.
+// ends, and the outcome says how; it succeeds only when the lost frame was
+// one the update can do without (a display request that is never answered);
+// a failure ends with its reason for the fault (an unplug is the lost
+// contact, whatever the port told first) and a next step, which says that
+// the instrument has no OS once its flash was touched; the engine then takes
+// a sound instrument, and after the table it updates one.
 TEST_P(FaultMatrix, EveryFrameOfAnUpdate)
 {
     const std::string fault = GetParam();
@@ -197,15 +193,17 @@ TEST_P(FaultMatrix, EveryFrameOfAnUpdate)
         const std::string settings = fault + "=" + std::to_string(n);
         SCOPED_TRACE(settings + " (protocol " + std::to_string(hit.protocol) + ", type " + std::to_string(hit.type) +
                      ")");
-        ASSERT_TRUE(Run(settings)) << "no end:" << Said(progress);
+        ASSERT_TRUE(Run(settings)) << "no end:" << progress.Said();
         const bool canDoWithout = fault == "drop" && hit.protocol == kDisplay;
         if (canDoWithout) {
             EXPECT_TRUE(TestSupport::RunEventLoopUntil([&] { return progress.Saw(kSuccess); }, kRunLimit))
-                << Said(progress);
+                << progress.Said();
+            EXPECT_EQ(SessionOutcome::Kind::Updated, progress.outcomes.back().kind);
         } else {
             EXPECT_FALSE(progress.Saw(kSuccess));
-            const std::string last = LastText(progress);
-            EXPECT_FALSE(last.empty() || kUnderWay.count(last) > 0) << "ended silently:" << Said(progress);
+            const std::string last = progress.LastText();
+            EXPECT_FALSE(last.empty() || kUnderWay.count(last) > 0) << "ended silently:" << progress.Said();
+            ExpectAFailureWithItsReason(fault, progress.outcomes.front());
         }
         ASoundInstrumentIsTaken();
         if (HasFatalFailure())
@@ -218,5 +216,3 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, testing::Values("unplug", "drop", 
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(CMatrixApp);

@@ -5,11 +5,11 @@
 // every instrument backend. A test binary includes this header once and
 // instantiates WholeUpdate for its backends.
 
-#include "app/Transport.h"
-#include "app/UpdateSession.h"
 #include "engine/UpdateEngine.h"
+#include "session/UpdateSession.h"
+#include "session/UserTexts.h"
 
-#include "tests/support/LossReported.h"
+#include "tests/support/RecordedView.h"
 #include "tests/support/RecordingPort.h"
 #include "tests/support/WxEventLoop.h"
 #include "tests/unit/engine/EngineFixture.h"
@@ -41,15 +41,15 @@ protected:
         const Sim::SimSettingsResult parsed = Sim::ParseSimSettings(settingsText);
         ASSERT_TRUE(parsed.ok) << parsed.error;
         Instrument().MakeInstrument(parsed.settings);
-        session.Start({progress, nullptr, {}});
-        ASSERT_TRUE(Engine().ValidateImage(image.data(), static_cast<uint32_t>(image.size())));
+        session.Start();
+        ASSERT_TRUE(progress.Saw("image: v1.08")) << progress.Said();
         if (plugIn) {
             Instrument().PlugIn();
             ASSERT_TRUE(WaitForIdleAndEnabled()) << "the version chain did not end: " << progress.Last();
         }
     }
 
-    Backend& Instrument() { return session.GetBackend(); }
+    Backend& Instrument() { return *backend; }
     CUpdateEngine& Engine() { return *session.Engine(); }
     Dromund::Port::CPortUSB& Port() { return *session.Port(); }
 
@@ -62,7 +62,7 @@ protected:
     {
         return TestSupport::RunEventLoopUntil([&] { return owner.Saw(line); }, kWaitLimit);
     }
-    bool StartUpdate() { return Engine().StartUpdate(image.data(), static_cast<uint32_t>(image.size())); }
+    bool StartUpdate() { return session.StartUpdate(); }
 
     // The instrument goes at the request its settings name ("unplug=N"):
     // the update stops without success, and after a replug the engine asks
@@ -72,9 +72,20 @@ protected:
         Start(settings);
         ASSERT_TRUE(StartUpdate());
         ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return owner.Count("port closed") == 2; }, kWaitLimit));
-        EXPECT_TRUE(TestSupport::LossReported(progress.log)) << progress.Last();
         EXPECT_FALSE(progress.Saw(kSuccess));
         EXPECT_NE(CUpdateEngine::Transferring, Engine().GetState());
+        // Whichever the port told first, the lost contact or a transfer that
+        // failed for want of the device: one reason, and no OS now.
+        ASSERT_EQ(1u, progress.outcomes.size()) << progress.Said();
+        const SessionOutcome& lost = progress.outcomes[0];
+        EXPECT_EQ(SessionOutcome::Kind::Failed, lost.kind);
+        EXPECT_EQ(FailureCause::LostContact, lost.cause);
+        EXPECT_EQ("ERROR: Lost contact with Tessaly.", lost.reason);
+        EXPECT_TRUE(lost.osIncomplete);
+        EXPECT_EQ(UserTexts::FinishInterruptedUpdate().utf8_string(), lost.nextStep);
+        ASSERT_TRUE(lost.versionBefore);
+        EXPECT_EQ(107u, lost.versionBefore->version);
+        EXPECT_FALSE(lost.versionAfter);
 
         // Plugged in again, the engine either stays stopped (a stopped
         // engine waits for a disconnect) or runs the version chain; after one
@@ -98,11 +109,21 @@ protected:
         EXPECT_FALSE(progress.Saw(kSuccess));
     }
 
+    SessionSettings Settings() const
+    {
+        SessionSettings settings;
+        settings.image = image;
+        settings.frontEnd = "test";
+        return settings;
+    }
+
     std::vector<uint8_t> image = EngineTest::MakeImage(108, 362, 200000);
+    // Hears the factory's and the port's events after the session.
     UsbTest::CEventLog owner;
-    RecordedProgress progress;
-    // Gone before what it reports to.
-    CUpdateSession<Backend> session{owner, InstrumentFilter({})};
+    TestSupport::RecordedView progress;
+    // Owned by the session, which is gone before what it reports to.
+    Backend* backend = new Backend;
+    CUpdateSession session{progress, Settings(), std::unique_ptr<ISessionBackend>(backend), &owner};
 };
 
 TYPED_TEST_SUITE_P(WholeUpdate);
@@ -137,6 +158,19 @@ TYPED_TEST_P(WholeUpdate, AFullUpdateRebootsTwiceAndLeavesTheImageInTheFlash)
     });
     EXPECT_EQ(3u, this->owner.Count("port opened Tessaly"));
     EXPECT_EQ(2u, this->owner.Count("port closed"));
+
+    ASSERT_EQ(1u, this->progress.outcomes.size());
+    const SessionOutcome& updated = this->progress.outcomes[0];
+    EXPECT_EQ(SessionOutcome::Kind::Updated, updated.kind);
+    ASSERT_TRUE(updated.versionBefore && updated.versionAfter && updated.image && updated.instrument);
+    EXPECT_EQ(107u, updated.versionBefore->version);
+    EXPECT_EQ(340u, updated.versionBefore->build);
+    EXPECT_EQ(108u, updated.versionAfter->version);
+    EXPECT_EQ(362u, updated.versionAfter->build);
+    EXPECT_EQ(362u, updated.image->build);
+    EXPECT_EQ("TSY-0245-0001", (*updated.instrument)["serialNumber"]);
+    EXPECT_TRUE(updated.reason.empty());
+    EXPECT_FALSE(updated.IsFailure());
 }
 
 // The 11th request is an erase.
@@ -163,6 +197,7 @@ TYPED_TEST_P(WholeUpdate, AnInstrumentHeldByAnotherProgramIsDeniedAfterOneRetry)
     EXPECT_EQ(1u, this->owner.Count("access denied 0: Access denied"));
     EXPECT_FALSE(this->Port().IsOpen());
     EXPECT_FALSE(this->progress.enabled);
+    EXPECT_EQ(1, this->progress.inUse) << "the window is told, once";
     this->session.Factory()->RemoveListener(&head);
 }
 

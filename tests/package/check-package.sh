@@ -97,14 +97,11 @@ done >"$work/elves"
 [ -s "$work/elves" ] || fail "no ELF file found"
 (cd "$work/root" && hardening-check $cet $(cat "$work/elves")) >"$work/hardening" ||
     { cat "$work/hardening"; fail "hardening-check"; }
-# Two "unknown"s it may print are no missing item, and it passes them. Stack
-# clash: it finds the probes only in a function whose frame passes a page,
-# and a file may have none (it says the same of a file built without them, so
-# only its "yes" tells). Fortify: a file that calls none of the libc functions
-# with a checked variant has nothing to fortify. Any other "unknown" fails.
+# Fortify may be "unknown" for a file that calls none of the libc functions
+# with a checked variant: it has nothing to fortify. Stack clash protection
+# must be a "yes": the tool says "unknown" of a file built without it too.
 if grep ': unknown' "$work/hardening" |
-    grep -v -e 'Stack clash protection: unknown, no -fstack-clash-protection instructions found' \
-        -e 'Fortify Source functions: unknown, no protectable libc functions used'; then
+    grep -v -e 'Fortify Source functions: unknown, no protectable libc functions used'; then
     cat "$work/hardening"
     fail "hardening-check cannot tell"
 fi

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/power/PowerNotices.h"
-#include "platform/usb/USBHost.h"
+#include "session/SessionBackend.h"
 #include "sim/instrument/SimInstrument.h"
 #include "sim/instrument/SimSettings.h"
 
@@ -15,13 +14,8 @@ namespace TestSupport {
 // through, as an update session's backend. One instrument at a time; making
 // a new one lets the one before go. GUI thread only; the instrument itself
 // runs on a thread of its own.
-class IInstrumentBackend {
+class IInstrumentBackend : public ISessionBackend {
 public:
-    virtual ~IInstrumentBackend() = default;
-
-    virtual Platform::USB::IUSBHost& Host() = 0;
-    virtual Platform::IPowerNotices& Power() = 0;
-
     // A new instrument with these settings, not plugged in yet.
     virtual void MakeInstrument(const Sim::SimSettings& settings) = 0;
     // Before the first PlugIn: the program it runs when it appears.

@@ -22,6 +22,14 @@ class CPrivateWorld {
 public:
     CPrivateWorld() : owner(::getpid())
     {
+        // A test program that starts itself again (under a preload) keeps its
+        // process and its world.
+        const char* made = std::getenv(kWorldVariable);
+        const char* madeBy = std::getenv(kOwnerVariable);
+        if (made != nullptr && madeBy != nullptr && std::to_string(owner) == madeBy) {
+            world = made;
+            return;
+        }
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/tessaly-test-world-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -29,6 +37,8 @@ public:
             std::_Exit(1);
         }
         world = pattern;
+        ::setenv(kWorldVariable, world.c_str(), 1);
+        ::setenv(kOwnerVariable, std::to_string(owner).c_str(), 1);
         // Others may pass through to the temporary directory, which is
         // shared as /tmp is: a test that takes its rights away (setpriv)
         // still finds the files it made there.
@@ -62,6 +72,9 @@ public:
     CPrivateWorld& operator=(const CPrivateWorld&) = delete;
 
 private:
+    static constexpr const char* kWorldVariable = "TESSALY_TEST_WORLD";
+    static constexpr const char* kOwnerVariable = "TESSALY_TEST_WORLD_OWNER";
+
     // Private unless told otherwise, as the runtime directory must be.
     void Set(const char* name, const char* relative, fs::perms mode = fs::perms::owner_all)
     {

@@ -1,5 +1,7 @@
 #include "RunningProgram.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -39,6 +41,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
 }
 
 RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const Options& options)
+    : arguments(arguments), separateErrors(options.separateErrors)
 {
     int outputEnds[2] = {-1, -1};
     int errorEnds[2] = {-1, -1};
@@ -157,9 +160,12 @@ int RunningProgram::WaitForExit(int timeoutMs)
     if (RemainingMs(deadline) == 0 && IsRunning())
         return -1;
     int status = 0;
-    if (!exited && waitpid(pid, &status, 0) == pid) {
-        exited = true;
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!exited && waitpid(pid, &status, 0) == pid)
+        Exited(status);
+    // Read to its end: what a script would have read.
+    if (!jsonChecked && !outputAbandoned && outputFd < 0 && errorFd < 0) {
+        jsonChecked = true;
+        CheckJson();
     }
     return exitCode;
 }
@@ -171,9 +177,47 @@ bool RunningProgram::IsRunning()
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != pid)
         return true;
+    Exited(status);
+    return false;
+}
+
+void RunningProgram::Exited(int status)
+{
     exited = true;
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
+}
+
+// A run killed by a signal printed what it had when it was killed: only runs
+// that ended on their own are checked.
+void RunningProgram::CheckJson() const
+{
+    const auto has = [this](const char* argument) {
+        return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+    };
+    if (!has("--json") || exitCode > 128)
+        return;
+    if (!separateErrors && !errors.empty()) {
+        ADD_FAILURE() << "--json output mixed with standard error cannot be checked";
+        return;
+    }
+    const char* kind = "events";
+    if (has("--version") || has("-V"))
+        kind = "version";
+    else if (has("--list") && exitCode != 2)
+        kind = "list";
+    const std::filesystem::path printed = stateHome.Path() / "printed.json";
+    std::ofstream(printed, std::ios::binary) << output;
+    const std::string command = std::string("python3 '") + TESSALY_JSON_CHECK + "' '" + TESSALY_JSON_SCHEMA + "' " +
+                                kind + " < '" + printed.string() + "' 2>&1";
+    std::string problems;
+    if (FILE* checker = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t count; (count = fread(buffer, 1, sizeof buffer, checker)) > 0;)
+            problems.append(buffer, count);
+        if (pclose(checker) == 0)
+            return;
+    }
+    ADD_FAILURE() << "what --json printed does not fit the schema:\n" << problems;
 }
 
 void RunningProgram::Signal(int signal)
@@ -184,6 +228,7 @@ void RunningProgram::Signal(int signal)
 
 void RunningProgram::CloseOutput()
 {
+    outputAbandoned = true;
     for (int* fd : {&outputFd, &errorFd}) {
         if (*fd >= 0)
             close(*fd);

@@ -8,7 +8,10 @@
 #include <vector>
 
 // The program started as a child process, its standard output and error
-// read as a user's terminal (or a script) would see them. Its state
+// read as a user's terminal (or a script) would see them. What it prints
+// with --json is checked against the JSON Schema the package ships once it
+// has exited: every line of every run a test makes, a test failure when one
+// does not fit. Its state
 // directory (XDG_STATE_HOME, where session logs go) is a private temporary
 // one, never the real home's, unless the options name another, and its
 // system root (--root) is the test process's own unless the arguments give
@@ -56,12 +59,19 @@ public:
 private:
     // Reads what is there within waitMs; false at end of output.
     bool ReadSome(int waitMs);
+    void Exited(int status);
+    // Checks the JSON the program printed, once it has been read to its end.
+    void CheckJson() const;
 
+    std::vector<std::string> arguments;
+    bool separateErrors = false;
     TestSupport::TempDirectory stateHome;
     int pid = -1;
     int outputFd = -1;
     int errorFd = -1;
     bool exited = false;
+    bool outputAbandoned = false;
+    bool jsonChecked = false;
     int exitCode = -1;
     std::string output;
     std::string errors;

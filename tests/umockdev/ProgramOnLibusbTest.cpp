@@ -76,7 +76,7 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndGivesUpWhenNoInstrumentComes)
     CEmulatedBus bus;
     RunningProgram program({"--cli", "--wait", "1"});
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
-    EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 seconds."))
+    EXPECT_NE(std::string::npos, program.Output().find("ERROR: No Tessaly connected within 1 second."))
         << program.Output();
 }
 
@@ -100,7 +100,8 @@ TEST_F(RefusedProgram, TheTerminalAndTheListNameTheInstrumentAndTheCommandThatGr
     bus.DenyPermission(device, true);
     const std::string refusal =
         "Unable to open device: Permission denied: " + device.devnode + " (" + device.InterfacePath() + ")\n";
-    const std::string command = "  sudo korvel-driver-installer --root /nonexistent/root\n";
+    // No installer below that root: the advice says how to get one.
+    const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update";
     {
         const auto started = std::chrono::steady_clock::now();
         RunningProgram program({"--cli", "--wait", "60", "--root", "/nonexistent/root"}, AsAUser());

@@ -2,8 +2,8 @@
 // who debug it. One frame per input line as hex; one JSON object per frame on
 // standard output. Malformed lines are reported on standard error and make
 // the exit status 1; the other lines are still decoded.
-#include "FrameDecoder.h"
 #include "HexLine.h"
+#include "protocol/decode/FrameDecoder.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-int DecodeLines(std::istream& input, FrameTool::CFrameDecoder& decoder)
+int DecodeLines(std::istream& input, Kappel::Decode::CFrameDecoder& decoder)
 {
     int status = 0;
     std::string line;
@@ -26,7 +26,7 @@ int DecodeLines(std::istream& input, FrameTool::CFrameDecoder& decoder)
             continue;
         }
         if (hex.IsFrame())
-            std::cout << FrameTool::ToLine(decoder.Decode(hex.bytes.data(), hex.bytes.size())) << '\n';
+            std::cout << Kappel::Decode::ToLine(decoder.Decode(hex.bytes.data(), hex.bytes.size())) << '\n';
     }
     return status;
 }
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
             ->check(CLI::Range(0u, Kappel::Protocol::IT::CITBase::kMaxVersion));
     CLI11_PARSE(app, argc, argv);
 
-    FrameTool::CFrameDecoder decoder(itVersionOption->count() ? std::optional<uint32_t>(itVersion) : std::nullopt);
+    Kappel::Decode::CFrameDecoder decoder(itVersionOption->count() ? std::optional<uint32_t>(itVersion) : std::nullopt);
     if (path.empty())
         return DecodeLines(std::cin, decoder);
     std::ifstream file(path);

@@ -1,8 +1,8 @@
 #include "usb/identification/DeviceIdentification.h"
 
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/identification/IdentificationSteps.h"
 #include "usb/identification/SupportedDrivers.h"
-#include "usb/identification/USBDeviceInfo.h"
 #include "usb/manager/DeviceSlot.h"
 #include "usb/port/FactoryCallback.h"
 

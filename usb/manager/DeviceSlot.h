@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/identification/USBDeviceInfo.h"
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/streams/StreamCallback.h"
 
 #include "platform/threads/Event.h"

@@ -4,11 +4,15 @@
 #include "usb/manager/WriteSequence.h"
 
 #include "platform/usb/LegacyControlCodes.h"
+#include "protocol/ctrl/CtrlBase.h"
+#include "protocol/ctrl/CtrlMessages.h"
+#include "protocol/port/OfflinePort.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace Dromund::USB {
 
@@ -17,11 +21,18 @@ namespace {
 using namespace Platform::USB;
 using std::chrono::milliseconds;
 
-// A version query of the control protocol (id 7, version 0, type 0). The
-// instrument answers it, which completes an outstanding read before the
-// pipes are aborted.
-constexpr uint8_t kReleaseMessage[] = {0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x07, 0x00,
-                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x47, 0xD3};
+// A version query of the control protocol. The instrument answers it, which
+// completes an outstanding read before the pipes are aborted.
+const std::vector<uint8_t>& ReleaseMessage()
+{
+    static const std::vector<uint8_t> frame = [] {
+        Kappel::Port::COfflinePort port;
+        Kappel::Protocol::Ctrl::CCtrlBase control(&port);
+        Kappel::Protocol::Ctrl::CQryVersion query(&control);
+        return Kappel::Port::COfflinePort::Frame(query);
+    }();
+    return frame;
+}
 
 constexpr int kEventQueueDrainLimit = 1024;
 constexpr milliseconds kLegacyOpeningWindow{50};
@@ -321,7 +332,8 @@ void CUSBMan::CancelPendingIo(uint8_t slotNumber)
     if (!slot.shared.readPending)
         return;
     try {
-        if (WriteSync(slotNumber, kReleaseMessage, sizeof kReleaseMessage) == sizeof kReleaseMessage) {
+        const std::vector<uint8_t>& release = ReleaseMessage();
+        if (WriteSync(slotNumber, release.data(), release.size()) == release.size()) {
             for (int i = 0; i < kReleasePolls && slot.shared.readPending; ++i)
                 std::this_thread::sleep_for(kReleasePoll);
         }

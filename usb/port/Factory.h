@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usb/identification/DeviceFilter.h"
+#include "protocol/instrument/DeviceFilter.h"
 #include "usb/manager/USBMan.h"
 #include "usb/port/FactoryCallback.h"
 #include "usb/streams/EventHandlerEx.h"

@@ -1,5 +1,7 @@
 #include "usb/port/PortErrorCodes.h"
 
+#include "protocol/instrument/InstrumentPort.h"
+
 namespace Dromund::Port {
 
 namespace {
@@ -8,6 +10,11 @@ constexpr int32_t kCodeOffset = 12;
 // USB results 24 and 25 share one port code, so 37 has no result of its own.
 constexpr uint32_t kSharedCode = 36;
 constexpr uint32_t kUnknownCode = 45;
+
+// The engine tells these apart by their port codes.
+static_assert(Dromund::USB::ResultReadFailed + kCodeOffset == kBulkReadFailed);
+static_assert(Dromund::USB::ResultWriteFailed + kCodeOffset == kBulkWriteFailed);
+static_assert(Dromund::USB::ResultInterruptFailed + kCodeOffset == kInterruptReadFailed);
 
 }  // namespace
 

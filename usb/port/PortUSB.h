@@ -1,9 +1,9 @@
 #pragma once
 
-#include "usb/identification/DeviceFilter.h"
-#include "usb/identification/USBDeviceInfo.h"
+#include "protocol/instrument/DeviceFilter.h"
+#include "protocol/instrument/InstrumentPort.h"
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/manager/USBResult.h"
-#include "usb/port/InstrumentPort.h"
 #include "usb/streams/EventHandlerEx.h"
 #include "usb/streams/USBEvent.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usb/identification/DeviceFilter.h"
-#include "usb/identification/USBDeviceInfo.h"
+#include "protocol/instrument/DeviceFilter.h"
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/streams/EventHandlerEx.h"
 #include "usb/streams/StreamCallback.h"
 #include "usb/streams/USBEvent.h"

@@ -1,4 +1,4 @@
-#include "app/ConsoleEventLoop.h"
+#include "app/terminal/ConsoleEventLoop.h"
 
 #include "tests/support/WxEventLoop.h"
 

@@ -1,6 +1,6 @@
-#include "app/DriverCheck.h"
-#include "app/UserTexts.h"
 #include "platform/resources/Resource.h"
+#include "session/DriverCheck.h"
+#include "session/UserTexts.h"
 #include "tests/support/DriverStoreFixture.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -99,6 +99,7 @@ TEST_F(RunInstaller, PrefersTheInstalledOneOwnedByRoot)
 
     fs::permissions(installed, fs::perms::group_write, fs::perm_options::add);
     EXPECT_TRUE(DriverCheck::FindInstalledInstaller(root.Path()).empty()) << "others could change what root runs";
+    EXPECT_EQ("", DriverCheck::InstallRuleCommand(root.Path())) << "no command to name that does not exist";
 }
 
 TEST_F(RunInstaller, TellsHowTheRunEndedWithTheInstallersOwnWords)

@@ -75,38 +75,82 @@ TEST(ProgramOptions, TerminalChoicesAreRead)
     EXPECT_EQ("/tmp/update.log", all.logFile);
 
     EXPECT_EQ(Verbosity::Verbose, Parse({"--cli", "--verbose"}).verbosity);
+    EXPECT_EQ(Verbosity::Verbose, Parse({"--cli", "-v"}).verbosity);
+    EXPECT_EQ(Verbosity::Quiet, Parse({"--cli", "-q"}).verbosity);
     EXPECT_EQ("TSY-1", Parse({"--serial=TSY-1"}).transport.serialNumber) << "the window takes --serial too";
     EXPECT_TRUE(Parse({"--list", "--json"}).json);
+    const ProgramOptions version = Parse({"--version", "--json"});
+    EXPECT_EQ(Action::ShowVersion, version.action);
+    EXPECT_TRUE(version.json);
+    const ProgramOptions refused = Parse({"--cli", "--json", "--wait", "0"});
+    EXPECT_EQ(Action::UsageError, refused.action);
+    EXPECT_TRUE(refused.json) << "a usage error is told as JSON when JSON was asked for";
+}
+
+// Waiting for an instrument to appear and for one to come back after a
+// restart are bounded apart: a short --wait must not fail a slow reboot.
+TEST(ProgramOptions, TheRebootHasItsOwnBound)
+{
+    const ProgramOptions plain = Parse({"--cli", "--wait", "1"});
+    EXPECT_EQ(1, plain.waitSeconds);
+    EXPECT_EQ(ProgramOptions::kDefaultRebootWaitSeconds, plain.rebootWaitSeconds);
+    EXPECT_EQ(60, ProgramOptions::kDefaultRebootWaitSeconds);
+    const ProgramOptions bounded = Parse({"--cli", "--reboot-wait=120"});
+    EXPECT_EQ(ProgramOptions::kDefaultWaitSeconds, bounded.waitSeconds);
+    EXPECT_EQ(120, bounded.rebootWaitSeconds);
+}
+
+// A file system takes any bytes for a name; the log's name is kept as given.
+TEST(ProgramOptions, ALogFileNameIsTheBytesItIs)
+{
+    EXPECT_EQ("/tmp/caf\xe9.log", Parse({"--cli", "--log", "/tmp/caf\xe9.log"}).logFile);
+    EXPECT_EQ("/tmp/\xff\xfe.log", Parse({"--log=/tmp/\xff\xfe.log"}).logFile);
+    const ProgramOptions missing = Parse({"--cli", "--log"});
+    EXPECT_EQ(Action::UsageError, missing.action);
 }
 
 TEST(ProgramOptions, SimulationStartsRealisticAndTakesTheFaults)
 {
     const ProgramOptions plain = Parse({"--simulate"});
     ASSERT_TRUE(plain.transport.simulation);
-    EXPECT_EQ(Sim::SimSettings::Realistic().rebootMs, plain.transport.simulation->rebootMs);
-    EXPECT_FALSE(plain.transport.simulation->eraseNakSector);
+    ASSERT_EQ(1u, plain.transport.simulation->instruments.size());
+    EXPECT_EQ(Sim::SimSettings::Realistic().rebootMs, plain.transport.simulation->instruments[0].rebootMs);
+    EXPECT_FALSE(plain.transport.simulation->instruments[0].eraseNakSector);
 
-    const ProgramOptions faulty = Parse({"--simulate=erase-nak=3,reboot-ms=0,busy"});
+    const ProgramOptions faulty = Parse({"--simulate=erase-nak=3,reboot-ms=0,busy@2,instruments=2"});
     ASSERT_TRUE(faulty.transport.simulation) << faulty.text;
-    EXPECT_EQ(3u, faulty.transport.simulation->eraseNakSector.value());
-    EXPECT_EQ(0u, faulty.transport.simulation->rebootMs);
-    EXPECT_TRUE(faulty.transport.simulation->busy);
-    EXPECT_EQ(Sim::SimSettings::Realistic().eraseMs, faulty.transport.simulation->eraseMs);
+    ASSERT_EQ(2u, faulty.transport.simulation->instruments.size());
+    for (const Sim::SimSettings& instrument : faulty.transport.simulation->instruments) {
+        EXPECT_EQ(3u, instrument.eraseNakSector.value());
+        EXPECT_EQ(0u, instrument.rebootMs);
+        EXPECT_EQ(Sim::SimSettings::Realistic().eraseMs, instrument.eraseMs);
+    }
+    EXPECT_FALSE(faulty.transport.simulation->instruments[0].busy);
+    EXPECT_TRUE(faulty.transport.simulation->instruments[1].busy);
 }
 
-TEST(ProgramOptions, HelpListsEveryOption)
+TEST(ProgramOptions, HelpListsEveryOptionWithinEightyColumns)
 {
     const std::string usage = Parse({"--help"}).text;
     for (const char* option :
-         {"-h, --help", "-V, --version", "--simulate[=FAULTS]", "--cli", "--wait SECONDS", "--list", "--quiet",
-          "--verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json", "--log FILE"})
+         {"-h, --help", "-V, --version", "--simulate[=FAULTS]", "--cli", "--wait SECONDS", "--reboot-wait SECONDS",
+          "--list", "-q, --quiet", "-v, --verbose", "--reinstall", "--allow-older", "--serial SERIAL", "--json",
+          "--log FILE", "Exit status:", "tessaly-os-update(1)"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
+    EXPECT_EQ(std::string::npos, usage.find("--root")) << "a test's option is not offered";
 
-    // Every description starts in one column, two blanks after the names.
-    std::istringstream lines(usage.substr(usage.find("Options:\n") + 9));
+    std::istringstream all(usage);
+    for (std::string line; std::getline(all, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+
+    // Every description, and every line it continues on, starts in one
+    // column, two blanks after the names.
+    const size_t start = usage.find("Options:\n") + 9;
+    std::istringstream lines(usage.substr(start, usage.find("\n\n", start) - start));
     std::set<size_t> columns;
     for (std::string line; std::getline(lines, line);) {
-        const size_t gap = line.find("  ", line.find("-"));
+        const size_t names = line.find("-");
+        const size_t gap = names == std::string::npos || names > 6 ? 0 : line.find("  ", names);
         ASSERT_NE(std::string::npos, gap) << line;
         columns.insert(line.find_first_not_of(' ', gap));
     }
@@ -118,7 +162,7 @@ TEST(ProgramOptions, HelpListsEveryOption)
 TEST(ProgramOptions, EveryFormTheUsageLinesShowIsAccepted)
 {
     const std::string help = Parse({"-h"}).text;
-    const std::string usage = help.substr(0, help.find("\nOptions:"));
+    const std::string usage = help.substr(0, help.find("\n\n"));
     std::vector<std::string> lines;
     std::string current;
     std::istringstream stream(usage);
@@ -131,7 +175,7 @@ TEST(ProgramOptions, EveryFormTheUsageLinesShowIsAccepted)
         current += " " + line.substr(line.find_first_not_of(' '));
     }
     lines.push_back(current);
-    ASSERT_EQ(4u, lines.size()) << usage;
+    ASSERT_EQ(5u, lines.size()) << usage;
 
     const std::vector<std::pair<std::regex, std::string>> fillIns = {{std::regex("SECONDS"), "5"},
                                                                      {std::regex("SERIAL"), "TSY-0245-0001"},
@@ -175,6 +219,7 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--bogus"}, "bogus"},
         {{"--simulate=foo"}, "foo"},
         {{"--simulate=erase-nak=x"}, "erase-nak"},
+        {{"--simulate=instruments=2,unplug=40@3"}, "bad instrument '@3' for fault 'unplug'"},
         {{"--cli", "--wait", "soon"}, "wait"},
         {{"--cli", "--wait", "0"}, "--wait"},
         {{"--cli", "--wait", "-5"}, "--wait"},
@@ -186,7 +231,17 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--list", "--allow-older"}, "--allow-older needs --cli"},
         {{"--quiet"}, "--quiet needs --cli"},
         {{"--wait", "5"}, "--wait needs --cli"},
-        {{"--json"}, "--json needs --cli or --list"},
+        {{"--json"}, "--json needs --cli, --list or --version"},
+        {{"--cli", "--reboot-wait", "0"}, "--reboot-wait: SECONDS must be from 1 to 86400"},
+        {{"--reboot-wait=5"}, "--reboot-wait needs --cli"},
+        {{"-q"}, "--quiet needs --cli"},
+        {{"--cli", "-q", "-v"}, "--quiet and --verbose"},
+        // A toolkit's assertion once; a plain usage error now.
+        {{"--="}, "unknown option '--='"},
+        {{"--=x"}, "unknown option '--=x'"},
+        // Bytes that are no UTF-8 are named, escaped, never as an empty text.
+        {{"--cli", "--serial", "\xff"}, "--serial: SERIAL is no UTF-8 text: '\\xff'"},
+        {{"--cli", "--serial=a\xfe"}, "'--serial=a\\xfe' is no UTF-8 text"},
         {{"--list", "--log", "x.log"}, "--log"},
         {{"--cli", "--serial"}, "serial"},
         {{"--cli", "--serial="}, "--serial"},

@@ -1,7 +1,6 @@
-#include "app/JsonEvents.h"
-#include "app/TerminalDisplay.h"
-#include "app/TextKind.h"
-#include "app/UpdateDecision.h"
+#include "app/terminal/JsonEvents.h"
+#include "app/terminal/TerminalDisplay.h"
+#include "session/UpdateDecision.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +79,17 @@ private:
     std::FILE* stream = nullptr;
 };
 
-TerminalResult Result(int exitCode, const std::string& text)
+// An outcome whose reason and next step the texts before have said.
+SessionOutcome Result(int exitCode, const std::string& text)
 {
-    return {exitCode, exitCode == 0 ? "updated" : "failed", text, "/state/session.log"};
+    SessionOutcome outcome;
+    outcome.kind = exitCode == 0 ? SessionOutcome::Kind::Updated : SessionOutcome::Kind::Failed;
+    outcome.exitCode = exitCode;
+    outcome.text = text;
+    outcome.logPath = "/state/session.log";
+    outcome.reasonShown = true;
+    outcome.nextStepShown = true;
+    return outcome;
 }
 
 TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardError)
@@ -90,10 +97,12 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     PrintedText out;
     PrintedText err;
     CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Normal);
-    display.Text(TextKind::Info, "Sending update...");
+    display.Text(TextKind::Progress, "Sending update...");
     display.Progress(30);
     display.Progress(30);
     display.Progress(31);
+    display.Progress(39);
+    display.Progress(41);
     display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
     display.Text(TextKind::Error, "ERROR: Sending update failed.");
@@ -101,14 +110,14 @@ TEST(TerminalDisplay, ProgressGoesToStandardOutputErrorsAndWarningsToStandardErr
     display.Result(Result(1, "The update failed. The log of this session: /state/session.log"));
     display.Text(TextKind::Error, "too late");
     display.Progress(40);
-    EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 31%\n", out.Text());
+    EXPECT_EQ("Sending update...\nProgress: 30%\nProgress: 40%\n", out.Text()) << "in steps of ten";
     EXPECT_EQ(
         "Connected, but unable to get TP version and build.\nERROR: Sending update failed.\n"
         "The update failed. The log of this session: /state/session.log\n",
         err.Text());
 }
 
-TEST(TerminalDisplay, QuietShowsOnlyErrorsAndTheResult)
+TEST(TerminalDisplay, QuietLeavesOutProgressAndInformationOnly)
 {
     struct Case {
         int exitCode;
@@ -116,24 +125,47 @@ TEST(TerminalDisplay, QuietShowsOnlyErrorsAndTheResult)
         const char* err;
     };
     const Case cases[] = {
-        {0, "Update completed successfully.\n", ""},
-        {1, "", "Erase sector 3 failed\nThe update failed.\n"},
+        {0, "Update completed successfully.\n", "Warning: the log cannot be written\n"},
+        {1, "", "Warning: the log cannot be written\nErase sector 3 failed\nThe update failed.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exitCode);
         PrintedText out;
         PrintedText err;
         CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Quiet);
-        display.Text(TextKind::Info, "Tessaly OS Update");
-        display.Text(TextKind::Warning, "Connected, but unable to get TP version and build.");
+        display.Text(TextKind::Status, "Tessaly OS Update");
+        display.Text(TextKind::Status, "Connected, but unable to get TP version and build.");
+        display.Text(TextKind::Warning, "Warning: the log cannot be written");
         display.Progress(50);
         if (c.exitCode != 0)
             display.Text(TextKind::Error, "Erase sector 3 failed");
-        display.Text(TextKind::Info, "Update completed successfully.");
+        display.Text(TextKind::Verdict, "Update completed successfully.");
         display.Result(Result(c.exitCode, c.exitCode == 0 ? "Update completed successfully." : "The update failed."));
         EXPECT_EQ(c.out, out.Text());
         EXPECT_EQ(c.err, err.Text());
     }
+}
+
+// The engine goes back from the erase's 50 to the transfer's 30; what is
+// shown and emitted never does.
+TEST(TerminalDisplay, ProgressNeverGoesBackwards)
+{
+    PrintedText out;
+    PrintedText err;
+    CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Normal);
+    PrintedText json;
+    CJsonEvents events(json.Stream(), Verbosity::Normal);
+    for (const int percent : {0, 7, 22, 50, 30, 47, 64, 100}) {
+        display.Progress(percent);
+        events.Progress(percent);
+    }
+    EXPECT_EQ("Progress: 0%\nProgress: 20%\nProgress: 50%\nProgress: 60%\nProgress: 100%\n", out.Text());
+    std::vector<int> emitted;
+    std::istringstream lines(json.Text());
+    for (std::string line; std::getline(lines, line);)
+        if (const nlohmann::json event = nlohmann::json::parse(line); event["event"] == "progress")
+            emitted.push_back(event["percent"]);
+    EXPECT_EQ((std::vector<int>{0, 7, 22, 50, 64, 100}), emitted);
 }
 
 TEST(TerminalDisplay, VerboseStampsEachLineAndShowsStatesRequestsAndReplies)
@@ -144,7 +176,7 @@ TEST(TerminalDisplay, VerboseStampsEachLineAndShowsStatesRequestsAndReplies)
     display.State(9, "AwaitVersion");
     display.Traffic(true, {{"class", "CQryVersion"}, {"fields", nlohmann::ordered_json::object()}});
     display.Traffic(false, {{"class", "CReqXfrData"}, {"fields", {{"data", std::string(200, 'a')}, {"length", 100}}}});
-    display.Text(TextKind::Info, "Sending update...");
+    display.Text(TextKind::Progress, "Sending update...");
     const std::string stamp = R"(\d\d:\d\d:\d\d\.\d{3} )";
     const std::regex expected(stamp + R"(state AwaitVersion \(9\)\n)" + stamp + R"(sent CQryVersion \{\}\n)" + stamp +
                               R"x(received CReqXfrData \{"data":"a{48}\.\.\. \(200 characters\)","length":100\}\n)x" +
@@ -162,7 +194,7 @@ TEST(TerminalDisplay, OnATerminalTheBarFitsTheWidthFollowsAResizeAndStopsAtTheRe
     const std::string narrowHalf = "\r[" + std::string(11, '#') + std::string(11, '.') + "]  50%";
     EXPECT_EQ(narrowHalf, terminal.Drawn());
 
-    display.Text(TextKind::Info, "Restarting...");
+    display.Text(TextKind::Progress, "Restarting...");
     EXPECT_EQ("\r\033[KRestarting...\r\n" + narrowHalf, terminal.Drawn()) << "texts go above the bar";
 
     terminal.Resize(200);
@@ -188,7 +220,7 @@ TEST(TerminalDisplay, OnATerminalTheBarFitsTheWidthFollowsAResizeAndStopsAtTheRe
     EXPECT_EQ("\r\033[KUpdate completed successfully.\r\n", terminal.Drawn());
     display.Progress(100);
     display.Resized();
-    display.Text(TextKind::Info, "late");
+    display.Text(TextKind::Status, "late");
     EXPECT_EQ("", terminal.Drawn()) << "nothing after the result line";
 }
 
@@ -203,16 +235,20 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     events.Traffic(true, {{"class", "CReqErase"}});
     events.Instrument({{"serialNumber", "TSY-0245-0001"}}, "Tessaly");
     events.Result(Result(1, "The update failed."));
-    events.Text(TextKind::Info, "late");
+    events.Text(TextKind::Status, "late");
 
     std::vector<nlohmann::json> lines;
     std::istringstream stream(out.Text());
     for (std::string line; std::getline(stream, line);)
         lines.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(6u, lines.size()) << out.Text();
+    ASSERT_EQ(7u, lines.size()) << out.Text();
     for (const nlohmann::json& line : lines)
-        EXPECT_TRUE(
-            std::regex_match(line["time"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT[\d:.]+[+-]\d{4})")));
+        EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(),
+                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)")));
+    EXPECT_EQ("start", lines.front()["event"]) << "the stream starts with its versions";
+    EXPECT_EQ(1, lines.front()["schemaVersion"]);
+    EXPECT_EQ("tessaly-os-update", lines.front()["program"]);
+    lines.erase(lines.begin());
     EXPECT_EQ("text", lines[0]["event"]);
     EXPECT_EQ("warning", lines[0]["kind"]);
     EXPECT_EQ(14, lines[1]["state"]);
@@ -227,43 +263,47 @@ TEST(JsonEvents, OneObjectPerLineThatParsesBackAndNothingAfterTheResult)
     EXPECT_EQ("/state/session.log", lines[5]["log"]);
 }
 
-TEST(JsonEvents, QuietLeavesErrorsAndTheResult)
+TEST(JsonEvents, QuietLeavesOutProgressStatesAndInformation)
 {
     PrintedText out;
     CJsonEvents events(out.Stream(), Verbosity::Quiet);
-    events.Text(TextKind::Info, "Sending update...");
+    events.Text(TextKind::Progress, "Sending update...");
+    events.Text(TextKind::Status, "Your current OS is v1.07, build 340.");
     events.Progress(10);
     events.State(14, "Transferring");
     events.Traffic(true, {{"class", "CReqErase"}});
     events.Text(TextKind::Error, "Erase sector 3 failed");
+    events.Text(TextKind::NextStep, "To try again, unplug your Tessaly and plug it in again.");
     events.Result(Result(1, "The update failed."));
     std::istringstream stream(out.Text());
-    std::vector<std::string> kinds;
-    for (std::string line; std::getline(stream, line);)
-        kinds.push_back(nlohmann::json::parse(line)["event"]);
-    EXPECT_EQ((std::vector<std::string>{"text", "result"}), kinds);
+    std::vector<std::string> roles;
+    for (std::string line; std::getline(stream, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        roles.push_back(event["event"] == "text" ? event["role"].get<std::string>()
+                                                 : event["event"].get<std::string>());
+    }
+    EXPECT_EQ((std::vector<std::string>{"start", "error", "next-step", "result"}), roles);
 }
 
-TEST(TextKind, ErrorsAndWarningsAreToldByTheirWording)
+// The reason and the next step of a failure come before its result line,
+// unless the texts before said them already.
+TEST(TerminalDisplay, AFailureEndsWithItsReasonAndNextStepThenTheResultLine)
 {
-    const std::pair<const char*, TextKind> cases[] = {
-        {"ERROR: Sending update failed.", TextKind::Error},
-        {"Error: File is too big! Memory is only 2048 KB.", TextKind::Error},
-        {"Erase sector 3 failed", TextKind::Error},
-        {"Unexpected CAckErase message. State seems broken (14).", TextKind::Error},
-        {"CtrlProtocol::OnError 19 (Bulk pipe read failed)", TextKind::Error},
-        {"Cannot process files if not idle.", TextKind::Error},
-        {"Unable To Contact Tessaly", TextKind::Error},
-        {"Unable to open device: Permission denied", TextKind::Error},
-        {"Connected, but unable to get TP version and build.", TextKind::Warning},
-        {"It is recommended that you install the latest version of the Korvel USB Driver.", TextKind::Warning},
-        {"Warning: cannot keep the system awake during the update: no bus", TextKind::Warning},
-        {"Sending update...", TextKind::Info},
-        {"Update completed successfully.", TextKind::Info},
-        {"Tessaly disconnected.", TextKind::Info},
-    };
-    for (const auto& [text, kind] : cases)
-        EXPECT_EQ(kind, ClassifyText(text)) << text;
+    PrintedText out;
+    PrintedText err;
+    CTerminalDisplay display(out.Stream(), err.Stream(), false, Verbosity::Quiet);
+    display.Text(TextKind::Error, "CITProtocol::OnError 20 (Bulk pipe write failed: No such device)");
+    SessionOutcome outcome = Result(1, "The update failed. The log of this session: /state/session.log");
+    outcome.reason = "ERROR: Lost contact with Tessaly.";
+    outcome.reasonShown = false;
+    outcome.nextStep = "Your Tessaly has no OS now.";
+    outcome.nextStepShown = false;
+    display.Result(outcome);
+    EXPECT_EQ(
+        "CITProtocol::OnError 20 (Bulk pipe write failed: No such device)\nERROR: Lost contact with Tessaly.\n"
+        "Your Tessaly has no OS now.\nThe update failed. The log of this session: /state/session.log\n",
+        err.Text());
+    EXPECT_EQ("", out.Text());
 }
 
 TEST(UpdateDecision, TheTerminalWritesOnlyANewerOrAskedForOS)

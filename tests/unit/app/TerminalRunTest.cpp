@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -38,6 +39,24 @@ std::string LastLine(const std::string& output)
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The last count lines, without their newlines.
+std::vector<std::string> LastLines(const std::string& output, size_t count)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    lines.erase(lines.begin(), lines.end() - std::min(count, lines.size()));
+    return lines;
+}
+
+// A session that ended before anything was written says so last, naming
+// its log.
+bool SaysNothingWasUpdated(const std::string& line)
+{
+    return line.rfind("Nothing was updated. The log of this session: /", 0) == 0;
 }
 
 RunningProgram::Options SeparateStreams()
@@ -83,8 +102,7 @@ TEST(TerminalRun, ProgressGoesToStandardOutputAndErrorsToStandardError)
     EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs)) << updated.Output() << updated.Errors();
     EXPECT_EQ(kSuccess, LastLine(updated.Output()));
     EXPECT_TRUE(Contains(updated.Output(), "Sending update...\n"));
-    EXPECT_TRUE(Contains(updated.Errors(), "Connected, but unable to get TP version and build.\n")) << "a warning";
-    EXPECT_FALSE(Contains(updated.Output(), "Connected, but unable to get"));
+    EXPECT_TRUE(Contains(updated.Output(), "Connected, but unable to get TP version and build.\n")) << "a status";
     for (const char* progress : {"Tessaly OS Update", "Sending update...", "Progress: ", kSuccess})
         EXPECT_FALSE(Contains(updated.Errors(), progress)) << progress;
 
@@ -111,6 +129,14 @@ TEST(TerminalRun, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)
     EXPECT_EQ(std::string::npos, program.Output().find("Rebooting to update mode...")) << "already in update mode";
 }
 
+// --wait bounds the wait for an instrument to appear, not its restarts.
+TEST(TerminalRun, AShortWaitDoesNotFailASlowReboot)
+{
+    RunningProgram program({"--cli", "--wait", "1", "--simulate=reboot-ms=3000"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_EQ(kSuccess, LastLine(program.Output())) << program.Output();
+}
+
 TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
 {
     struct Case {
@@ -125,7 +151,7 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
          "to be in use by another application."},
         {{"--cli", "--wait", "2"}, "ERROR: No Tessaly connected within 2 seconds."},
         {{"--cli", "--simulate=stay-in-os,reboot-ms=100"}, "ERROR: Synth is still not in update mode after reboot."},
-        {{"--cli", "--wait", "2", "--simulate=reboot-ms=600000"},
+        {{"--cli", "--reboot-wait", "2", "--simulate=reboot-ms=600000"},
          "Rebooting to update mode...\nYour Tessaly has not come back after restarting. Please unplug it and plug it "
          "in again."},
     };
@@ -148,8 +174,9 @@ TEST(TerminalRun, QuietSaysOnlyErrorsAndTheResultVerboseStampsStatesRequestsAndR
     RunningProgram quietFailure({"--cli", "--quiet", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
     EXPECT_EQ(1, quietFailure.WaitForExit(kRunTimeoutMs));
     EXPECT_EQ("", quietFailure.Output());
-    EXPECT_TRUE(std::regex_match(quietFailure.Errors(),
-                                 std::regex("Erase sector 3 failed\nThe update failed. The log of this session: .*\n")))
+    EXPECT_TRUE(
+        std::regex_match(quietFailure.Errors(), std::regex("Erase sector 3 failed\nYour Tessaly has no OS now\\..*\n"
+                                                           "The update failed. The log of this session: .*\n")))
         << quietFailure.Errors();
 
     RunningProgram verbose({"--cli", "--verbose", kQuick}, SeparateStreams());
@@ -211,7 +238,16 @@ TEST(TerminalRun, TheSameOrANewerOSIsLeftAloneUnlessAskedFor)
         SCOPED_TRACE(testing::PrintToString(arguments));
         RunningProgram program(arguments);
         EXPECT_EQ(c.exitCode, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_TRUE(Contains(LastLine(program.Output()), c.said)) << program.Output();
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(Contains(LastLine(program.Output()), c.said)) << program.Output();
+        } else {
+            // Why, what to do, and that nothing was written, in that order.
+            const std::vector<std::string> last = LastLines(program.Output(), 3);
+            ASSERT_EQ(3u, last.size());
+            EXPECT_TRUE(Contains(last[0], c.said)) << program.Output();
+            EXPECT_EQ("To install it all the same, run the program again with --allow-older.", last[1]);
+            EXPECT_TRUE(SaysNothingWasUpdated(last[2])) << last[2];
+        }
         EXPECT_EQ(c.written, Contains(program.Output(), "Freeing space for update...")) << program.Output();
     }
 }
@@ -292,7 +328,11 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
         EXPECT_EQ(2, unchosen.WaitForExit(kRunTimeoutMs)) << unchosen.Output() << unchosen.Errors();
         EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0001\n")) << unchosen.Errors();
         EXPECT_TRUE(Contains(unchosen.Errors(), "  serial number      TSY-0245-0002\n")) << unchosen.Errors();
-        EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", LastLine(unchosen.Errors()));
+        const std::vector<std::string> last = LastLines(unchosen.Errors(), 3);
+        ASSERT_EQ(3u, last.size());
+        EXPECT_EQ("ERROR: 2 instruments are connected; choose one with --serial SERIAL.", last[0]);
+        EXPECT_EQ("Run the program again with --serial and one of the serial numbers above.", last[1]);
+        EXPECT_TRUE(SaysNothingWasUpdated(last[2])) << last[2];
         EXPECT_FALSE(Contains(unchosen.Output(), "Freeing space for update..."));
     }
     {
@@ -315,7 +355,19 @@ TEST(TerminalRun, SeveralInstrumentsNeedASerialNumber)
 
     RunningProgram missing({"--cli", "--simulate=instruments=2", "--serial", "TSY-9999", "--wait", "2"});
     EXPECT_EQ(1, missing.WaitForExit(kRunTimeoutMs));
-    EXPECT_EQ("ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds.", LastLine(missing.Output()));
+    const std::vector<std::string> last = LastLines(missing.Output(), 3);
+    ASSERT_EQ(3u, last.size());
+    EXPECT_EQ(
+        "ERROR: No Tessaly with serial number TSY-9999 connected within 2 seconds. Connected: TSY-0245-0001, "
+        "TSY-0245-0002.",
+        last[0]);
+    EXPECT_TRUE(SaysNothingWasUpdated(last[2])) << last[2];
+
+    RunningProgram listed({"--list", "--simulate=instruments=2", "--serial", "TSY-9999"}, SeparateStreams());
+    EXPECT_EQ(1, listed.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("", listed.Output());
+    EXPECT_EQ("No instrument with serial number TSY-9999 is connected; connected: TSY-0245-0001, TSY-0245-0002.\n",
+              listed.Errors());
 }
 
 TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
@@ -339,7 +391,10 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
         std::set<std::string> kinds;
         for (const nlohmann::json& event : events)
             kinds.insert(event["event"].get<std::string>());
-        EXPECT_EQ((std::set<std::string>{"text", "state", "instrument", "progress", "result"}), kinds);
+        EXPECT_EQ((std::set<std::string>{"start", "text", "state", "instrument", "progress", "result"}), kinds);
+        EXPECT_EQ("start", events.front()["event"]);
+        EXPECT_EQ(1, events.front()["schemaVersion"]);
+        EXPECT_EQ(PROJECT_VERSION, events.front()["version"]);
         const auto state =
             std::find_if(events.begin(), events.end(), [](const nlohmann::json& e) { return e["event"] == "state"; });
         EXPECT_EQ(7, (*state)["state"]);
@@ -353,7 +408,74 @@ TEST(TerminalRun, JsonIsOneObjectPerEventEndingWithTheResult)
                                              [](const nlohmann::json& e) { return e["event"] == "instrument"; });
         EXPECT_EQ("TSY-0245-0001", (*instrument)["serialNumber"]);
         EXPECT_EQ(107, (*instrument)["runningProgram"]["version"]);
+        EXPECT_EQ("TSY-0245-0001", result["instrument"]["serialNumber"]);
+        EXPECT_EQ((nlohmann::json{{"version", 107}, {"build", 340}}), result["versionBefore"]);
+        EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), result["image"]);
     }
+}
+
+// What a script needs to know of an outcome is in the result's fields, not
+// in its wording.
+TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
+{
+    RunningProgram updated({"--cli", "--json", "--simulate=reboot-ms=100"}, SeparateStreams());
+    EXPECT_EQ(0, updated.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json success = JsonLines(updated.Output()).back();
+    EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), success["versionAfter"]);
+    EXPECT_TRUE(success["error"].is_null());
+    EXPECT_TRUE(success["reason"].is_null());
+    EXPECT_TRUE(success["nextStep"].is_null());
+
+    RunningProgram refused({"--cli", "--json", "--simulate=reboot-ms=100,erase-nak=3"}, SeparateStreams());
+    EXPECT_EQ(1, refused.WaitForExit(kRunTimeoutMs));
+    const std::vector<nlohmann::json> refusal = JsonLines(refused.Output());
+    const nlohmann::json failure = refusal.back();
+    ASSERT_GE(refusal.size(), 2u);
+    EXPECT_EQ("next-step", refusal[refusal.size() - 2]["role"]) << "the text events end as the terminal does";
+    EXPECT_EQ(failure["nextStep"], refusal[refusal.size() - 2]["text"]);
+    EXPECT_EQ("ERROR: The Tessaly refused to erase sector 3 of its flash (result code 1).", failure["reason"]);
+    EXPECT_EQ("refused", failure["error"]["kind"]);
+    EXPECT_EQ(1, failure["error"]["resultCode"]);
+    EXPECT_EQ("CAckErase", failure["error"]["reply"]);
+    EXPECT_TRUE(failure["error"]["portError"].is_null());
+    EXPECT_EQ(true, failure["error"]["osIncomplete"]);
+    EXPECT_EQ(0u, failure["nextStep"].get<std::string>().find("Your Tessaly has no OS now."));
+    EXPECT_TRUE(failure["versionAfter"].is_null());
+
+    // Unplugged while it sends: the lost contact, whichever notice came first.
+    RunningProgram lost({"--cli", "--json", "--simulate=reboot-ms=100,no-ui,unplug=16"}, SeparateStreams());
+    EXPECT_EQ(1, lost.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json gone = JsonLines(lost.Output()).back();
+    EXPECT_EQ("lost-contact", gone["error"]["kind"]);
+    EXPECT_EQ("ERROR: Lost contact with Tessaly.", gone["reason"]);
+    EXPECT_TRUE(gone["error"]["portError"].is_null()) << "which port error comes first is chance";
+    EXPECT_EQ(true, gone["error"]["osIncomplete"]);
+}
+
+// A script that asks for JSON gets JSON also when the program refuses its
+// command line or is asked for its version; every run here is checked
+// against the schema as all JSON runs are.
+TEST(TerminalRun, UsageErrorsAndTheVersionAreJsonWhenAskedFor)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--cli", "--json", "--wait", "0"},
+                                                      std::vector<std::string>{"--list", "--json", "--bogus"}}) {
+        SCOPED_TRACE(arguments.back());
+        RunningProgram refused(arguments, SeparateStreams());
+        EXPECT_EQ(2, refused.WaitForExit(kRunTimeoutMs));
+        const std::vector<nlohmann::json> events = JsonLines(refused.Output());
+        ASSERT_EQ(2u, events.size()) << refused.Output();
+        EXPECT_EQ("start", events[0]["event"]);
+        EXPECT_EQ("usage-error", events[1]["outcome"]);
+        EXPECT_EQ(2, events[1]["exitCode"]);
+        EXPECT_TRUE(Contains(refused.Errors(), events[1]["reason"].get<std::string>())) << "also for a person";
+    }
+
+    RunningProgram version({"--version", "--json"}, SeparateStreams());
+    EXPECT_EQ(0, version.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json document = nlohmann::json::parse(version.Output());
+    EXPECT_EQ(PROJECT_VERSION, document["version"]);
+    EXPECT_EQ(245, document["build"]);
+    EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), document["image"]);
 }
 
 TEST(TerminalRun, ListAsJsonIsOneDocument)
@@ -382,18 +504,20 @@ TEST(TerminalRun, TheLogOfAFailedUpdateTellsTheWholeStory)
     RunningProgram program({"--cli", "--simulate=reboot-ms=100,erase-nak=3"});
     EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
     const std::string log = TheLog(program);
-    const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4}  )";
+    const std::string stamp =
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  )" + std::to_string(program.Pid()) + " +";
     for (const std::string line :
          {"start      Tessaly OS Update", "start      build 245", "start      OS image: v1.08, build 362",
           "start      command line: .*tessaly-os-update --cli --simulate=reboot-ms=100,erase-nak=3 --root .*",
           "connect    Tessaly, serial number TSY-0245-0001, product ID 56, running OS v1.07, build 340, hardware "
           "revision 3, buffer size 49152 bytes, at sim-usb:.*",
           "state      Idle \\(0\\) -> AwaitOSVersion \\(7\\)",
-          "warning    Connected, but unable to get TP version and build\\. \\(result code 3 in the instrument's "
-          "CRpyVersionSpec\\)",
+          "text       Connected, but unable to get TP version and build\\.",
           "state      AwaitProtocols \\(12\\) -> StartingTransfer \\(13\\)",
-          "text       Freeing space for update\\.\\.\\.",
-          "error      Erase sector 3 failed \\(result code 1 in the instrument's CAckErase\\)",
+          "text       Freeing space for update\\.\\.\\.", "error      Erase sector 3 failed",
+          "outcome    failed \\(refused\\): ERROR: The Tessaly refused to erase sector 3 of its flash \\(result "
+          "code 1\\)\\.",
+          "outcome    result code 1 in the instrument's CAckErase", "next       Your Tessaly has no OS now\\..*",
           "result     The update failed\\. The log of this session: .* \\(exit code 1\\)"})
         EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + line + "\n"))) << line << "\n" << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("connect    Tessaly, .*running Update v1.04, hardware revision 3")))
@@ -409,21 +533,28 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     TestSupport::TempDirectory place;
     fs::create_directories(place.Path() / "read-only");
     chmod((place.Path() / "read-only").c_str(), 0500);
+    // Opened to write, a FIFO without a reader would wait for one for ever.
+    const std::string fifo = (place.Path() / "update.fifo").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     struct Case {
         const char* name;
         std::vector<std::string> options;
         std::string stateHome;
-        const char* warning;
+        std::string warning;
+        const char* why;
     };
     const Case cases[] = {
         {"read-only state directory",
          {},
          (place.Path() / "read-only").string(),
-         "Warning: cannot create the session log directory "},
+         "Warning: cannot create the session log directory ",
+         "Permission denied"},
         {"unwritable --log",
          {"--log", (place.Path() / "read-only" / "update.log").string()},
          "",
-         "Warning: cannot write the session log "},
+         "Warning: cannot write the session log ",
+         "Permission denied"},
+        {"a FIFO as --log", {"--log", fifo}, "", "Warning: cannot write the session log " + fifo, "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,9 +570,10 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
         EXPECT_EQ(kSuccess, LastLine(program.Output()));
         EXPECT_TRUE(Contains(program.Errors(), c.warning)) << program.Errors();
-        EXPECT_TRUE(Contains(program.Errors(), "Permission denied; the update goes on without it."))
+        EXPECT_TRUE(Contains(program.Errors(), std::string(c.why) + "; the update goes on without it."))
             << program.Errors();
         EXPECT_TRUE(fs::is_empty(place.Path() / "read-only"));
+        EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "no log elsewhere instead";
     }
 
     const fs::path chosen = place.Path() / "update.log";
@@ -450,6 +582,122 @@ TEST(TerminalRun, TheLogGoesWhereAskedAndItsFailureStopsNoUpdate)
     EXPECT_EQ("The update failed. The log of this session: " + chosen.string(), LastLine(program.Output()));
     EXPECT_TRUE(Contains(ReadFile(chosen), "error      Erase sector 3 failed"));
     EXPECT_TRUE(SessionLogs(program.StateHome() / "tessaly-os-update").empty()) << "nothing in the default place";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A disk that fills during the session: one warning, and the failure line
+// names the log as incomplete, also when it fills with the outcome's own
+// lines. A limit on the size of files (prlimit) stops the log's file as a
+// full disk would, for any user; as root, a tiny file system in a mount
+// namespace of the program's own fills for real.
+TEST(TerminalRun, ALogThatFillsUpIsWarnedOfOnceAndNamedIncomplete)
+{
+    // Already in update mode: no reboot, whose port errors come or not as
+    // the timing goes, so that every run logs the same up to its outcome.
+    const std::vector<std::string> failing = {"--cli", "--simulate=half-written,erase-nak=3"};
+    RunningProgram whole(failing);
+    ASSERT_EQ(1, whole.WaitForExit(kRunTimeoutMs));
+    const std::string wholeLog = TheLog(whole);
+    const size_t outcome = wholeLog.rfind('\n', wholeLog.find("  outcome    ")) + 1;
+    ASSERT_GT(outcome, 2000u) << wholeLog;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> launcher;
+        // Empty: the state directory, read back afterwards.
+        std::string logFile;
+        const char* why;
+        // The log ends before the erase failure, or just before the outcome.
+        bool cutBeforeTheFailure;
+    };
+    std::vector<Case> cases = {
+        {"during the update", {"/usr/bin/prlimit", "--fsize=2000"}, "", "File too large", true},
+        {"with the outcome's lines",
+         {"/usr/bin/prlimit", "--fsize=" + std::to_string(outcome + 40)},
+         "",
+         "File too large",
+         false},
+    };
+    const TestSupport::TempDirectory place;
+    if (::geteuid() == 0)
+        cases.push_back({"a full file system",
+                         {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                          // One page, most of it taken by earlier sessions' lines.
+                          "mount -t tmpfs -o size=4k tessaly-test \"$0\" && "
+                          "yes earlier session | head -n 180 >\"$0/update.log\" && exec \"$@\"",
+                          place.Path().string()},
+                         (place.Path() / "update.log").string(),
+                         "No space left on device",
+                         true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningProgram::Options options = SeparateStreams();
+        options.launcher = c.launcher;
+        std::vector<std::string> arguments = failing;
+        if (!c.logFile.empty())
+            arguments.insert(arguments.end(), {"--log", c.logFile});
+        RunningProgram program(arguments, options);
+        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Errors();
+        std::string path = c.logFile;
+        if (path.empty()) {
+            const std::vector<fs::path> logs = SessionLogs(program.StateHome() / "tessaly-os-update");
+            ASSERT_EQ(1u, logs.size());
+            path = logs[0].string();
+        }
+        EXPECT_EQ(1u, Occurrences(program.Errors(), "Warning: cannot write the session log ")) << program.Errors();
+        const std::string warning =
+            "Warning: cannot write the session log " + path + ": " + c.why + "; the update goes on without it.\n";
+        const size_t warned = program.Errors().find(warning);
+        ASSERT_NE(std::string::npos, warned) << warning << program.Errors();
+        EXPECT_EQ(c.cutBeforeTheFailure, warned < program.Errors().find("Erase sector 3 failed")) << program.Errors();
+        EXPECT_EQ("The update failed. The log of this session (incomplete: " + std::string(c.why) + "): " + path,
+                  LastLine(program.Errors()));
+        if (c.logFile.empty()) {
+            const std::string log = ReadFile(path);
+            EXPECT_EQ('\n', log.back()) << "the log ends on a whole line\n" << log;
+            EXPECT_EQ(c.cutBeforeTheFailure, !Contains(log, "error      Erase sector 3 failed\n")) << log;
+            EXPECT_FALSE(Contains(log, "  outcome    ")) << log;
+        }
+    }
+}
+
+// Two sessions given the same --log append to it side by side: every line
+// says which process wrote it, and each session's lines are whole.
+TEST(TerminalRun, SessionsSharingALogNameTheirProcessInEachLine)
+{
+    const TestSupport::TempDirectory place;
+    const std::string shared = (place.Path() / "update.log").string();
+    RunningProgram first({"--cli", kQuick, "--log", shared});
+    RunningProgram second({"--cli", kQuick, "--log", shared});
+    EXPECT_EQ(0, first.WaitForExit(kRunTimeoutMs)) << first.Output();
+    EXPECT_EQ(0, second.WaitForExit(kRunTimeoutMs)) << second.Output();
+
+    const std::regex line(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)  (\d+) +([a-z]+) +(.*))");
+    std::map<std::string, std::vector<std::string>> bySession;
+    std::istringstream log(ReadFile(shared));
+    for (std::string text; std::getline(log, text);) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(text, parts, line)) << text;
+        bySession[parts[2]].push_back(parts[3].str() + " " + parts[4].str());
+    }
+    ASSERT_EQ((std::set<std::string>{std::to_string(first.Pid()), std::to_string(second.Pid())}),
+              (std::set<std::string>{bySession.begin()->first, bySession.rbegin()->first}));
+    ASSERT_EQ(2u, bySession.size());
+    for (const auto& [process, entries] : bySession) {
+        SCOPED_TRACE(process);
+        EXPECT_EQ("start tessaly-os-update " PROJECT_VERSION, entries.front());
+        EXPECT_TRUE(std::find(entries.begin(), entries.end(), "start front end: terminal, process " + process) !=
+                    entries.end());
+        EXPECT_TRUE(std::find(entries.begin(), entries.end(), "result Update completed successfully. (exit code 0)") !=
+                    entries.end());
+    }
 }
 
 // Not knowing when the system sleeps is a warning like any other: a JSON
@@ -484,30 +732,17 @@ TEST(TerminalRun, AClosedStandardOutputLeavesTheLogToItself)
         EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT)"))) << line;
 }
 
-TEST(TerminalRun, AMissingOrOlderDriverGetsAHintAndTheProgramCarriesOn)
+// A driver the instrument could be opened without is no concern of the
+// terminal: over ssh or in cron mail a hint about it would only be noise.
+TEST(TerminalRun, TheDriverIsNamedOnlyWhenTheInstrumentsAccessDependsOnIt)
 {
-    constexpr const char* kHint =
-        "It is recommended that you install the latest version of the Korvel USB Driver: "
-        "start the program without --cli to install it.";
     using TestSupport::InstalledDriver;
-    struct Case {
-        const char* name;
-        InstalledDriver installed;
-        bool hinted;
-    };
-    const Case cases[] = {
-        {"none installed", InstalledDriver::None, true},
-        {"older installed", InstalledDriver::Older, true},
-        {"current installed", InstalledDriver::Current, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
-        RunningProgram program({"--cli", "--wait", "1", "--root", store.RootPath().string()});
-        EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs)) << program.Output();
-        EXPECT_EQ(c.hinted, Contains(program.Output(), kHint)) << program.Output();
-        EXPECT_TRUE(Contains(program.Output(), "ERROR: No Tessaly connected within 1 seconds."))
-            << "the hint stops nothing";
+    for (const InstalledDriver installed : {InstalledDriver::None, InstalledDriver::Older}) {
+        TestSupport::DriverStoreFixture store(installed, KORVEL_PACKAGED_INF);
+        RunningProgram program({"--cli", kQuick, "--root", store.RootPath().string()});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), "Korvel USB Driver")) << program.Output();
+        EXPECT_FALSE(Contains(program.Output(), "driver-installer")) << program.Output();
     }
 }
 
@@ -533,19 +768,31 @@ TEST(TerminalRun, UsageErrorsExitWith2NamingTheProblemOnStandardError)
         EXPECT_EQ("", program.Output());
         EXPECT_TRUE(Contains(program.Errors(), c.named)) << program.Errors();
     }
+    // On someone else's behalf a root of the caller's would name the
+    // installer that runs as root.
+    for (const char* caller : {"PKEXEC_UID", "SUDO_UID"}) {
+        SCOPED_TRACE(caller);
+        RunningProgram::Options options = SeparateStreams();
+        options.environment = {{caller, "1000"}};
+        RunningProgram program({"--cli", "--simulate"}, options);
+        EXPECT_EQ(2, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("", program.Output());
+        EXPECT_TRUE(Contains(program.Errors(), "--root is refused")) << program.Errors();
+    }
 }
 
 TEST(TerminalRun, HelpAndVersionInBothSpellingsGoToStandardOutput)
 {
-    const std::string version = "Tessaly OS Update\nbuild 245\nOS image: v1.08, build 362\n";
+    const std::string version =
+        "tessaly-os-update " PROJECT_VERSION "\nTessaly OS Update\nbuild 245\nOS image: v1.08, build 362\n";
     struct Case {
         const char* option;
         const char* begins;
     };
     const Case cases[] = {{"-h", "Usage: tessaly-os-update "},
                           {"--help", "Usage: tessaly-os-update "},
-                          {"-V", "Tessaly OS Update\n"},
-                          {"--version", "Tessaly OS Update\n"}};
+                          {"-V", "tessaly-os-update " PROJECT_VERSION "\n"},
+                          {"--version", "tessaly-os-update " PROJECT_VERSION "\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         RunningProgram program({c.option}, SeparateStreams());
@@ -575,6 +822,7 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
     struct Case {
         const char* simulation;
         const char* printed;
+        const char* errors;
     };
     const Case cases[] = {
         {"--simulate",
@@ -584,13 +832,31 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  product ID         56\n"
          "  running program    OS v1.07, build 340\n"
          "  hardware revision  3\n"
-         "  buffer size        49152 bytes\n"},
-        {"--simulate=busy", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+         "  buffer size        49152 bytes\n",
+         ""},
+        {"--simulate=busy", "", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+        {"--simulate=instruments=3,os-version=109.400@3,busy@2",
+         "slot 0: sim-usb:1-1:1:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0001\n"
+         "  product ID         56\n"
+         "  running program    OS v1.07, build 340\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n"
+         "slot 2: sim-usb:1-1:3:1.0\n"
+         "  description        Tessaly\n"
+         "  serial number      TSY-0245-0003\n"
+         "  product ID         56\n"
+         "  running program    OS v1.09, build 400\n"
+         "  hardware revision  3\n"
+         "  buffer size        49152 bytes\n",
+         "sim-usb:1-1:2:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);
-        RunningProgram program({"--list", c.simulation});
+        RunningProgram program({"--list", c.simulation}, SeparateStreams());
         EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
         EXPECT_EQ(c.printed, program.Output());
+        EXPECT_EQ(c.errors, program.Errors()) << "an instrument that cannot be opened is an error";
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Progress.h"
 #include "engine/TimeoutHandler.h"
 #include "engine/UpdateEngine.h"
+#include "engine/UpdateObserver.h"
 #include "osimage/BinFileWriter.h"
 #include "osimage/CabFileWriter.h"
 #include "sim/instrument/SimInstrument.h"
@@ -11,18 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Everything the engine told its front end, in order: "message: ...",
 // "status: ...", "image: ...", "enable: 1", "summary: ..." and, apart,
-// every progress value.
-class RecordedProgress : public IProgress {
+// every progress value, the kind of each text, the changes of state and the
+// ends of updates.
+class RecordedProgress : public IUpdateObserver {
 public:
     void SetProgress(int percent) override { progress.push_back(percent); }
-    void ShowMessage(const wxString& text) override { Log("message: " + text); }
-    void ShowStatus(const wxString& text) override { Log("status: " + text); }
+    void ShowMessage(TextKind kind, const wxString& text) override { Log("message: " + text, kind); }
+    void ShowStatus(TextKind kind, const wxString& text) override { Log("status: " + text, kind); }
     void ShowImageVersion(const wxString& text) override { Log("image: " + text); }
     void EnableUpdate(bool enable) override
     {
@@ -34,6 +37,8 @@ public:
         summary = text.ToStdString();
         Log("summary: " + text);
     }
+    void StateChanged(int from, int to) override { changes.emplace_back(from, to); }
+    void UpdateEnded(const UpdateEnd& end) override { ends.push_back(end); }
 
     bool Saw(const std::string& entry) const
     {
@@ -43,16 +48,50 @@ public:
         }
         return false;
     }
+    // The kind the entry was shown with; unset when it was not shown.
+    std::optional<TextKind> KindOf(const std::string& entry) const
+    {
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i] == entry)
+                return kinds[i];
+        }
+        return std::nullopt;
+    }
     std::string Last() const { return log.empty() ? std::string() : log.back(); }
+    // How many updates ended verified, and how many failed.
+    int Verified() const
+    {
+        return Count([](const UpdateEnd& end) { return end.verified; });
+    }
+    int Failed() const
+    {
+        return Count([](const UpdateEnd& end) { return !end.verified && end.cause != FailureCause::NotBack; });
+    }
+    int NotBack() const
+    {
+        return Count([](const UpdateEnd& end) { return end.cause == FailureCause::NotBack; });
+    }
     void Reset() { *this = RecordedProgress(); }
 
     std::vector<std::string> log;
+    std::vector<std::optional<TextKind>> kinds;
     std::vector<int> progress;
+    std::vector<std::pair<int, int>> changes;
+    std::vector<UpdateEnd> ends;
     std::string summary;
     bool enabled = false;
 
 private:
-    void Log(const wxString& line) { log.push_back(line.ToStdString()); }
+    void Log(const wxString& line, std::optional<TextKind> kind = std::nullopt)
+    {
+        log.push_back(line.ToStdString());
+        kinds.push_back(kind);
+    }
+    template <typename Which>
+    int Count(Which which) const
+    {
+        return static_cast<int>(std::count_if(ends.begin(), ends.end(), which));
+    }
 };
 
 // The world of an engine test: the simulated instrument behind a loopback

@@ -1,6 +1,5 @@
 #include "EngineFixture.h"
 
-#include "engine/UpdateFinished.h"
 #include "osimage/SectionChecksum.h"
 #include "platform/resources/Resource.h"
 #include "protocol/ctrl/CtrlMessages.h"
@@ -9,42 +8,9 @@
 #include "tests/support/MessageCodec.h"
 #include "tests/support/ThreadRuleDeath.h"
 
-#include <wx/app.h>
+#include <cerrno>
 
 namespace {
-
-// The running application object, as the window's would be: it counts the
-// verified updates the engine reports.
-class CEngineTestApp : public wxAppConsole, public IUpdateFinished {
-public:
-    bool OnInit() override { return true; }
-    void UpdateFinished() override { ++updatesFinished; }
-    void UpdateFailed() override { ++updatesFailed; }
-    void InstrumentNotBack() override { ++instrumentsNotBack; }
-    int updatesFinished = 0;
-    int updatesFailed = 0;
-    int instrumentsNotBack = 0;
-};
-
-CEngineTestApp& TestApp()
-{
-    return *static_cast<CEngineTestApp*>(wxAppConsole::GetInstance());
-}
-
-int UpdatesFinished()
-{
-    return TestApp().updatesFinished;
-}
-
-int UpdatesFailed()
-{
-    return TestApp().updatesFailed;
-}
-
-int InstrumentsNotBack()
-{
-    return TestApp().instrumentsNotBack;
-}
 
 constexpr const char* kSuccess = "message: Update completed successfully.";
 
@@ -67,8 +33,8 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         SCOPED_TRACE(settings);
         progress = RecordedProgress();
         Start(settings);
-        const int finishedBefore = UpdatesFinished();
-        const int failedBefore = UpdatesFailed();
+        const int finishedBefore = progress.Verified();
+        const int failedBefore = progress.Failed();
         ASSERT_TRUE(StartUpdate());
         ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
         EXPECT_EQ(CUpdateEngine::Idle, engine->GetState());
@@ -76,23 +42,27 @@ TEST_F(EngineTest, AFullUpdateWritesTheImageAndVerifiesTheNewVersion)
         EXPECT_EQ(108u, instrument->RunningVersion().version);
         EXPECT_EQ(362u, instrument->RunningVersion().build);
         EXPECT_EQ(2u, instrument->RebootCount());
-        EXPECT_EQ(finishedBefore + 1, UpdatesFinished());
-        EXPECT_EQ(failedBefore, UpdatesFailed());
+        EXPECT_EQ(finishedBefore + 1, progress.Verified());
+        EXPECT_EQ(failedBefore, progress.Failed());
+        ASSERT_EQ(1u, progress.ends.size());
+        EXPECT_EQ(108u, progress.ends[0].versionAfter);
+        EXPECT_EQ(362u, progress.ends[0].buildAfter);
+        EXPECT_FALSE(progress.ends[0].osIncomplete);
+        EXPECT_EQ(TextKind::Verdict, progress.KindOf(kSuccess));
         EXPECT_EQ(std::vector<int>({0, 7, 15, 22, 50, 30, 47, 64, 81, 98, 100}), progress.progress);
         TearDown();
     }
 }
 
-// Logs and verbose front ends follow the engine through its listener: each
+// Logs and verbose front ends follow the engine through its observer: each
 // change once, in order, from the state it left.
-TEST_F(EngineTest, TheStateListenerHearsEveryChangeInOrder)
+TEST_F(EngineTest, TheObserverHearsEveryChangeOfStateInOrder)
 {
-    std::vector<std::pair<int, int>> changes;
     Start();
-    engine->SetStateListener([&](int from, int to) { changes.emplace_back(from, to); });
-    EXPECT_EQ(std::make_pair(107u, 340u), engine->GetModeVersion(CUpdateEngine::ModeOS));
+    progress.changes.clear();
+    EXPECT_EQ(std::make_pair(107u, 340u), engine->GetModeVersion(Kappel::Protocol::Ctrl::ModeOS));
     EXPECT_EQ(std::make_pair(CUpdateEngine::kUnknown, CUpdateEngine::kUnknown),
-              engine->GetModeVersion(CUpdateEngine::ModeTP));
+              engine->GetModeVersion(Kappel::Protocol::Ctrl::ModeTP));
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kSuccess));
     using E = CUpdateEngine;
@@ -108,7 +78,7 @@ TEST_F(EngineTest, TheStateListenerHearsEveryChangeInOrder)
         {E::RebootingToOS, E::AwaitFinalReconnect},
         {E::AwaitFinalReconnect, E::Idle},
     };
-    EXPECT_EQ(expected, changes);
+    EXPECT_EQ(expected, progress.changes);
 }
 
 TEST_F(EngineTest, TheUpdateSaysWhatItDoesInOrder)
@@ -183,6 +153,8 @@ struct FailureCase {
     const char* text;
     int engineState;
     bool clientFailed;
+    FailureCause cause;
+    bool osIncomplete;
 };
 
 class EngineFailure : public EngineTest, public testing::WithParamInterface<FailureCase> {};
@@ -191,46 +163,52 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
 {
     const FailureCase& c = GetParam();
     Start(c.settings);
-    const int finishedBefore = UpdatesFinished();
-    const int failedBefore = UpdatesFailed();
+    const int finishedBefore = progress.Verified();
+    const int failedBefore = progress.Failed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(c.text)) << "last: " << progress.Last();
     ASSERT_TRUE(WaitForState(c.engineState)) << "state " << engine->GetState();
     EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(50));
     EXPECT_FALSE(progress.Saw(kSuccess));
-    EXPECT_EQ(finishedBefore, UpdatesFinished());
-    EXPECT_EQ(failedBefore + 1, UpdatesFailed()) << "the application hears of the failure once";
+    EXPECT_EQ(finishedBefore, progress.Verified());
+    EXPECT_EQ(failedBefore + 1, progress.Failed()) << "the end is told once";
+    EXPECT_EQ(TextKind::Error, progress.KindOf(c.text));
+    ASSERT_FALSE(progress.ends.empty());
+    EXPECT_EQ(c.cause, progress.ends.back().cause);
+    EXPECT_EQ(c.osIncomplete, progress.ends.back().osIncomplete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineFailure,
     testing::Values(
         FailureCase{"will_not_enter_update_mode", "stay-in-os",
-                    "message: ERROR: Synth is still not in update mode after reboot.", CUpdateEngine::Stopped, false},
+                    "message: ERROR: Synth is still not in update mode after reboot.", CUpdateEngine::Stopped, false,
+                    FailureCause::NotInUpdateMode, false},
         FailureCase{"no_image_transfer", "no-it", "message: ERROR: Instrument does not support IT-protocol.",
-                    CUpdateEngine::Stopped, false},
-        FailureCase{"erase_refused", "erase-nak=3", "status: Erase sector 3 failed", CUpdateEngine::Transferring, true},
+                    CUpdateEngine::Stopped, false, FailureCause::NoImageTransfer, false},
+        FailureCase{"erase_refused", "erase-nak=3", "status: Erase sector 3 failed", CUpdateEngine::Transferring, true,
+                    FailureCause::Refused, true},
         FailureCase{"begin_refused", "xfr-begin-nak", "message: ERROR: Unable to initiate data transfer.",
-                    CUpdateEngine::Transferring, true},
+                    CUpdateEngine::Transferring, true, FailureCause::Refused, true},
         FailureCase{"chunk_refused", "xfr-data-nak=2", "message: ERROR: Sending update failed.",
-                    CUpdateEngine::Transferring, true},
+                    CUpdateEngine::Transferring, true, FailureCause::Refused, true},
         FailureCase{"end_refused", "xfr-end-nak", "message: ERROR: Update was not accepted by the instrument.",
-                    CUpdateEngine::Transferring, true},
+                    CUpdateEngine::Transferring, true, FailureCause::Refused, true},
         FailureCase{"wrong_version_after", "version-after=108.363",
                     "message: ERROR: Update seems to have failed. Tessaly has version 108, build 363",
-                    CUpdateEngine::Stopped, false},
+                    CUpdateEngine::Stopped, false, FailureCause::WrongVersion, false},
         FailureCase{"corrupted_reply", "crc=6", "message: CtrlProtocol::OnError 2 (Message CRC error)",
-                    CUpdateEngine::Stopped, false},
+                    CUpdateEngine::Stopped, false, FailureCause::PortError, false},
         FailureCase{"no_flash", "no-flash",
                     "status: ERROR: Synth reports no flash memory for the update. Please contact Aurin Keyboards.",
-                    CUpdateEngine::Transferring, true},
+                    CUpdateEngine::Transferring, true, FailureCause::Unusable, false},
         FailureCase{"sectors_of_no_size", "sector-size=0",
                     "status: ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.",
-                    CUpdateEngine::Transferring, true},
+                    CUpdateEngine::Transferring, true, FailureCause::Unusable, false},
         FailureCase{"countless_sectors_of_no_size", "sector-size=0,sector-count=4294967295",
                     "status: ERROR: Synth reports a flash sector size of 0. Please contact Aurin Keyboards.",
-                    CUpdateEngine::Transferring, true}),
+                    CUpdateEngine::Transferring, true, FailureCause::Unusable, false}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // Replies of an update with the display, counted from the connect: 1-4 the
@@ -241,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, ACorruptedReplyWhileTheDisplayIsHandedBackStopsBeforeTheReboot)
 {
     Start("crc=22");
-    const int failedBefore = UpdatesFailed();
+    const int failedBefore = progress.Failed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor("message: CtrlProtocol::OnError 2 (Message CRC error)")) << progress.Last();
     EXPECT_TRUE(WaitForState(CUpdateEngine::Stopped));
@@ -249,7 +227,25 @@ TEST_F(EngineTest, ACorruptedReplyWhileTheDisplayIsHandedBackStopsBeforeTheReboo
     EXPECT_EQ(1u, instrument->RebootCount()) << "no reboot into the new OS";
     EXPECT_FALSE(progress.Saw("message: Restarting..."));
     EXPECT_FALSE(progress.Saw(kSuccess));
-    EXPECT_EQ(failedBefore + 1, UpdatesFailed());
+    EXPECT_EQ(failedBefore + 1, progress.Failed());
+}
+
+// Whether the port tells of a transfer that failed for want of the device
+// before or after the disconnect, the update ended for the lost contact; and
+// a failed client waits for nothing, so no time-out is told after it.
+TEST_F(EngineTest, ATransferFailingForWantOfTheDeviceIsTheLostContactAndNothingFollows)
+{
+    Start("no-ui,write-kbps=2000");
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(WaitFor("message: Sending update..."));
+    port->NotifyError(Kappel::Port::CPortError{Dromund::Port::kBulkWriteFailed, ENODEV});
+    ASSERT_EQ(1u, progress.ends.size());
+    EXPECT_EQ(FailureCause::LostContact, progress.ends[0].cause);
+    EXPECT_TRUE(progress.ends[0].osIncomplete);
+    const size_t said = progress.log.size();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(3 * kShortTimeoutMs));
+    EXPECT_EQ(said, progress.log.size()) << "then: " << progress.Last();
+    EXPECT_EQ(1u, progress.ends.size());
 }
 
 TEST_F(EngineTest, RefusedDisplayRequestsDoNotStopTheUpdate)
@@ -279,7 +275,7 @@ class EngineTimeout : public EngineTest, public testing::WithParamInterface<Time
 TEST_P(EngineTimeout, EndsWithTheTimeoutText)
 {
     const TimeoutCase& c = GetParam();
-    const int failedBefore = UpdatesFailed();
+    const int failedBefore = progress.Failed();
     if (c.duringChain) {
         Start(c.settings, false);
         instrument->PlugIn();
@@ -290,7 +286,7 @@ TEST_P(EngineTimeout, EndsWithTheTimeoutText)
     ASSERT_TRUE(WaitFor("message: ERROR: Timeout: No reply from synth")) << progress.Last();
     EXPECT_EQ(c.engineState, engine->GetState());
     EXPECT_EQ(c.clientFailed, engine->HasTransferFailed());
-    EXPECT_EQ(failedBefore + 1, UpdatesFailed());
+    EXPECT_EQ(failedBefore + 1, progress.Failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -447,12 +443,12 @@ TEST_F(EngineTest, AnInstrumentSlowToComeBackIsReportedAndTheUpdateStillFinishes
     // Both reboots take longer than the engine waits before it speaks up.
     Start("reboot-ms=600");
     engine->SetReturnNoticeMs(kShortTimeoutMs);
-    const int notBackBefore = InstrumentsNotBack();
-    const int failedBefore = UpdatesFailed();
+    const int notBackBefore = progress.NotBack();
+    const int failedBefore = progress.Failed();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kSuccess)) << progress.Last();
-    EXPECT_EQ(notBackBefore + 2, InstrumentsNotBack());
-    EXPECT_EQ(failedBefore, UpdatesFailed()) << "a late instrument is no failure";
+    EXPECT_EQ(notBackBefore + 2, progress.NotBack());
+    EXPECT_EQ(failedBefore, progress.Failed()) << "a late instrument is no failure";
     std::vector<std::string> said;
     for (const std::string& line : progress.log) {
         if (line == kNotBack || line == "message: Rebooting to update mode..." ||
@@ -468,12 +464,12 @@ TEST_F(EngineTest, AnInstrumentThatNeverComesBackIsReportedOnceAndWaitedFor)
 {
     Start("reboot-ms=600000");
     engine->SetReturnNoticeMs(kShortTimeoutMs);
-    const int notBackBefore = InstrumentsNotBack();
+    const int notBackBefore = progress.NotBack();
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kNotBack)) << progress.Last();
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
     EXPECT_EQ(kNotBack, progress.Last());
-    EXPECT_EQ(notBackBefore + 1, InstrumentsNotBack());
+    EXPECT_EQ(notBackBefore + 1, progress.NotBack());
     EXPECT_EQ(CUpdateEngine::AwaitUpdateModeReconnect, engine->GetState());
     EXPECT_TRUE(engine->IsBusy());
 }
@@ -495,10 +491,10 @@ TEST_F(EngineTest, ABufferSizeAnUpdateCannotWorkWithStopsAtConnect)
     for (const char* size : {"0", "63", "1048577", "4294967295"}) {
         SCOPED_TRACE(size);
         Start(std::string("buffer-size=") + size, false);
-        const int failedBefore = UpdatesFailed();
+        const int failedBefore = progress.Failed();
         instrument->PlugIn();
         ASSERT_TRUE(WaitForState(CUpdateEngine::Stopped));
-        EXPECT_EQ(failedBefore + 1, UpdatesFailed());
+        EXPECT_EQ(failedBefore + 1, progress.Failed());
         EXPECT_EQ(std::string("message: ERROR: Tessaly reports a message buffer of ") + size +
                       " bytes, but an update needs 64 to 1048576 bytes. Please contact Aurin Keyboards.",
                   progress.Last());
@@ -676,8 +672,6 @@ TEST(EngineTexts, FormatVersionAndModeNames)
 }
 
 }  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(CEngineTestApp);
 
 TEST_F(EngineTest, AnOperationFromAnotherThreadStopsTheProgramInDebugBuilds)
 {

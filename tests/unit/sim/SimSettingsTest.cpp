@@ -1,19 +1,38 @@
 #include "sim/instrument/SimSettings.h"
+#include "tests/support/SimSettingsText.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+using Sim::ParseSimBusSettings;
 using Sim::ParseSimSettings;
 using Sim::SimSettings;
+using TestSupport::SimSettingsText;
 
 namespace {
 
+// Every item of one instrument, each away from its default.
+constexpr const char* kEveryItem =
+    "erase-nak=3,xfr-begin-nak,xfr-data-nak=2,xfr-end-nak,ui-begin-nak,ui-end-nak,drop=4,crc=5,"
+    "unplug=6,stay-in-os,version-after=109.400,busy,no-ui,no-it,it-version=2,ui-version=3,ui-records=1.2.3:0.1.0,"
+    "erase-ms=7,write-kbps=8,reboot-ms=9,link-kbps=10,ui-count=12,half-written,sector-size=0,"
+    "sector-count=4294967295,buffer-size=70000,no-flash,os-version=108.362";
+
+// Each item of text followed by suffix.
+std::string EachItemWith(const std::string& text, const std::string& suffix)
+{
+    std::istringstream items(text);
+    std::string item;
+    std::string joined;
+    while (std::getline(items, item, ','))
+        joined += (joined.empty() ? "" : ",") + item + suffix;
+    return joined;
+}
+
 TEST(SimSettings, EveryItemParses)
 {
-    const auto result = ParseSimSettings(
-        "erase-nak=3,xfr-begin-nak,xfr-data-nak=2,xfr-end-nak,ui-begin-nak,ui-end-nak,drop=4,crc=5,"
-        "unplug=6,stay-in-os,version-after=109.400,busy,no-ui,no-it,it-version=2,ui-version=3,ui-records=1.2.3:0.1.0,"
-        "erase-ms=7,write-kbps=8,reboot-ms=9,link-kbps=10,ui-count=12,half-written,sector-size=0,"
-        "sector-count=4294967295,buffer-size=70000,no-flash,os-version=108.362,instruments=2");
+    const auto result = ParseSimSettings(kEveryItem);
     ASSERT_TRUE(result.ok) << result.error;
     const SimSettings& s = result.settings;
     EXPECT_EQ(3u, s.eraseNakSector.value());
@@ -39,7 +58,6 @@ TEST(SimSettings, EveryItemParses)
     EXPECT_EQ(0xFFFFFFFFu, s.sectorCount.value());
     EXPECT_EQ(70000u, s.bufferSize.value());
     EXPECT_EQ(std::make_pair(uint16_t{108}, uint16_t{362}), s.osVersion.value());
-    EXPECT_EQ(2u, s.instrumentCount);
 }
 
 TEST(SimSettings, EmptyTextKeepsTheBaseAndItemsOverrideIt)
@@ -51,6 +69,62 @@ TEST(SimSettings, EmptyTextKeepsTheBaseAndItemsOverrideIt)
     EXPECT_EQ(0u, result.settings.rebootMs);
     EXPECT_EQ(realistic.eraseMs, result.settings.eraseMs);
     EXPECT_TRUE(result.settings.uiRecords.empty());
+}
+
+// Each instrument of the bus gets exactly the items given for every
+// instrument and for it alone, whatever their order: its settings are those
+// of the one-instrument text expected for it.
+TEST(SimSettings, EachInstrumentOfTheBusGetsItsOwnSettings)
+{
+    struct Case {
+        std::string text;
+        SimSettings base;
+        std::vector<std::string> expected;  // one-instrument texts, instrument 1 first
+    };
+    const std::string everyItem = kEveryItem;
+    const Case cases[] = {
+        {"", {}, {""}},
+        {"instruments=3", {}, {"", "", ""}},
+        {"unplug=40@2,instruments=3", {}, {"", "unplug=40", ""}},
+        {"instruments=3,unplug=40@2", {}, {"", "unplug=40", ""}},
+        // One up to date with the image, one older, one newer.
+        {"instruments=3,os-version=108.362@1,os-version=109.400@3",
+         {},
+         {"os-version=108.362", "", "os-version=109.400"}},
+        {"erase-ms=5,instruments=2,busy@1,stay-in-os@2", {}, {"erase-ms=5,busy", "erase-ms=5,stay-in-os"}},
+        // Given for one, in the place of what is given for every one, before or after it.
+        {"crc=7@2,crc=3,instruments=3", {}, {"crc=3", "crc=7", "crc=3"}},
+        {"crc=3,instruments=3,crc=7@2", {}, {"crc=3", "crc=7", "crc=3"}},
+        {"ui-records=1.2.3@2,instruments=2,ui-records=", {}, {"ui-records=", "ui-records=1.2.3"}},
+        {"drop=2@1", {}, {"drop=2"}},
+        {"instruments=2,reboot-ms=0@2",
+         SimSettings::Realistic(),
+         {"erase-ms=40,write-kbps=2048,reboot-ms=1500", "erase-ms=40,write-kbps=2048,reboot-ms=0"}},
+        {"instruments=3," + EachItemWith(everyItem, "@2"), {}, {"", everyItem, ""}},
+        {"instruments=8,drop=9@8", {}, {"", "", "", "", "", "", "", "drop=9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto result = ParseSimBusSettings(c.text, c.base);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(c.expected.size(), result.bus.instruments.size());
+        for (size_t index = 0; index < c.expected.size(); ++index) {
+            const auto expected = ParseSimSettings(c.expected[index]);
+            ASSERT_TRUE(expected.ok) << expected.error;
+            EXPECT_EQ(SimSettingsText(expected.settings), SimSettingsText(result.bus.instruments[index]))
+                << "instrument " << index + 1;
+        }
+    }
+}
+
+TEST(SimSettings, OneInstrumentsSettingsRefuseABusOfMore)
+{
+    const auto one = ParseSimSettings("instruments=1,busy@1");
+    ASSERT_TRUE(one.ok) << one.error;
+    EXPECT_TRUE(one.settings.busy);
+    const auto more = ParseSimSettings("instruments=2");
+    EXPECT_FALSE(more.ok);
+    EXPECT_EQ("fault 'instruments' plugs in 2 instruments where one is wanted", more.error);
 }
 
 TEST(SimSettings, ErrorsNameTheOffendingItem)
@@ -77,11 +151,34 @@ TEST(SimSettings, ErrorsNameTheOffendingItem)
         {"instruments=9", "bad value '9' for fault 'instruments': expected 1 to 8"},
         {"busy,,no-ui", "empty fault in 'busy,,no-ui'"},
         {"busy,", "empty fault in 'busy,'"},
+        {"instruments", "fault 'instruments' needs a value: 1 to 8"},
+        {"instruments=2,instruments=2", "fault 'instruments' given twice"},
+        {"instruments=2@1", "fault 'instruments' is for the whole bus and takes no '@1'"},
+        {"busy,busy", "fault 'busy' given twice"},
+        {"unplug=40@2,instruments=2,unplug=30@2", "fault 'unplug' given twice for instrument 2"},
+        {"unplug=40@0,instruments=3", "bad instrument '@0' for fault 'unplug': expected @1 to @3 (instruments=3)"},
+        {"unplug=40@4,instruments=3", "bad instrument '@4' for fault 'unplug': expected @1 to @3 (instruments=3)"},
+        {"instruments=3,unplug=40@4", "bad instrument '@4' for fault 'unplug': expected @1 to @3 (instruments=3)"},
+        {"unplug=40@2", "bad instrument '@2' for fault 'unplug': expected @1 (instruments=1)"},
+        {"busy@", "bad instrument '@' for fault 'busy': expected @1 (instruments=1)"},
+        {"busy@x", "bad instrument '@x' for fault 'busy': expected @1 (instruments=1)"},
+        {"busy@-1", "bad instrument '@-1' for fault 'busy': expected @1 (instruments=1)"},
+        {"busy@+1", "bad instrument '@+1' for fault 'busy': expected @1 (instruments=1)"},
+        {"busy@ 1", "bad instrument '@ 1' for fault 'busy': expected @1 (instruments=1)"},
+        {"busy@1@1", "bad instrument '@1@1' for fault 'busy': expected @1 (instruments=1)"},
+        {"busy@99999999999", "bad instrument '@99999999999' for fault 'busy': expected @1 (instruments=1)"},
+        {"instruments=2,unplug@2=40", "bad instrument '@2=40' for fault 'unplug': expected @1 to @2 (instruments=2)"},
+        {"instruments=2,unplug@2", "fault 'unplug' needs a value: a request number from 1"},
+        {"instruments=2,busy=@2", "fault 'busy' takes no value"},
+        {"instruments=2,unplug=x@2", "bad value 'x' for fault 'unplug': expected a request number from 1"},
+        {"bogus@2", "unknown fault 'bogus'"},
+        {"@2", "empty fault in '@2'"},
     };
     for (const auto& [text, error] : cases) {
-        const auto result = ParseSimSettings(text);
-        EXPECT_FALSE(result.ok) << text;
-        EXPECT_EQ(error, result.error) << text;
+        const auto bus = ParseSimBusSettings(text);
+        EXPECT_FALSE(bus.ok) << text;
+        EXPECT_EQ(error, bus.error) << text;
+        EXPECT_EQ(error, ParseSimSettings(text).error) << "one instrument: " << text;
     }
 }
 

@@ -1,6 +1,6 @@
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/identification/DeviceDriverList.h"
 #include "usb/identification/SupportedDrivers.h"
-#include "usb/identification/USBDeviceInfo.h"
 #include "usb/manager/USBResult.h"
 #include "usb/manager/WriteSequence.h"
 

@@ -1,8 +1,8 @@
 #include "SimInstruments.h"
 
+#include "protocol/instrument/USBDeviceInfo.h"
 #include "usb/identification/DeviceIdentification.h"
 #include "usb/identification/SupportedDrivers.h"
-#include "usb/identification/USBDeviceInfo.h"
 
 #include "platform/usb/SetupPacket.h"
 

@@ -83,6 +83,16 @@ TEST_F(PrivateTempDirectoryTest, TakesOnlyAPlainFileName)
     EXPECT_FALSE(fs::exists(base.Path() / "escape"));
 }
 
+// A caller that set TMPDIR could swap a directory it owns under root.
+TEST_F(PrivateTempDirectoryTest, OnSomeoneElsesBehalfItIsMadeInTmpWhateverTmpdirSays)
+{
+    const TestSupport::ScopedEnvironment behalf{"PKEXEC_UID", "1000"};
+    Platform::CPrivateTempDirectory directory("installer-");
+    ASSERT_EQ(0, directory.Error());
+    EXPECT_EQ("/tmp", directory.Path().parent_path());
+    EXPECT_TRUE(fs::is_empty(base.Path()));
+}
+
 TEST_F(PrivateTempDirectoryTest, ReportsADirectoryThatCannotBeMade)
 {
     TestSupport::ScopedEnvironment missing{"TMPDIR", (base.Path() / "no-such-directory").string()};

@@ -1,4 +1,4 @@
-#include "platform/setup/Elevation.h"
+#include "platform/process/Caller.h"
 #include "platform/setup/SystemPlaces.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -42,11 +42,11 @@ TEST(SystemPlaces, TheEnvironmentMovesPlacesOnlyForAUserActingForThemselves)
     for (const char* caller : {"PKEXEC_UID", "SUDO_UID"}) {
         SCOPED_TRACE(caller);
         const TestSupport::ScopedEnvironment behalf{caller, "1000"};
-        EXPECT_TRUE(Platform::Setup::ActsOnSomeoneElsesBehalf());
+        EXPECT_TRUE(Platform::ActsOnSomeoneElsesBehalf());
         EXPECT_EQ("/var/lib/korvel/driver-store", CSystemPlaces::ForThisProcess().driverStore);
         EXPECT_EQ("/sys", CSystemPlaces::ForThisProcess().sysfs);
     }
-    EXPECT_FALSE(Platform::Setup::ActsOnSomeoneElsesBehalf()) << "a test process acts for itself";
+    EXPECT_FALSE(Platform::ActsOnSomeoneElsesBehalf()) << "a test process acts for itself";
 }
 
 }  // namespace

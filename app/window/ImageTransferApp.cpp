@@ -1,0 +1,53 @@
+#include "ImageTransferApp.h"
+
+#include "ImageTransferFrame.h"
+#include "session/ProgramInfo.h"
+#include "session/UserTexts.h"
+
+#include <cstdio>
+#include <exception>
+
+wxIMPLEMENT_CLASS(CImageTransferApp, Dromund::CApplication);
+
+wxBEGIN_EVENT_TABLE(CImageTransferApp, Dromund::CApplication)
+wxEND_EVENT_TABLE()
+
+CImageTransferApp::CImageTransferApp()
+    : CApplication(UserTexts::Title(), ProgramInfo::kProgramVersion, ProgramInfo::kBuildNumber,
+                   ProgramInfo::kProgramRevision)
+{
+}
+
+bool CImageTransferApp::OnInit()
+{
+    CApplication::OnInit();
+    SessionSettings settings;
+    settings.transport = transportOptions;
+    settings.systemRoot = systemRoot;
+    settings.logFile = sessionLogFile;
+    settings.frontEnd = "window";
+    try {
+        frame = new CImageTransferFrame(UserTexts::Title(), settings, *installerLauncher);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tessaly-os-update: cannot build the window: %s\n", error.what());
+        return false;
+    }
+    // The toolkit deletes the window; forget it then.
+    frame->Bind(wxEVT_DESTROY, &CImageTransferApp::OnFrameDestroyed, this);
+    SetTopWindow(frame);
+    frame->Show();
+    frame->Raise();
+    return true;
+}
+
+void CImageTransferApp::OnFrameDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == frame)
+        frame = nullptr;
+    event.Skip();
+}
+
+CImageTransferApp& GetImageTransferApp()
+{
+    return *static_cast<CImageTransferApp*>(wxApp::GetInstance());
+}

@@ -1,0 +1,87 @@
+#include "USBBackend.h"
+
+#include "platform/process/ProcessAge.h"
+#include "usb/identification/SupportedDrivers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Instruments of one model told apart by their serial numbers, counted from 1.
+Sim::SimIdentity SimulatedIdentity(uint32_t number)
+{
+    Sim::SimIdentity identity;
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "TSY-0245-%04u", static_cast<unsigned>(number));
+    identity.serialNumber = serial;
+    return identity;
+}
+
+}  // namespace
+
+CUSBBackend::CUSBBackend(const TransportOptions& options)
+{
+    if (options.simulation) {
+        bus = std::make_unique<Sim::CSimBus>();
+        const std::vector<Sim::SimSettings>& settings = options.simulation->instruments;
+        for (size_t index = 0; index < settings.size(); ++index)
+            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(
+                *bus, settings[index], SimulatedIdentity(static_cast<uint32_t>(index + 1))));
+        plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
+        const long long startedMs = Platform::TimeSinceProcessStart().count();
+        plugInTimer.StartOnce(static_cast<int>(std::max(0LL, kSimulatedPlugInDelayMs - startedMs)));
+        return;
+    }
+    const Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,
+                                                     Dromund::USB::WinUSBInterfaceClass().ToString()};
+    if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
+        startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
+        bus = std::make_unique<Sim::CSimBus>();
+    }
+}
+
+CUSBBackend::~CUSBBackend()
+{
+    plugInTimer.Stop();
+}
+
+Platform::USB::IUSBHost& CUSBBackend::Host()
+{
+    if (libusbHost)
+        return *libusbHost;
+    return *bus;
+}
+
+Platform::IPowerNotices& CUSBBackend::Power()
+{
+    if (!libusbHost)
+        return *bus;
+    // Started when first asked for: a program that only lists the
+    // instruments has no sleep to follow, and no reason to say it cannot.
+    if (!logindPower)
+        logindPower = std::make_unique<Platform::CLogindPowerNotices>(powerWarningSink);
+    return *logindPower;
+}
+
+Sim::CSimUSBInstrument* CUSBBackend::SimulatedInstrument(size_t number)
+{
+    return number >= 1 && number <= instruments.size() ? instruments[number - 1].get() : nullptr;
+}
+
+void CUSBBackend::PlugInNow()
+{
+    plugInTimer.Stop();
+    for (const auto& instrument : instruments)
+        instrument->PlugIn();
+}
+
+Dromund::USB::DeviceFilter InstrumentFilter(const TransportOptions& options)
+{
+    Dromund::USB::DeviceFilter filter;
+    filter.productIds = {Dromund::USB::kTessalyProductId};
+    filter.interfaceFunction = 0;
+    filter.serialNumber = options.serialNumber;
+    return filter;
+}

@@ -1,0 +1,196 @@
+#include "UserTexts.h"
+
+#include "ProgramInfo.h"
+
+#include <cstdlib>
+
+namespace UserTexts {
+
+namespace {
+
+wxString WithModel(const char* format)
+{
+    return wxString::Format(format, ProgramInfo::kModelName);
+}
+
+wxString LogOfThisSession(const std::string& incomplete)
+{
+    if (incomplete.empty())
+        return "The log of this session:";
+    return "The log of this session (incomplete: " + wxString::FromUTF8(incomplete) + "):";
+}
+
+}  // namespace
+
+wxString Title()
+{
+    return WithModel(ProgramInfo::kTitleFormat);
+}
+
+wxString ConnectRequest()
+{
+    return WithModel("Please connect your %s to the USB port.");
+}
+
+wxString AccessDeniedCaption()
+{
+    return WithModel("Unable To Contact %s");
+}
+
+wxString AccessDeniedMessage()
+{
+    return InUseReason() + "\n\n" + InUseNextStep();
+}
+
+wxString NoImageResource()
+{
+    return "ERROR: No OS resource! Please contact Aurin Keyboards.";
+}
+
+wxString ImageResourceNotFound()
+{
+    return "ERROR: Unable to find OS resource.";
+}
+
+wxString Seconds(int seconds)
+{
+    return wxString::Format(seconds == 1 ? "%d second" : "%d seconds", seconds);
+}
+
+wxString NoInstrumentWithin(int seconds)
+{
+    return wxString::Format("ERROR: No %s connected within %s.", ProgramInfo::kModelName, Seconds(seconds));
+}
+
+wxString InstallDriverQuestion()
+{
+    return "It is recommended that you install the latest version of the Korvel USB Driver.\n\n"
+           "Do you want to start the installation now?";
+}
+
+wxString SessionLogLine(const std::string& path, const std::string& incomplete)
+{
+    return LogOfThisSession(incomplete) + " " + wxString::FromUTF8(path);
+}
+
+wxString SessionLogLines(const std::string& path, const std::string& incomplete)
+{
+    const size_t slash = path.rfind('/');
+    std::string directory = path.substr(0, slash + 1);
+    const char* home = std::getenv("HOME");
+    const std::string homePrefix = home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
+    if (!homePrefix.empty() && directory.rfind(homePrefix, 0) == 0)
+        directory = "~/" + directory.substr(homePrefix.size());
+    return LogOfThisSession(incomplete) + "\n" + wxString::FromUTF8(directory) + "\n" +
+           wxString::FromUTF8(path.substr(slash + 1));
+}
+
+wxString HowToInstallTheRule(const std::string& command)
+{
+    if (command.empty())
+        return WithModel(
+            "No korvel-driver-installer is installed: install the package tessaly-os-update (or, on a computer "
+            "without a desktop, tessaly-os-update-cli), which brings the rule, or start this program on the desktop "
+            "without --cli, which installs it for the %s.");
+    return "To install it, run:\n  " + wxString::FromUTF8(command);
+}
+
+wxString SessionLogWarning(const std::string& problem)
+{
+    return "Warning: " + wxString::FromUTF8(problem) + "; the update goes on without it.";
+}
+
+wxString AccessRuleAdvice(const std::string& command)
+{
+    return WithModel("This user may not open the %s: it needs the USB access rule. ") + HowToInstallTheRule(command) +
+           "\nIn a session without a seat (ssh, no desktop), also join the group plugdev "
+           "(sudo usermod -aG plugdev $USER) and log in again.";
+}
+
+wxString InstallingAccessRule()
+{
+    return WithModel("Installing the USB access rule for the %s...");
+}
+
+wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command)
+{
+    using Outcome = DriverCheck::InstallerResult::Outcome;
+    const wxString byHand =
+        command.empty()
+            ? "\n\n" + HowToInstallTheRule(command)
+            : WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
+                  wxString::FromUTF8(command);
+    const wxString text = wxString::FromUTF8(result.text);
+    switch (result.outcome) {
+    case Outcome::Installed:
+        return WithModel("The USB access rule for the %s is installed: access to the instrument is granted.");
+    case Outcome::Failed:
+        return WithModel("The USB access rule for the %s could not be installed:\n\n") + text;
+    case Outcome::NotWritten:
+    case Outcome::NotStarted:
+        return "The driver installer could not be started: " + text + byHand;
+    case Outcome::NoElevation:
+        return "This computer has no pkexec to ask for the rights of the superuser." + byHand;
+    case Outcome::NotAuthorized:
+        return "The rights of the superuser could not be obtained" + (text.empty() ? wxString(".") : ": " + text) +
+               byHand;
+    case Outcome::Dismissed:
+        break;
+    }
+    return {};
+}
+
+wxString AccessRuleNeedsReplug()
+{
+    return wxString::Format(
+        "The USB access rule for the %s is installed, but the instrument connected now has not "
+        "taken it yet.\n\nPlease unplug the %s and plug it in again.",
+        ProgramInfo::kModelName, ProgramInfo::kModelName);
+}
+
+wxString ReplugToRetry()
+{
+    return WithModel("To try again, unplug your %s and plug it in again.");
+}
+
+wxString FinishInterruptedUpdate()
+{
+    return WithModel(
+        "Your %s has no OS now. Unplug it and plug it in again, then update it once more: that finishes the "
+        "update.");
+}
+
+wxString NotBackReason()
+{
+    return WithModel("Your %s has not come back after restarting.");
+}
+
+wxString NotBackNextStep()
+{
+    return "Please unplug it and plug it in again.";
+}
+
+wxString ContactSupport()
+{
+    return "Please contact Aurin Keyboards.";
+}
+
+wxString ConnectAndRunAgain()
+{
+    return WithModel("Connect your %s to this computer by USB and switch it on, then run the program again.");
+}
+
+wxString InUseReason()
+{
+    return WithModel(
+        "Unable to contact the %s connected to the USB-port. The instrument appears to be in use by another "
+        "application.");
+}
+
+wxString InUseNextStep()
+{
+    return "Please make sure that you have no other Aurin applications running, then re-connect instrument or "
+           "restart this application.";
+}
+
+}  // namespace UserTexts

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "DriverCheck.h"
+
+#include <wx/string.h>
+
+#include <string>
+
+// Texts both front ends show, with the model's name filled in.
+namespace UserTexts {
+
+wxString Title();
+wxString ConnectRequest();
+wxString AccessDeniedCaption();
+wxString AccessDeniedMessage();
+wxString NoImageResource();
+wxString ImageResourceNotFound();
+// "1 second", "30 seconds".
+wxString Seconds(int seconds);
+wxString NoInstrumentWithin(int seconds);
+wxString InstallDriverQuestion();
+// Names the session's log after a failed update, so that it can be sent:
+// in one line for the terminal; for the window's narrow status, with the
+// directory (the home as ~) and the file name on lines of their own. A log
+// that stopped taking lines is named incomplete, with why (incomplete: "No
+// space left on device").
+wxString SessionLogLine(const std::string& path, const std::string& incomplete = {});
+wxString SessionLogLines(const std::string& path, const std::string& incomplete = {});
+// The warning about a log that cannot be written (problem: why).
+wxString SessionLogWarning(const std::string& problem);
+wxString ReplugToRetry();
+// After a failure that left the instrument's flash without a complete OS.
+wxString FinishInterruptedUpdate();
+// The two halves of the engine's text when the instrument does not come back.
+wxString NotBackReason();
+wxString NotBackNextStep();
+wxString ContactSupport();
+wxString ConnectAndRunAgain();
+// The two halves of the message about an instrument in use by another program.
+wxString InUseReason();
+wxString InUseNextStep();
+
+// What to do when the instrument is refused for lack of permission: the
+// command that installs the USB access rule (or, without one installed, how
+// to get it), and the group for sessions without a seat.
+wxString AccessRuleAdvice(const std::string& command);
+// How to install the USB access rule by hand: the command, or without one
+// installed, how to get it.
+wxString HowToInstallTheRule(const std::string& command);
+wxString InstallingAccessRule();
+// The window's report of a driver installer run with command as the way to
+// do it by hand; empty when there is nothing to report (the user closed the
+// password prompt).
+wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command);
+// The rule is installed, but the instrument plugged in now was refused again.
+wxString AccessRuleNeedsReplug();
+
+}  // namespace UserTexts

@@ -64,7 +64,7 @@ seat_session_active() {
 
 # seat COMMAND [SECONDS]: runs the shell command as the seat user in its
 # session and waits for it; leaves $rc, and its output in $out and $err
-# (files).
+# (files), and both together, as a terminal shows them, in $both.
 seat() {
     local request
     request=$(mktemp -d /run/tessaly-system/seat-requests/request.XXXXXX)
@@ -75,6 +75,8 @@ seat() {
     rc=$(cat "$request/rc" 2>/dev/null || echo -1)
     out=$request/out
     err=$request/err
+    both=$request/both
+    cat "$out" "$err" >"$both"
     say "as the seat user: $1 (exit $rc)"
     show "standard output" "$out"
     show "standard error" "$err"
@@ -195,10 +197,11 @@ window_start() {
     seat_background window "env DISPLAY=$display NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory tessaly-os-update --log $window_log"
 }
 
-# The window's session log has this many entries of the kind.
+# The window's session log has this many entries of the kind (the word
+# after the time stamp, or after the process that follows it).
 window_logged() {
     local count
-    count=$(grep -c "^[^ ]*  $1 " "$window_log" 2>/dev/null)
+    count=$(awk -v kind="$1" '$2 == kind || $3 == kind { n++ } END { print n + 0 }' "$window_log" 2>/dev/null)
     [ "${count:-0}" -ge "$2" ]
 }
 

@@ -17,9 +17,9 @@ scenario_main() {
     node=$(instrument_node)
     getfacl -p "$node"
     seat "/opt/unpacked/usr/bin/tessaly-os-update --list"
-    expect_text "$out" "$node"
-    expect_text "$out" "korvel-driver-installer"
-    expect_no_text "$out" "TSY-0245-0001"
+    expect_text "$both" "$node"
+    expect_text "$both" "korvel-driver-installer"
+    expect_no_text "$both" "TSY-0245-0001"
 }
 
 node_changed() {

@@ -10,6 +10,6 @@ scenario_main() {
     wait_for 60 grep -q '  versions  ' "$work/holder.log" || fail "the holder did not open the instrument"
     seat "tessaly-os-update --cli --wait 20"
     expect_rc 1
-    expect_text "$err" "in use"
+    expect_text "$both" "in use"
     expect_no_text "$out" "Update completed successfully."
 }

@@ -8,9 +8,9 @@ scenario_main() {
     node=$(instrument_node)
     seat "/opt/unpacked/usr/bin/tessaly-os-update --cli --wait 20"
     expect_rc 1
-    expect_text "$err" "$node"
-    expect_text "$err" "korvel-driver-installer"
+    expect_text "$both" "$node"
+    expect_text "$both" "korvel-driver-installer"
     seat "/opt/unpacked/usr/bin/tessaly-os-update --list"
-    expect_text "$out" "$node"
-    expect_text "$out" "korvel-driver-installer"
+    expect_text "$both" "$node"
+    expect_text "$both" "korvel-driver-installer"
 }

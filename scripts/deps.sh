@@ -11,6 +11,7 @@ TESSALY_PACKAGES=(
     python3-dbusmock dbus python3-jsonschema
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
     lintian python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap
+    qemu-system-x86 busybox-static e2fsprogs python3
 )
 
 tessaly_ensure_packages() {

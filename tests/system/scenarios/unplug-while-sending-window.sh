@@ -1,0 +1,5 @@
+# Pulled out while sending, plugged in again: the window finishes the update
+# from the half-written instrument.
+scenario_main() {
+    unplug_then_finish_in_window CReqXfrData 10
+}

@@ -313,7 +313,7 @@ void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
 
 void CUpdateEngine::OnModeVersion(uint32_t mode, const Ctrl::CRpyVersionSpec& message)
 {
-    if (message.result == 3) {
+    if (message.result == Ctrl::CRpyVersionSpec::kCannotTell) {
         observer->ShowStatus(TextKind::Status,
                              "Connected, but unable to get " + ModeName(mode) + " version and build.");
         modeVersions[mode] = ModeVersion{};

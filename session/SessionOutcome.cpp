@@ -3,6 +3,7 @@
 #include "ProgramInfo.h"
 #include "UserTexts.h"
 #include "VersionText.h"
+#include "protocol/instrument/InstrumentPort.h"
 #include "protocol/port/PortError.h"
 
 #include <wx/string.h>
@@ -16,14 +17,12 @@ std::string Format(const char* format, const std::string& name)
     return wxString::Format(format, wxString::FromUTF8(name)).utf8_string();
 }
 
-// Codes up to this one are the protocol core's own: a frame that arrived
-// damaged. Above it the transport failed.
-constexpr uint32_t kLastCoreError = 12;
-
 std::string PortErrorReason(const Kappel::Port::CPortError& error, const std::string& name)
 {
     const std::string code = " (port error " + std::to_string(error.code) + ")";
-    if (error.code <= kLastCoreError)
+    // Codes up to the core's last are a frame that arrived damaged; above
+    // it the transport failed.
+    if (error.code <= Dromund::Port::kLastCoreError)
         return Format("ERROR: A message from the %s arrived damaged", name) + code + ".";
     return Format("ERROR: The USB connection to the %s failed", name) + code + ".";
 }

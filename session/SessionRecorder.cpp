@@ -187,15 +187,18 @@ std::string EngineStateLabel(int state)
     return EngineStateName(state) + " (" + std::to_string(state) + ")";
 }
 
-void RecordSessionStart(CSessionLog& log, const std::string& frontEnd)
+std::string CommandLineText(const wxArrayString& arguments)
+{
+    std::string text;
+    for (const wxString& argument : arguments)
+        text += (text.empty() ? "" : " ") + argument.utf8_string();
+    return text;
+}
+
+void RecordSessionStart(CSessionLog& log, const std::string& frontEnd, const std::string& commandLine)
 {
     log.Write("start", VersionText());
     log.Write("start", "front end: " + frontEnd + ", process " + std::to_string(getpid()));
-    std::string commandLine;
-    if (const wxAppConsole* application = wxAppConsole::GetInstance()) {
-        for (int i = 0; i < application->argc; ++i)
-            commandLine += (i == 0 ? "" : " ") + application->argv[i].utf8_string();
-    }
     log.Write("start", "command line: " + commandLine);
 }
 

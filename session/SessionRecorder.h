@@ -4,6 +4,8 @@
 #include "engine/UpdateObserver.h"
 #include "protocol/port/ProtocolBase.h"
 
+#include <wx/arrstr.h>
+
 #include <optional>
 #include <string>
 
@@ -65,9 +67,12 @@ std::string EngineStateLabel(int state);
 // "next" (a next step) or "text".
 void RecordText(CSessionLog& log, TextKind kind, const std::string& text);
 
-// The first lines of a session's log: which program, which front end, the
-// running application's command line and the OS image it carries.
-void RecordSessionStart(CSessionLog& log, const std::string& frontEnd);
+// The program's arguments, its own name first, as the log shows them.
+std::string CommandLineText(const wxArrayString& arguments);
+
+// The first lines of a session's log: which program, which front end, its
+// command line and the OS image it carries.
+void RecordSessionStart(CSessionLog& log, const std::string& frontEnd, const std::string& commandLine);
 // The last line: what came of the session, and the exit code when the
 // process ends with it.
 void RecordSessionResult(CSessionLog& log, const std::string& text, std::optional<int> exitCode = std::nullopt);

@@ -117,9 +117,9 @@ void CUpdateBatch::Start()
     view.BatchText(TextKind::Status, Text(UserTexts::Title()));
     if (const std::string startError = backend->StartError(); !startError.empty()) {
         view.BatchText(TextKind::Error, "ERROR: " + startError);
-        SessionOutcome outcome = NothingUpdated(
-            Kind::NoUSB, "ERROR: " + startError,
-            "Check that this computer's USB can be used by this user, then run the program again.");
+        SessionOutcome outcome =
+            NothingUpdated(Kind::NoUSB, "ERROR: " + startError,
+                           "Check that this computer's USB can be used by this user, then run the program again.");
         outcome.reasonShown = true;
         Finish(outcome);
         return;
@@ -173,9 +173,8 @@ void CUpdateBatch::OnDeviceBusy(Dromund::USB::CEvent& event)
     const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
     busySlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
-    SessionOutcome outcome =
-        NothingUpdated(Kind::InUse, "ERROR: " + path + ": " + Text(UserTexts::InUseReason()),
-                       Text(UserTexts::InUseNextStep()));
+    SessionOutcome outcome = NothingUpdated(Kind::InUse, "ERROR: " + path + ": " + Text(UserTexts::InUseReason()),
+                                            Text(UserTexts::InUseNextStep()));
     unreachable[path] = outcome;
     FirstFound();
 }
@@ -185,9 +184,9 @@ void CUpdateBatch::OnPermissionDenied(Dromund::USB::CEvent& event)
     if (taken)
         return;
     const std::string text = event.GetText();
-    unreachable[text] = NothingUpdated(Kind::PermissionDenied, text,
-                                       Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(
-                                           settings.systemRoot))));
+    unreachable[text] =
+        NothingUpdated(Kind::PermissionDenied, text,
+                       Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(settings.systemRoot))));
     FirstFound();
 }
 

@@ -71,7 +71,7 @@ CUpdateSession::~CUpdateSession()
 
 void CUpdateSession::Start()
 {
-    RecordSessionStart(log, settings.frontEnd);
+    RecordSessionStart(log, settings.frontEnd, settings.commandLine);
     // One of several: the batch says these once for all.
     const bool alone = sharedFactory == nullptr;
     if (settings.unattended && alone)

@@ -30,8 +30,10 @@ struct SessionSettings {
     std::filesystem::path systemRoot;
     // Where the session's log goes; empty for a new file in the state directory.
     std::string logFile;
-    // Named in the log: "window", "terminal".
+    // Named in the log: "window", "terminal", and the command line the
+    // program was started with.
     std::string frontEnd = "window";
+    std::string commandLine;
     // An unattended session (the terminal's) has nobody to press a button or
     // answer a question: it starts the update itself once the instrument has
     // told its versions, unless the update decision refuses or several

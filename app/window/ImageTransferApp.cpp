@@ -2,6 +2,7 @@
 
 #include "ImageTransferFrame.h"
 #include "session/ProgramInfo.h"
+#include "session/SessionRecorder.h"
 #include "session/UserTexts.h"
 
 #include <cstdio>
@@ -26,6 +27,7 @@ bool CImageTransferApp::OnInit()
     settings.systemRoot = systemRoot;
     settings.logFile = sessionLogFile;
     settings.frontEnd = "window";
+    settings.commandLine = CommandLineText(argv.GetArguments());
     try {
         frame = new CImageTransferFrame(UserTexts::Title(), settings, *installerLauncher);
     } catch (const std::exception& error) {

@@ -126,11 +126,12 @@ public:
     uint32_t mode = 0;
 };
 
-// result 3: the instrument cannot tell that program's version. version is in
-// hundredths (123 is 1.23).
+// result kCannotTell: the instrument cannot tell that program's version.
+// version is in hundredths (123 is 1.23).
 class CRpyVersionSpec : public Port::CMessage<CRpyVersionSpec> {
 public:
     static constexpr uint32_t kType = 7;
+    static constexpr uint32_t kCannotTell = 3;
     using CMessage::CMessage;
 
     template <class V>

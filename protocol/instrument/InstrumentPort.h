@@ -5,6 +5,9 @@
 
 namespace Dromund::Port {
 
+// Port error codes up to this one are the protocol core's own (a frame that
+// arrived damaged); the transport's start above it.
+constexpr uint32_t kLastCoreError = 12;
 // The transport's errors the engine tells apart (the USB port's codes 13 to
 // 45 hold them): the reads of the bulk and the interrupt pipe fail when the
 // instrument leaves the bus, as it does to restart; a write fails then too.

@@ -10,7 +10,6 @@ namespace Sim {
 namespace Ctrl = Kappel::Protocol::Ctrl;
 
 namespace {
-constexpr uint32_t kCannotTell = 3;
 constexpr uint32_t kImageTransferProtocol = Kappel::Protocol::IT::CITBase::kProtocolId;
 constexpr uint32_t kUIProtocol = Kappel::Protocol::UI::CUIBase::kProtocolId;
 }  // namespace
@@ -55,7 +54,7 @@ void CSimControl::OnQryVersionSpec(const Ctrl::CQryVersionSpec& message)
 {
     Ctrl::CRpyVersionSpec reply(this);
     const SimProgramVersion program = instrument.ModeVersion(message.mode);
-    reply.result = program.known ? 0 : kCannotTell;
+    reply.result = program.known ? 0 : Ctrl::CRpyVersionSpec::kCannotTell;
     reply.version = program.known ? program.version : 0;
     reply.build = program.known ? program.build : 0;
     instrument.Reply(reply);

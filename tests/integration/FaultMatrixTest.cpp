@@ -1,4 +1,5 @@
 #include "engine/UpdateEngine.h"
+#include "protocol/ui/UIBase.h"
 #include "session/UpdateSession.h"
 #include "session/UserTexts.h"
 
@@ -26,7 +27,7 @@ constexpr int kReplyTimeoutMs = 1500;
 // instrument that really stays away is reported.
 constexpr int kReturnNoticeMs = 2500;
 constexpr std::chrono::milliseconds kRunLimit{15000};
-constexpr uint32_t kDisplay = 6;
+constexpr uint32_t kDisplay = Kappel::Protocol::UI::CUIBase::kProtocolId;
 constexpr const char* kSuccess = "message: Update completed successfully.";
 
 // Texts that say the update is still on its way; a run that ends on one of

@@ -104,7 +104,9 @@ def boot(name, kernel, initramfs, disk, payload, directory, limit_s, memory_mb=1
         # QEMU's own firmware: the faster qboot cannot resume from a suspend.
         "-display", "none", "-no-reboot",
         "-kernel", kernel, "-initrd", initramfs,
-        "-append", f"console=ttyS0 panic=-1 tessaly.scenario={name}",
+        # A TCG guest on a busy host can miss the timer interrupts the
+        # kernel counts while it boots, and panic over an IO-APIC that works.
+        "-append", f"console=ttyS0 panic=-1 no_timer_check tessaly.scenario={name}",
         "-drive", f"file={disk},format=raw,if=virtio,snapshot=on",
         "-drive", f"file={payload},format=raw,if=virtio,readonly=on",
         "-serial", f"file:{console}", "-serial", f"file:{report}",

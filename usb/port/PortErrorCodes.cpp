@@ -6,7 +6,8 @@ namespace Dromund::Port {
 
 namespace {
 
-constexpr int32_t kCodeOffset = 12;
+// USB result N is port code N + 12: the codes up to 12 are the core's own.
+constexpr int32_t kCodeOffset = static_cast<int32_t>(kLastCoreError);
 // USB results 24 and 25 share one port code, so 37 has no result of its own.
 constexpr uint32_t kSharedCode = 36;
 constexpr uint32_t kUnknownCode = 45;

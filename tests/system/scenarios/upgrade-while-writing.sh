@@ -1,4 +1,3 @@
-# expected to fail: the upgrade's postinst runs the driver installer, which applies the rule to the instrument again while the update writes, and the update gets no more replies; issue 30 defers that until no update runs
 # A newer build of the package installed while an update writes leaves the
 # update alone. The instrument's flash is slow here, so that the upgrade is
 # over before the image is.

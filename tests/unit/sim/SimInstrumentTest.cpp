@@ -1,9 +1,12 @@
 #include "osimage/BinFileWriter.h"
 #include "osimage/CabFileWriter.h"
 #include "osimage/SectionChecksum.h"
+#include "protocol/ctrl/CtrlBase.h"
 #include "protocol/ctrl/CtrlMessages.h"
 #include "protocol/it/AckBase.h"
+#include "protocol/it/ITBase.h"
 #include "protocol/it/ITMessages.h"
+#include "protocol/ui/UIBase.h"
 #include "protocol/ui/UIMessages.h"
 #include "sim/instrument/SimInstrument.h"
 #include "tests/support/MessageCodec.h"
@@ -22,9 +25,9 @@ namespace UI = Kappel::Protocol::UI;
 
 namespace {
 
-constexpr uint32_t kControl = 7;
-constexpr uint32_t kImageTransfer = 2;
-constexpr uint32_t kDisplay = 6;
+constexpr uint32_t kControl = Kappel::Protocol::Ctrl::CCtrlBase::kProtocolId;
+constexpr uint32_t kImageTransfer = IT::CITBase::kProtocolId;
+constexpr uint32_t kDisplay = UI::CUIBase::kProtocolId;
 constexpr uint32_t kITVersion = 4;
 
 // A link that keeps what the instrument does until the test looks: frames

@@ -110,7 +110,10 @@ void CSessionRecorder::OnConnect()
     const Dromund::USB::CUSBDeviceInfo* info = usbPort.GetDeviceInfo();
     if (info == nullptr)
         return;
-    log.Write("connect", DescribeInstrumentInOneLine(factory.GetManager().GetDevicePath(info->GetSlot()), *info));
+    const std::string path = factory.GetManager().GetDevicePath(info->GetSlot());
+    if (!firstInstrument)
+        firstInstrument = InstrumentJson(path, *info);
+    log.Write("connect", DescribeInstrumentInOneLine(path, *info));
 }
 
 void CSessionRecorder::OnDisconnect()

@@ -6,6 +6,8 @@
 
 #include <wx/arrstr.h>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 
@@ -39,6 +41,9 @@ public:
     void StateChanged(int from, int to) override;
     void UpdateEnded(const UpdateEnd& end) override;
 
+    // The instrument as --list --json shows it, when it first connected.
+    const std::optional<nlohmann::ordered_json>& FirstInstrument() const { return firstInstrument; }
+
 private:
     void OnReceive(Kappel::CBitStreamI& frame, const Kappel::Port::CMsgHeader& header) override;
     void OnConnect() override;
@@ -50,6 +55,7 @@ private:
     CSessionLog& log;
     Dromund::Port::CPortUSB& usbPort;
     Dromund::USB::CFactory& factory;
+    std::optional<nlohmann::ordered_json> firstInstrument;
     // Progress is logged in steps of ten, not every percent.
     int loggedProgress = -1;
     // The engine's state, which tells an instrument that restarts from one

@@ -479,7 +479,9 @@ SessionOutcome CUpdateSession::MakeOutcome(Kind kind, std::string text) const
     SessionOutcome outcome;
     outcome.kind = kind;
     outcome.text = std::move(text);
-    outcome.instrument = instrument;
+    // One that went away before it told its versions is named as it
+    // connected.
+    outcome.instrument = instrument ? instrument : chain ? chain->recorder.FirstInstrument() : std::nullopt;
     outcome.versionBefore = versionBefore;
     outcome.image = imageVersion;
     outcome.logPath = log.Path();

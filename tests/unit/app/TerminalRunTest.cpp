@@ -451,6 +451,11 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
     EXPECT_EQ("ERROR: Lost contact with Tessaly.", gone["reason"]);
     EXPECT_TRUE(gone["error"]["portError"].is_null()) << "which port error comes first is chance";
     EXPECT_EQ(true, gone["error"]["osIncomplete"]);
+
+    // Gone at its first request, before it told its versions: still named.
+    RunningProgram early({"--cli", "--json", "--wait", "3", "--simulate=reboot-ms=100,unplug=1"}, SeparateStreams());
+    EXPECT_EQ(1, early.WaitForExit(kRunTimeoutMs));
+    EXPECT_EQ("TSY-0245-0001", JsonLines(early.Output()).back()["instrument"]["serialNumber"]) << early.Output();
 }
 
 // A script that asks for JSON gets JSON also when the program refuses its

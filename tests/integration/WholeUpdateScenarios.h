@@ -210,7 +210,7 @@ TYPED_TEST_P(WholeUpdate, ACorruptedReplyIsACRCErrorForEveryProtocol)
     ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return this->Engine().GetState() == CUpdateEngine::Stopped; },
                                                this->kWaitLimit));
     EXPECT_EQ((std::vector<std::string>{"connect", "error 2/0"}), display.log);
-    EXPECT_EQ("message: CtrlProtocol::OnError 2 (Message CRC error)", this->progress.Last());
+    EXPECT_EQ("message: CtrlProtocol::OnError 2 (Message CRC error)", this->progress.LastText());
 }
 
 TYPED_TEST_P(WholeUpdate, IdentificationReadsTheProgramTheInstrumentRuns)

@@ -393,7 +393,7 @@ TEST_P(EngineDisconnect, LostContactStopsTheUpdate)
     // stays the last thing said, and plugging the instrument in again runs
     // the version chain.
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
-    EXPECT_EQ(c.text, progress.Last());
+    EXPECT_EQ(c.text, progress.LastText());
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
     instrument->PlugIn();
     EXPECT_TRUE(WaitForIdleAndEnabled());
@@ -406,7 +406,7 @@ TEST_F(EngineTest, AnInstrumentLostDuringTheVersionChainIsAskedAgainWhenItComesB
     instrument->PlugIn();
     ASSERT_TRUE(WaitFor("message: ERROR: Lost contact with Tessaly."));
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
-    EXPECT_EQ("message: ERROR: Lost contact with Tessaly.", progress.Last()) << "no time-out after the loss";
+    EXPECT_EQ("message: ERROR: Lost contact with Tessaly.", progress.LastText()) << "no time-out after the loss";
     instrument->PlugIn();
     EXPECT_TRUE(WaitForIdleAndEnabled());
 }
@@ -468,7 +468,7 @@ TEST_F(EngineTest, AnInstrumentThatNeverComesBackIsReportedOnceAndWaitedFor)
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kNotBack)) << progress.Last();
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
-    EXPECT_EQ(kNotBack, progress.Last());
+    EXPECT_EQ(kNotBack, progress.LastText());
     EXPECT_EQ(notBackBefore + 1, progress.NotBack());
     EXPECT_EQ(CUpdateEngine::AwaitUpdateModeReconnect, engine->GetState());
     EXPECT_TRUE(engine->IsBusy());
@@ -497,7 +497,7 @@ TEST_F(EngineTest, ABufferSizeAnUpdateCannotWorkWithStopsAtConnect)
         EXPECT_EQ(failedBefore + 1, progress.Failed());
         EXPECT_EQ(std::string("message: ERROR: Tessaly reports a message buffer of ") + size +
                       " bytes, but an update needs 64 to 1048576 bytes. Please contact Aurin Keyboards.",
-                  progress.Last());
+                  progress.LastText());
         EXPECT_EQ(0u, instrument->RequestsReceived());
         EXPECT_FALSE(progress.enabled);
         TearDown();
@@ -542,7 +542,7 @@ TEST_F(EngineTest, ReadErrorsAreSilentOnlyWhileIdleStoppedOrRebooting)
 
     port->NotifyError(Kappel::Port::CPortError{20, 0});
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
-    EXPECT_EQ("message: CtrlProtocol::OnError 20 (Loopback error 20)", progress.Last());
+    EXPECT_EQ("message: CtrlProtocol::OnError 20 (Loopback error 20)", progress.LastText());
     TearDown();
 
     // A slow link keeps the reboot request on its way for a while, so the
@@ -555,7 +555,7 @@ TEST_F(EngineTest, ReadErrorsAreSilentOnlyWhileIdleStoppedOrRebooting)
     ASSERT_TRUE(WaitForState(CUpdateEngine::AwaitVersion));
     port->NotifyError(Kappel::Port::CPortError{19, 0});
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
-    EXPECT_EQ("message: CtrlProtocol::OnError 19 (Loopback error 19)", progress.Last());
+    EXPECT_EQ("message: CtrlProtocol::OnError 19 (Loopback error 19)", progress.LastText());
 }
 
 TEST_F(EngineTest, UnexpectedRepliesNameTheirState)

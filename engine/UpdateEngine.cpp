@@ -269,6 +269,10 @@ void CUpdateEngine::OnInstrumentDisconnected()
         SetState(AwaitFinalReconnect);
         break;
     default:
+        // The image-transfer client's failure ended the update, and the
+        // instrument going now is the user doing the next step: no news.
+        if (StoppedAfterTheEnd())
+            break;
         UpdateEnd end;
         end.cause = FailureCause::LostContact;
         // Without the instrument's name the text is no plain reason.
@@ -381,8 +385,18 @@ void CUpdateEngine::TellEnd(UpdateEnd end)
     observer->UpdateEnded(end);
 }
 
+bool CUpdateEngine::StoppedAfterTheEnd()
+{
+    if (!endTold)
+        return false;
+    SetState(Stopped);
+    return true;
+}
+
 void CUpdateEngine::StateBroken(const char* what)
 {
+    if (StoppedAfterTheEnd())
+        return;
     observer->ShowMessage(TextKind::Error, wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
     EnterStopped(FailureCause::OutOfTurn);
 }
@@ -461,6 +475,10 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
     const bool quietState = state == Idle || state == Stopped || state == RebootingToUpdate || state == RebootingToOS;
     if (quietState &&
         (error.code == Dromund::Port::kBulkReadFailed || error.code == Dromund::Port::kInterruptReadFailed))
+        return;
+    // The port tells the image-transfer client of its error first: when
+    // that ended the update, this is the same error heard again.
+    if (StoppedAfterTheEnd())
         return;
     observer->ShowMessage(TextKind::Error,
                           wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),

@@ -77,6 +77,7 @@ protected:
         // Whichever the port told first, the lost contact or a transfer that
         // failed for want of the device: one reason, and no OS now.
         ASSERT_EQ(1u, progress.outcomes.size()) << progress.Said();
+        EXPECT_EQ("", progress.TextsAfterTheOutcome()) << progress.Said();
         const SessionOutcome& lost = progress.outcomes[0];
         EXPECT_EQ(SessionOutcome::Kind::Failed, lost.kind);
         EXPECT_EQ(FailureCause::LostContact, lost.cause);

@@ -177,6 +177,15 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     ASSERT_FALSE(progress.ends.empty());
     EXPECT_EQ(c.cause, progress.ends.back().cause);
     EXPECT_EQ(c.osIncomplete, progress.ends.back().osIncomplete);
+
+    // Unplugged, as the next step asks, the instrument is no news: nothing
+    // is said after the end, and plugged in again it is asked anew.
+    instrument->Unplug();
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return !port->IsOpen(); }, kWaitLimit));
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
+    progress.enabled = false;
+    instrument->PlugIn();
+    EXPECT_TRUE(WaitForIdleAndEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,8 +240,11 @@ TEST_F(EngineTest, ACorruptedReplyWhileTheDisplayIsHandedBackStopsBeforeTheReboo
 }
 
 // Whether the port tells of a transfer that failed for want of the device
-// before or after the disconnect, the update ended for the lost contact; and
-// a failed client waits for nothing, so no time-out is told after it.
+// before or after the disconnect, the update ended for the lost contact. The
+// port tells the image-transfer client first, which ends the update; the
+// engine hears the same error next and says nothing, and a failed client
+// waits for nothing, so no time-out is told after it either, nor anything
+// when the instrument then goes.
 TEST_F(EngineTest, ATransferFailingForWantOfTheDeviceIsTheLostContactAndNothingFollows)
 {
     Start("no-ui,write-kbps=2000");
@@ -242,9 +254,11 @@ TEST_F(EngineTest, ATransferFailingForWantOfTheDeviceIsTheLostContactAndNothingF
     ASSERT_EQ(1u, progress.ends.size());
     EXPECT_EQ(FailureCause::LostContact, progress.ends[0].cause);
     EXPECT_TRUE(progress.ends[0].osIncomplete);
-    const size_t said = progress.log.size();
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(3 * kShortTimeoutMs));
-    EXPECT_EQ(said, progress.log.size()) << "then: " << progress.Last();
+    instrument->Unplug();
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return !port->IsOpen(); }, kWaitLimit));
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
     EXPECT_EQ(1u, progress.ends.size());
 }
 

@@ -122,9 +122,16 @@ void CITProtocol::QueryMemoryInfo()
     Arm(ReplyTimeoutMs());
 }
 
+bool CITProtocol::IsOver() const
+{
+    return state == Failed || state == Done;
+}
+
 void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 {
     ASSERT_OWNING_THREAD(owningThread);
+    if (IsOver())
+        return;
     uiShowsText = std::any_of(items, items + count, [](const DisplayItem& item) { return item.first == 0; });
     if (state != AwaitUIInfo) {
         StateBroken("OnInfoRecevied");
@@ -137,6 +144,8 @@ void CITProtocol::OnInfoRecevied(bool, uint32_t count, const DisplayItem* items)
 void CITProtocol::AfterUIBegin(bool)
 {
     ASSERT_OWNING_THREAD(owningThread);
+    if (IsOver())
+        return;
     if (state != AwaitUIInfo) {
         StateBroken("AfterUIBegin");
         return;
@@ -398,6 +407,8 @@ void CITProtocol::AfterUIEnd(bool)
 
 void CITProtocol::AfterUIText()
 {
+    if (IsOver())
+        return;
     if (state == ShowingErasing) {
         state = StartingErase;
         uiClient->Progress(0);
@@ -411,6 +422,8 @@ void CITProtocol::AfterUIText()
 
 void CITProtocol::AfterUIProgress()
 {
+    if (IsOver())
+        return;
     switch (state) {
     case SendingData:
         SendNextChunk();

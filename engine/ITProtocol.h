@@ -99,6 +99,11 @@ private:
     void HandleDataAccepted();
     void SendNextChunk();
     void Finish();
+    // Failed or done. A display request that fails as it is sent fails the
+    // client on the spot, so each step that follows one (but the display's
+    // end, which a done client awaits) returns early then: nothing is said
+    // after the end.
+    bool IsOver() const;
     void AfterUIText();
     void AfterUIProgress();
 

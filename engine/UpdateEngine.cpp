@@ -1,16 +1,15 @@
 #include "UpdateEngine.h"
 
-#include <cerrno>
 #include "ITProtocol.h"
 #include "osimage/ImageCheck.h"
 #include "osimage/ImageTexts.h"
-
 #include "protocol/it/ITBase.h"
 #include "protocol/streams/BitStream.h"
 #include "protocol/ui/UIBase.h"
 
+#include <cerrno>
+
 namespace Ctrl = Kappel::Protocol::Ctrl;
-using namespace Kappel::Protocol::Ctrl;
 
 namespace {
 
@@ -212,7 +211,7 @@ void CUpdateEngine::OnInstrumentConnected(uint32_t version, uint32_t build)
             EnterStopped(FailureCause::Unusable);
             break;
         }
-        QueryModeVersion(ModeOS, AwaitOSVersion);
+        QueryModeVersion(Ctrl::ModeOS, AwaitOSVersion);
         break;
     case AwaitUpdateModeReconnect:
         QueryVersion();
@@ -269,6 +268,10 @@ void CUpdateEngine::OnInstrumentDisconnected()
         SetState(AwaitFinalReconnect);
         break;
     default:
+        // The image-transfer client's failure ended the update, and the
+        // instrument going now is the user doing the next step: no news.
+        if (StoppedAfterTheEnd())
+            break;
         UpdateEnd end;
         end.cause = FailureCause::LostContact;
         // Without the instrument's name the text is no plain reason.
@@ -291,19 +294,19 @@ void CUpdateEngine::OnRpyVersionSpec(const Ctrl::CRpyVersionSpec& message)
         Disarm();
     switch (state) {
     case AwaitOSVersion:
-        OnModeVersion(ModeOS, message);
-        QueryModeVersion(ModeBoot, AwaitBootVersion);
+        OnModeVersion(Ctrl::ModeOS, message);
+        QueryModeVersion(Ctrl::ModeBoot, AwaitBootVersion);
         break;
     case AwaitBootVersion:
-        OnModeVersion(ModeBoot, message);
-        QueryModeVersion(ModeUpdate, AwaitUpdateVersion);
+        OnModeVersion(Ctrl::ModeBoot, message);
+        QueryModeVersion(Ctrl::ModeUpdate, AwaitUpdateVersion);
         break;
     case AwaitUpdateVersion:
-        OnModeVersion(ModeUpdate, message);
-        QueryModeVersion(ModeTP, AwaitTPVersion);
+        OnModeVersion(Ctrl::ModeUpdate, message);
+        QueryModeVersion(Ctrl::ModeTP, AwaitTPVersion);
         break;
     case AwaitTPVersion:
-        OnModeVersion(ModeTP, message);
+        OnModeVersion(Ctrl::ModeTP, message);
         EndVersionChain();
         break;
     default:
@@ -327,7 +330,7 @@ void CUpdateEngine::EndVersionChain()
     SetState(Idle);
     ReportVersionSummary();
     observer->EnableUpdate(true);
-    const ModeVersion& os = modeVersions[ModeOS];
+    const ModeVersion& os = modeVersions[Ctrl::ModeOS];
     if (os.version != kUnknown && os.build != kUnknown)
         observer->ShowStatus(TextKind::Status,
                              wxString::Format("Your current OS is %s.", FormatVersion(os.version, os.build)));
@@ -339,7 +342,7 @@ void CUpdateEngine::ReportVersionSummary()
     wxString summary =
         wxString::Format("%s %s (HW %d): ", InstrumentName(), ModeName(info ? info->GetFirmwareKind() : 0),
                          info ? static_cast<int>(info->GetHardwareRevision()) : 0);
-    const uint32_t order[] = {ModeBoot, ModeUpdate, ModeOS, ModeTP};
+    const uint32_t order[] = {Ctrl::ModeBoot, Ctrl::ModeUpdate, Ctrl::ModeOS, Ctrl::ModeTP};
     for (uint32_t mode : order) {
         const ModeVersion& entry = modeVersions[mode];
         summary += wxString::Format(" %s ", ModeName(mode));
@@ -347,7 +350,7 @@ void CUpdateEngine::ReportVersionSummary()
             summary += "n/a";
         else
             summary += wxString::Format("v%.02f b%d", entry.version / 100.0, static_cast<int>(entry.build));
-        if (mode != ModeTP)
+        if (mode != Ctrl::ModeTP)
             summary += ", ";
     }
     observer->ShowVersionSummary(summary);
@@ -381,8 +384,18 @@ void CUpdateEngine::TellEnd(UpdateEnd end)
     observer->UpdateEnded(end);
 }
 
+bool CUpdateEngine::StoppedAfterTheEnd()
+{
+    if (!endTold)
+        return false;
+    SetState(Stopped);
+    return true;
+}
+
 void CUpdateEngine::StateBroken(const char* what)
 {
+    if (StoppedAfterTheEnd())
+        return;
     observer->ShowMessage(TextKind::Error, wxString::Format("Unexpected %s. State seems broken (%d).", what, state));
     EnterStopped(FailureCause::OutOfTurn);
 }
@@ -395,7 +408,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
         StateBroken("CRpyVersion message");
         return;
     }
-    if (message.mode == ModeUpdate) {
+    if (message.mode == Ctrl::ModeUpdate) {
         // The state goes first: a send that fails at once stops the engine,
         // and that must not be overwritten.
         SetState(AwaitProtocols);
@@ -411,7 +424,7 @@ void CUpdateEngine::OnRpyVersion(const Ctrl::CRpyVersion& message)
     }
     ++rebootAttempts;
     SetState(RebootingToUpdate);
-    SendReboot(ModeUpdate);
+    SendReboot(Ctrl::ModeUpdate);
 }
 
 void CUpdateEngine::OnRpyProtocol(const Ctrl::CRpyProtocol& message)
@@ -452,7 +465,7 @@ void CUpdateEngine::ITProtocolFinished(bool ok)
     }
     observer->ShowMessage(TextKind::Progress, "Restarting...");
     SetState(RebootingToOS);
-    SendReboot(ModeOS);
+    SendReboot(Ctrl::ModeOS);
 }
 
 void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
@@ -461,6 +474,10 @@ void CUpdateEngine::OnError(const Kappel::Port::CPortError& error)
     const bool quietState = state == Idle || state == Stopped || state == RebootingToUpdate || state == RebootingToOS;
     if (quietState &&
         (error.code == Dromund::Port::kBulkReadFailed || error.code == Dromund::Port::kInterruptReadFailed))
+        return;
+    // The port tells the image-transfer client of its error first: when
+    // that ended the update, this is the same error heard again.
+    if (StoppedAfterTheEnd())
         return;
     observer->ShowMessage(TextKind::Error,
                           wxString::Format("CtrlProtocol::OnError %d (%s)", static_cast<int>(error.code),

@@ -124,6 +124,11 @@ private:
     // Tells the observer how the update ended, once for each update; the
     // instrument not coming back is told without ending it.
     void TellEnd(UpdateEnd end);
+    // Once the end of an update has been told nothing more is said until
+    // the instrument is plugged in again: a later text would take the place
+    // of the end's reason and next step. Enters Stopped without a word then,
+    // and says whether it did.
+    bool StoppedAfterTheEnd();
     wxString InstrumentName() const;
 
     bool uiProtocolV1 = false;

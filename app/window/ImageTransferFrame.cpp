@@ -151,6 +151,12 @@ void CImageTransferFrame::ShowMessage(const wxString& text)
 
 void CImageTransferFrame::ShowStatus(const wxString& text)
 {
+    if (!failureShown)
+        SetStatusLine(text);
+}
+
+void CImageTransferFrame::SetStatusLine(const wxString& text)
+{
     if (statusText == nullptr)
         return;
     statusText->SetLabel(text);
@@ -177,6 +183,8 @@ void CImageTransferFrame::ShowImageVersion(const wxString& text)
 
 void CImageTransferFrame::EnableUpdate(bool enable)
 {
+    if (enable)
+        failureShown = false;
     if (updateDone && !enable) {
         updateDone = false;
         updateButton->SetLabel("Send");
@@ -207,7 +215,14 @@ void CImageTransferFrame::ShowStatus(TextKind kind, const wxString& text)
     ShowStatus(text);
 }
 
-void CImageTransferFrame::StateChanged(int, int) {}
+// Each instrument plugged in is first asked for its versions: what it says
+// from then on is news.
+void CImageTransferFrame::StateChanged(int, int to)
+{
+    if (to == CUpdateEngine::AwaitOSVersion)
+        failureShown = false;
+}
+
 void CImageTransferFrame::Traffic(bool, const nlohmann::ordered_json&) {}
 void CImageTransferFrame::InstrumentChosen(const nlohmann::ordered_json&, const std::string&) {}
 void CImageTransferFrame::Candidate(const nlohmann::ordered_json&, const std::string&) {}
@@ -249,7 +264,8 @@ void CImageTransferFrame::UpdateFailed(const SessionOutcome& outcome)
         text += "\n" + wxString::FromUTF8(outcome.nextStep);
     if (!outcome.logPath.empty())
         text += "\n" + UserTexts::SessionLogLines(outcome.logPath, outcome.logIncomplete);
-    ShowStatus(text);
+    SetStatusLine(text);
+    failureShown = true;
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
@@ -315,6 +331,7 @@ void CImageTransferFrame::OfferDriverInstaller()
 void CImageTransferFrame::RunDriverInstaller(const std::string& version)
 {
     updateButton->Disable();
+    failureShown = false;
     ShowStatus(UserTexts::InstallingAccessRule());
     installerLaunch.Start(installerLauncher, version, systemRoot,
                           [this](const DriverCheck::InstallerResult& result) { OnInstallerEnded(result); });

@@ -84,6 +84,8 @@ private:
     void RunDriverInstaller(const std::string& version);
     void OnInstallerEnded(const DriverCheck::InstallerResult& result);
 
+    // Replaces the status line, whatever it holds.
+    void SetStatusLine(const wxString& text);
     void FitStatusLine();
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
@@ -96,6 +98,11 @@ private:
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;
     bool updateDone = false;
+    // The status line holds a failure's reason, next step and log: no text
+    // shown through ShowMessage or ShowStatus takes their place until an
+    // instrument is plugged in again, the next update is enabled or the
+    // driver installer takes the line over.
+    bool failureShown = false;
     wxTimer startupTimer;
     Platform::IElevatedLauncher& installerLauncher;
     const std::filesystem::path systemRoot;

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "session/UserTexts.h"
 #include "tests/support/WxEventLoop.h"
 
 #include <wx/button.h>
@@ -73,6 +74,29 @@ TEST_F(UpdateFailure, AfterAStoppedUpdateTheErrorStaysUntilAReplugEnablesUpdateA
     ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
     EXPECT_EQ("Your current OS is v1.07, build 340.", Status());
     EXPECT_EQ("Update", Button()->GetLabel());
+}
+
+// Request 101 is a progress request for the display while the OS is sent.
+// Whichever the port tells first, the transfer failing for want of the
+// instrument or its going, the status line ends with the next step and the
+// log once the update has ended, and stays so: a text told after the end
+// (the port's error heard once more) does not take their place. Plugged in
+// again, the instrument is asked anew.
+TEST_F(UpdateFailure, AnUnplugWhileSendingLeavesTheNextStepAndTheLogOnTheStatusLine)
+{
+    StartUpdate("unplug=101");
+    const wxString ending =
+        wxString("\n") + kNoOS + "\n" + UserTexts::SessionLogLines(Frame()->GetSession().Log().Path());
+    ASSERT_TRUE(WaitFor([&] { return Status().EndsWith(ending); })) << Status();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(Status().EndsWith(ending)) << Status();
+    Frame()->ShowMessage("CtrlProtocol::OnError 19 (Bulk pipe read failed: No such device)");
+    EXPECT_TRUE(Status().EndsWith(ending)) << Status();
+    EXPECT_FALSE(Button()->IsEnabled());
+
+    Instrument().PlugIn();
+    ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
+    EXPECT_EQ("Your current OS is v1.07, build 340.", Status());
 }
 
 TEST_F(UpdateFailure, AnUpdateTheEngineRefusesLetsTheSystemSleep)

@@ -206,6 +206,14 @@ TEST_P(FaultMatrix, EveryFrameOfAnUpdate)
             EXPECT_FALSE(last.empty() || kUnderWay.count(last) > 0) << "ended silently:" << progress.Said();
             ExpectAFailureWithItsReason(fault, progress.outcomes.front());
         }
+        // One outcome, and nothing said after it until the instrument is
+        // plugged in again: pulling out the instrument of a failed update is
+        // no news either. One that is not back is still awaited, and its
+        // going is the restart the engine waits for.
+        if (!canDoWithout && progress.outcomes.front().kind != SessionOutcome::Kind::NotBack)
+            PullOut();
+        EXPECT_EQ(1u, progress.outcomes.size()) << progress.Said();
+        EXPECT_EQ("", progress.TextsAfterTheOutcome()) << "said after the outcome:" << progress.Said();
         ASoundInstrumentIsTaken();
         if (HasFatalFailure())
             return;

@@ -77,6 +77,7 @@ protected:
         // Whichever the port told first, the lost contact or a transfer that
         // failed for want of the device: one reason, and no OS now.
         ASSERT_EQ(1u, progress.outcomes.size()) << progress.Said();
+        EXPECT_EQ("", progress.TextsAfterTheOutcome()) << progress.Said();
         const SessionOutcome& lost = progress.outcomes[0];
         EXPECT_EQ(SessionOutcome::Kind::Failed, lost.kind);
         EXPECT_EQ(FailureCause::LostContact, lost.cause);
@@ -210,7 +211,7 @@ TYPED_TEST_P(WholeUpdate, ACorruptedReplyIsACRCErrorForEveryProtocol)
     ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return this->Engine().GetState() == CUpdateEngine::Stopped; },
                                                this->kWaitLimit));
     EXPECT_EQ((std::vector<std::string>{"connect", "error 2/0"}), display.log);
-    EXPECT_EQ("message: CtrlProtocol::OnError 2 (Message CRC error)", this->progress.Last());
+    EXPECT_EQ("message: CtrlProtocol::OnError 2 (Message CRC error)", this->progress.LastText());
 }
 
 TYPED_TEST_P(WholeUpdate, IdentificationReadsTheProgramTheInstrumentRuns)

@@ -9,8 +9,9 @@
 namespace TestSupport {
 
 // A front end that remembers everything a session showed it, in order:
-// "message: ...", "status: ...", "image: ...", "enable: 1", "summary: ...";
-// apart, every progress value, the kind of each text and every outcome.
+// "message: ...", "status: ...", "image: ...", "enable: 1", "summary: ...",
+// and each outcome where it came, "outcome: failed (lost-contact)"; apart,
+// every progress value, the kind of each text and every outcome whole.
 class RecordedView : public ISessionView {
 public:
     void SetProgress(int percent) override { progress.push_back(percent); }
@@ -35,7 +36,14 @@ public:
     }
     void InstrumentInUse() override { ++inUse; }
     void PermissionDenied(const std::string& text) override { permissionDenied.push_back(text); }
-    void SessionEnded(const SessionOutcome& outcome) override { outcomes.push_back(outcome); }
+    void SessionEnded(const SessionOutcome& outcome) override
+    {
+        outcomes.push_back(outcome);
+        std::string line = std::string("outcome: ") + OutcomeName(outcome.kind);
+        if (const char* failure = FailureName(outcome))
+            line += std::string(" (") + failure + ")";
+        Log(line);
+    }
 
     bool Saw(const std::string& entry) const
     {
@@ -54,6 +62,19 @@ public:
                 return *line;
         }
         return {};
+    }
+    // The texts (messages and statuses) shown after the first outcome, one a
+    // line; empty when nothing was said after it.
+    std::string TextsAfterTheOutcome() const
+    {
+        std::string after;
+        bool ended = false;
+        for (const std::string& line : log) {
+            if (ended && (line.rfind("message: ", 0) == 0 || line.rfind("status: ", 0) == 0))
+                after += "\n  " + line;
+            ended = ended || line.rfind("outcome: ", 0) == 0;
+        }
+        return after;
     }
     std::optional<TextKind> KindOf(const std::string& entry) const
     {

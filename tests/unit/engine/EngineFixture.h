@@ -18,9 +18,10 @@
 #include <vector>
 
 // Everything the engine told its front end, in order: "message: ...",
-// "status: ...", "image: ...", "enable: 1", "summary: ..." and, apart,
+// "status: ...", "image: ...", "enable: 1", "summary: ...", and each end of
+// an update where it came, "end: failed" ("verified", "not back"); apart,
 // every progress value, the kind of each text, the changes of state and the
-// ends of updates.
+// ends whole.
 class RecordedProgress : public IUpdateObserver {
 public:
     void SetProgress(int percent) override { progress.push_back(percent); }
@@ -38,7 +39,11 @@ public:
         Log("summary: " + text);
     }
     void StateChanged(int from, int to) override { changes.emplace_back(from, to); }
-    void UpdateEnded(const UpdateEnd& end) override { ends.push_back(end); }
+    void UpdateEnded(const UpdateEnd& end) override
+    {
+        ends.push_back(end);
+        Log(end.verified ? "end: verified" : end.cause == FailureCause::NotBack ? "end: not back" : "end: failed");
+    }
 
     bool Saw(const std::string& entry) const
     {
@@ -58,6 +63,28 @@ public:
         return std::nullopt;
     }
     std::string Last() const { return log.empty() ? std::string() : log.back(); }
+    // The last text shown (a message or a status).
+    std::string LastText() const
+    {
+        for (auto line = log.rbegin(); line != log.rend(); ++line) {
+            if (IsText(*line))
+                return *line;
+        }
+        return {};
+    }
+    // The texts shown after the first end, one a line; empty when nothing
+    // was said after it.
+    std::string TextsAfterTheEnd() const
+    {
+        std::string after;
+        bool ended = false;
+        for (const std::string& line : log) {
+            if (ended && IsText(line))
+                after += "\n  " + line;
+            ended = ended || line.rfind("end: ", 0) == 0;
+        }
+        return after;
+    }
     // How many updates ended verified, and how many failed.
     int Verified() const
     {
@@ -82,6 +109,10 @@ public:
     bool enabled = false;
 
 private:
+    static bool IsText(const std::string& line)
+    {
+        return line.rfind("message: ", 0) == 0 || line.rfind("status: ", 0) == 0;
+    }
     void Log(const wxString& line, std::optional<TextKind> kind = std::nullopt)
     {
         log.push_back(line.ToStdString());

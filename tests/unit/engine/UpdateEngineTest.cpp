@@ -177,6 +177,15 @@ TEST_P(EngineFailure, IsReportedAndNeverCalledSuccess)
     ASSERT_FALSE(progress.ends.empty());
     EXPECT_EQ(c.cause, progress.ends.back().cause);
     EXPECT_EQ(c.osIncomplete, progress.ends.back().osIncomplete);
+
+    // Unplugged, as the next step asks, the instrument is no news: nothing
+    // is said after the end, and plugged in again it is asked anew.
+    instrument->Unplug();
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return !port->IsOpen(); }, kWaitLimit));
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
+    progress.enabled = false;
+    instrument->PlugIn();
+    EXPECT_TRUE(WaitForIdleAndEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,8 +240,11 @@ TEST_F(EngineTest, ACorruptedReplyWhileTheDisplayIsHandedBackStopsBeforeTheReboo
 }
 
 // Whether the port tells of a transfer that failed for want of the device
-// before or after the disconnect, the update ended for the lost contact; and
-// a failed client waits for nothing, so no time-out is told after it.
+// before or after the disconnect, the update ended for the lost contact. The
+// port tells the image-transfer client first, which ends the update; the
+// engine hears the same error next and says nothing, and a failed client
+// waits for nothing, so no time-out is told after it either, nor anything
+// when the instrument then goes.
 TEST_F(EngineTest, ATransferFailingForWantOfTheDeviceIsTheLostContactAndNothingFollows)
 {
     Start("no-ui,write-kbps=2000");
@@ -242,9 +254,11 @@ TEST_F(EngineTest, ATransferFailingForWantOfTheDeviceIsTheLostContactAndNothingF
     ASSERT_EQ(1u, progress.ends.size());
     EXPECT_EQ(FailureCause::LostContact, progress.ends[0].cause);
     EXPECT_TRUE(progress.ends[0].osIncomplete);
-    const size_t said = progress.log.size();
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(3 * kShortTimeoutMs));
-    EXPECT_EQ(said, progress.log.size()) << "then: " << progress.Last();
+    instrument->Unplug();
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil([&] { return !port->IsOpen(); }, kWaitLimit));
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
     EXPECT_EQ(1u, progress.ends.size());
 }
 
@@ -393,7 +407,7 @@ TEST_P(EngineDisconnect, LostContactStopsTheUpdate)
     // stays the last thing said, and plugging the instrument in again runs
     // the version chain.
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
-    EXPECT_EQ(c.text, progress.Last());
+    EXPECT_EQ(c.text, progress.LastText());
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
     instrument->PlugIn();
     EXPECT_TRUE(WaitForIdleAndEnabled());
@@ -406,7 +420,7 @@ TEST_F(EngineTest, AnInstrumentLostDuringTheVersionChainIsAskedAgainWhenItComesB
     instrument->PlugIn();
     ASSERT_TRUE(WaitFor("message: ERROR: Lost contact with Tessaly."));
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
-    EXPECT_EQ("message: ERROR: Lost contact with Tessaly.", progress.Last()) << "no time-out after the loss";
+    EXPECT_EQ("message: ERROR: Lost contact with Tessaly.", progress.LastText()) << "no time-out after the loss";
     instrument->PlugIn();
     EXPECT_TRUE(WaitForIdleAndEnabled());
 }
@@ -468,7 +482,7 @@ TEST_F(EngineTest, AnInstrumentThatNeverComesBackIsReportedOnceAndWaitedFor)
     ASSERT_TRUE(StartUpdate());
     ASSERT_TRUE(WaitFor(kNotBack)) << progress.Last();
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(kShortTimeoutMs * 2));
-    EXPECT_EQ(kNotBack, progress.Last());
+    EXPECT_EQ(kNotBack, progress.LastText());
     EXPECT_EQ(notBackBefore + 1, progress.NotBack());
     EXPECT_EQ(CUpdateEngine::AwaitUpdateModeReconnect, engine->GetState());
     EXPECT_TRUE(engine->IsBusy());
@@ -497,7 +511,7 @@ TEST_F(EngineTest, ABufferSizeAnUpdateCannotWorkWithStopsAtConnect)
         EXPECT_EQ(failedBefore + 1, progress.Failed());
         EXPECT_EQ(std::string("message: ERROR: Tessaly reports a message buffer of ") + size +
                       " bytes, but an update needs 64 to 1048576 bytes. Please contact Aurin Keyboards.",
-                  progress.Last());
+                  progress.LastText());
         EXPECT_EQ(0u, instrument->RequestsReceived());
         EXPECT_FALSE(progress.enabled);
         TearDown();
@@ -542,7 +556,7 @@ TEST_F(EngineTest, ReadErrorsAreSilentOnlyWhileIdleStoppedOrRebooting)
 
     port->NotifyError(Kappel::Port::CPortError{20, 0});
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
-    EXPECT_EQ("message: CtrlProtocol::OnError 20 (Loopback error 20)", progress.Last());
+    EXPECT_EQ("message: CtrlProtocol::OnError 20 (Loopback error 20)", progress.LastText());
     TearDown();
 
     // A slow link keeps the reboot request on its way for a while, so the
@@ -555,7 +569,7 @@ TEST_F(EngineTest, ReadErrorsAreSilentOnlyWhileIdleStoppedOrRebooting)
     ASSERT_TRUE(WaitForState(CUpdateEngine::AwaitVersion));
     port->NotifyError(Kappel::Port::CPortError{19, 0});
     EXPECT_EQ(CUpdateEngine::Stopped, engine->GetState());
-    EXPECT_EQ("message: CtrlProtocol::OnError 19 (Loopback error 19)", progress.Last());
+    EXPECT_EQ("message: CtrlProtocol::OnError 19 (Loopback error 19)", progress.LastText());
 }
 
 TEST_F(EngineTest, UnexpectedRepliesNameTheirState)

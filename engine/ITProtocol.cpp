@@ -105,11 +105,11 @@ void CITProtocol::Fail(UpdateEnd end)
     report->UpdateEnded(end);
 }
 
-void CITProtocol::Refused(const char* reply, uint32_t resultCode)
+void CITProtocol::Refused(RefusedRequest request, uint32_t resultCode)
 {
     UpdateEnd end;
     end.cause = FailureCause::Refused;
-    end.reply = reply;
+    end.refused = request;
     end.resultCode = resultCode;
     Fail(end);
 }
@@ -242,7 +242,7 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
         report->ShowStatus(TextKind::Error, wxString::Format("Erase sector %d failed", static_cast<int>(sectorIndex)));
         UpdateEnd end;
         end.cause = FailureCause::Refused;
-        end.reply = "CAckErase";
+        end.refused = RefusedRequest::Erase;
         end.resultCode = message.result;
         end.sector = sectorIndex;
         Fail(end);
@@ -303,7 +303,7 @@ void CITProtocol::OnAckXfrBegin(const IT::CAckXfrBegin& message)
     }
     if (message.result != 0) {
         report->ShowMessage(TextKind::Error, "ERROR: Unable to initiate data transfer.");
-        Refused("CAckXfrBegin", message.result);
+        Refused(RefusedRequest::TransferBegin, message.result);
         return;
     }
     // The accepted begin counts as the acknowledgement that asks for the
@@ -327,7 +327,7 @@ void CITProtocol::OnAckXfrData(const IT::CAckXfrData& message)
     if (message.result != 0) {
         // Stopping silently would leave the user before a frozen progress bar.
         report->ShowMessage(TextKind::Error, "ERROR: Sending update failed.");
-        Refused("CAckXfrData", message.result);
+        Refused(RefusedRequest::TransferData, message.result);
         return;
     }
     HandleDataAccepted();
@@ -384,7 +384,7 @@ void CITProtocol::OnAckXfrEnd(const IT::CAckXfrEnd& message)
     }
     if (message.result != 0) {
         report->ShowMessage(TextKind::Error, "ERROR: Update was not accepted by the instrument.");
-        Refused("CAckXfrEnd", message.result);
+        Refused(RefusedRequest::TransferEnd, message.result);
         return;
     }
     state = Done;

@@ -90,7 +90,7 @@ private:
     // Enters Failed and tells how, once; call after the failure's text.
     void Fail(FailureCause cause);
     void Fail(UpdateEnd end);
-    void Refused(const char* reply, uint32_t resultCode);
+    void Refused(RefusedRequest request, uint32_t resultCode);
     void QueryMemoryInfo();
     void EraseFirstSector();
     void EraseNextSector();

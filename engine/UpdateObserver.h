@@ -35,6 +35,13 @@ enum class FailureCause {
     NotBack,          // it has not come back after restarting; the engine keeps waiting
 };
 
+// Which of the image transfer's requests the instrument refused.
+enum class RefusedRequest { None, Erase, TransferBegin, TransferData, TransferEnd };
+
+// The reply that carries the refusal of that request ("CAckErase"); empty
+// for None.
+const char* RefusalReplyName(RefusedRequest request);
+
 // How an update ended, as the engine knows it. GUI thread only.
 struct UpdateEnd {
     static constexpr uint32_t kUnknown = 0xFFFF;
@@ -43,10 +50,10 @@ struct UpdateEnd {
     FailureCause cause = FailureCause::None;
     // The port's error, when one ended it.
     std::optional<Kappel::Port::CPortError> portError;
-    // The instrument's refusal: its result code and the reply that carried
-    // it ("CAckErase"), and the sector when it was an erase.
+    // The instrument's refusal: which request, its result code, and the
+    // sector when it was an erase.
+    RefusedRequest refused = RefusedRequest::None;
     std::optional<uint32_t> resultCode;
-    std::string reply;
     std::optional<uint32_t> sector;
     // The flash was changed and holds no complete OS: the instrument starts
     // in its update mode until an update finishes.

@@ -30,13 +30,18 @@ std::string PortErrorReason(const Kappel::Port::CPortError& error, const std::st
 std::string RefusalReason(const UpdateEnd& end, const std::string& name)
 {
     const std::string code = " (result code " + std::to_string(end.resultCode.value_or(0)) + ").";
-    if (end.reply == "CAckErase")
+    switch (end.refused) {
+    case RefusedRequest::Erase:
         return Format("ERROR: The %s refused to erase sector ", name) + std::to_string(end.sector.value_or(0)) +
                " of its flash" + code;
-    if (end.reply == "CAckXfrBegin")
+    case RefusedRequest::TransferBegin:
         return Format("ERROR: The %s refused to take the new OS", name) + code;
-    if (end.reply == "CAckXfrData")
+    case RefusedRequest::TransferData:
         return Format("ERROR: The %s refused a part of the new OS", name) + code;
+    case RefusedRequest::TransferEnd:
+    case RefusedRequest::None:
+        break;
+    }
     return Format("ERROR: The %s did not accept the new OS it received", name) + code;
 }
 
@@ -158,7 +163,7 @@ void ExplainFailure(const UpdateEnd& end, const std::string& name, SessionOutcom
     if (end.cause != FailureCause::LostContact)
         outcome.portError = end.portError;
     outcome.resultCode = end.resultCode;
-    outcome.reply = end.reply;
+    outcome.reply = RefusalReplyName(end.refused);
     outcome.osIncomplete = end.osIncomplete;
     // What the engine said before it stopped is the reason itself when it is
     // in plain words and certain; a programmer's text, or one that depends on

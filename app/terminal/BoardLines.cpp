@@ -6,6 +6,10 @@
 
 namespace {
 
+// Left free at the end of a line: the terminal echoes a Ctrl-C as "^C"
+// after the last one, and wraps at the last column, which would move the
+// cursor off the board.
+constexpr int kUnusedColumns = 3;
 // Between the serial number and the text.
 const std::string kGap = "  ";
 // Room for the longest of an update's steps ("Waiting for reboot to
@@ -74,7 +78,9 @@ std::string RowLine(const BoardRow& row, int serialColumns, int usable)
         const int textColumns = rest - static_cast<int>(bar.size()) - 1;
         line += Padded(Fit(text, textColumns), textColumns) + " " + bar;
     }
-    return Cut(line, usable);
+    line = Cut(line, usable);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
 }
 
 }  // namespace
@@ -86,7 +92,7 @@ int TextColumns(const std::string& text)
 
 std::vector<std::string> BoardLines(const std::vector<BoardRow>& instruments, int columns, int height)
 {
-    const int usable = std::max(columns - 1, 0);
+    const int usable = std::max(columns - kUnusedColumns, 0);
     const size_t room = static_cast<size_t>(std::max(height - 1, 1));
     std::vector<bool> shown(instruments.size(), instruments.size() <= room);
     if (instruments.size() > room) {

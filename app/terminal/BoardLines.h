@@ -15,8 +15,8 @@ struct BoardRow {
 
 // The board's lines for a terminal columns wide and height high: one per instrument,
 // its serial number, its text and (once it has reported progress) its bar
-// and percentage, the bars one above the other. No line reaches the last
-// column, which some terminals wrap at: texts are cut to fit, a long one
+// and percentage, the bars one above the other. Each line ends three
+// columns short of the terminal's width: texts are cut to fit, a long one
 // ending in "...". A board taller than the terminal could not be redrawn in
 // place, so it keeps a row free and, where the instruments do not fit, shows
 // the ones still running first and a last line saying how many are left out.

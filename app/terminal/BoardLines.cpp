@@ -113,8 +113,8 @@ std::vector<std::string> BoardLines(const std::vector<BoardRow>& instruments, in
             lines.push_back(RowLine(instruments[at], serialColumns, usable));
     if (lines.size() < instruments.size()) {
         const size_t hidden = instruments.size() - lines.size();
-        lines.push_back(
-            Fit("... and " + std::to_string(hidden) + (hidden == 1 ? " more instrument" : " more instruments"), usable));
+        lines.push_back(Fit(
+            "... and " + std::to_string(hidden) + (hidden == 1 ? " more instrument" : " more instruments"), usable));
     }
     return lines;
 }

@@ -25,8 +25,8 @@ TerminalPane::TerminalPane(const std::vector<std::string>& arguments, int column
 {
     // Whatever the user's shell, the pane's command is read by sh.
     std::ofstream(place.Path() / "tmux.conf") << "set -g default-shell /bin/sh\nset -g history-limit 10000\n";
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TMUX XDG_STATE_HOME=" + Quoted(stateHome.Path()) +
-                          " " + Quoted(TESSALY_PROGRAM);
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TMUX XDG_STATE_HOME=" + Quoted(stateHome.Path()) + " " +
+                          Quoted(TESSALY_PROGRAM);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
     // The program's own system root unless the test gives one, as RunningProgram.

@@ -98,8 +98,7 @@ TEST(BatchBoardRun, ADumbTerminalOrQuietGetsTheLinesNoColorChangesNothing)
         ASSERT_EQ(0, program.WaitForExit(30000)) << program.Output();
         const std::string& output = program.Output();
         EXPECT_EQ(c.board, output.find("\033[") != std::string::npos) << output;
-        EXPECT_EQ(!c.board && !c.quiet, output.find("TSY-0245-0002: Progress: 100%") != std::string::npos)
-            << output;
+        EXPECT_EQ(!c.board && !c.quiet, output.find("TSY-0245-0002: Progress: 100%") != std::string::npos) << output;
         EXPECT_NE(std::string::npos, output.find("All 2 instruments run the OS this program carries")) << output;
     }
 }

@@ -52,8 +52,7 @@ TEST(BoardLines, EachRowFitsTheWidthWithTheBarsOneAboveTheOther)
           "TSY-0245-0003  " + kConnecting}},
         {80,
          {"TSY-0245-0001  " + kSending + Repeated(' ', 20) + "[" + Repeated('#', 7) + Repeated('.', 11) + "]  42%",
-          "TSY-0245-0002  " + kRebooting + "    [" + Repeated('#', 18) + "] 100%",
-          "TSY-0245-0003  " + kConnecting}},
+          "TSY-0245-0002  " + kRebooting + "    [" + Repeated('#', 18) + "] 100%", "TSY-0245-0003  " + kConnecting}},
         // The narrowest bar, 10 cells; the text is cut.
         {60,
          {"TSY-0245-0001  " + kSending + Repeated(' ', 8) + "[####......]  42%",
@@ -81,9 +80,11 @@ TEST(BoardLines, ATextIsOneLineCutBetweenCharacters)
         {"TSY-0245-0001", "Übertragung\tläuft\nweiter", -1, false},
         {"TSY-0245-0002", "Schreibe Sektor 3 von 32 (Flash wird gelöscht)", -1, false},
     };
-    EXPECT_EQ((Lines{"TSY-0245-0001  Übertragung läuft weiter", "TSY-0245-0002  Schreibe Sektor 3 von 32 (Flash wird gelö..."}),
+    EXPECT_EQ((Lines{"TSY-0245-0001  Übertragung läuft weiter",
+                     "TSY-0245-0002  Schreibe Sektor 3 von 32 (Flash wird gelö..."}),
               BoardLines(rows, 62, 24));
-    EXPECT_EQ((Lines{"TSY-0245-0001  Übertragung lä...", "TSY-0245-0002  Schreibe Sekto..."}), BoardLines(rows, 35, 24));
+    EXPECT_EQ((Lines{"TSY-0245-0001  Übertragung lä...", "TSY-0245-0002  Schreibe Sekto..."}),
+              BoardLines(rows, 35, 24));
 }
 
 // A board taller than the terminal could not be taken back to its start.
@@ -149,9 +150,9 @@ TEST(BatchBoard, RedrawsItsRowsInPlaceWithOtherTextsAboveAndTheSummaryBelow)
     failed.nextStep = "Your Tessaly has no OS now.";
     second.Result(failed);
     const std::string boardFailed = firstSending + "\r\nTSY-0245-0002  ERROR: Lost contact with Tessaly.";
-    EXPECT_EQ("\r\033[1A\033[JTSY-0245-0002: Your Tessaly has no OS now.\r\n" + board42 + "\r\033[1A\033[J" +
-                  boardFailed,
-              terminal.Drawn())
+    EXPECT_EQ(
+        "\r\033[1A\033[JTSY-0245-0002: Your Tessaly has no OS now.\r\n" + board42 + "\r\033[1A\033[J" + boardFailed,
+        terminal.Drawn())
         << "the next step not said yet, then the reason in the row";
     second.Progress(90);
     second.Text(TextKind::Status, "late");
@@ -161,8 +162,7 @@ TEST(BatchBoard, RedrawsItsRowsInPlaceWithOtherTextsAboveAndTheSummaryBelow)
     first.Result(Ended(SessionOutcome::Kind::Updated, "Update completed successfully."));
     terminal.Drawn();
     BatchOutcome outcome;
-    outcome.rows = {{"TSY-0245-0001", "", Ended(SessionOutcome::Kind::Updated, "")},
-                    {"TSY-0245-0002", "", failed}};
+    outcome.rows = {{"TSY-0245-0001", "", Ended(SessionOutcome::Kind::Updated, "")}, {"TSY-0245-0002", "", failed}};
     outcome.exitCode = 1;
     outcome.text = "1 of 2 instruments was not updated: TSY-0245-0002.";
     board.Summary(outcome);
@@ -205,9 +205,10 @@ TEST(BatchBoard, VerboseSaysEverythingAboveTheBoardStamped)
     row.Text(TextKind::Progress, kSending);
     const std::string drawn =
         std::regex_replace(terminal.Drawn(), std::regex(R"(\d\d:\d\d:\d\d\.\d{3} )"), "hh:mm:ss.mmm ");
-    EXPECT_EQ("\r\033[Jhh:mm:ss.mmm TSY-0245-0001: state Transferring (14)\r\nTSY-0245-0001"
-              "\r\033[Jhh:mm:ss.mmm TSY-0245-0001: Sending update...\r\nTSY-0245-0001  Sending update...",
-              drawn);
+    EXPECT_EQ(
+        "\r\033[Jhh:mm:ss.mmm TSY-0245-0001: state Transferring (14)\r\nTSY-0245-0001"
+        "\r\033[Jhh:mm:ss.mmm TSY-0245-0001: Sending update...\r\nTSY-0245-0001  Sending update...",
+        drawn);
 }
 
 }  // namespace

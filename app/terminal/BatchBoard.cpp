@@ -1,6 +1,7 @@
 #include "BatchBoard.h"
 
 #include <algorithm>
+#include <limits>
 
 class CBatchBoard::CRow : public ITerminalOutput {
 public:
@@ -100,9 +101,12 @@ void CBatchBoard::Text(TextKind kind, const std::string& text)
     Above([&] { lines.Text(kind, text); });
 }
 
+// Nothing is redrawn after the summary: the rows a short terminal left out
+// can scroll away with the others.
 void CBatchBoard::Summary(const BatchOutcome& outcome)
 {
     if (!drawn.empty()) {
+        Draw(std::numeric_limits<int>::max());
         std::fputs("\n", out);
         std::fflush(out);
     }
@@ -131,12 +135,16 @@ void CBatchBoard::Above(const std::function<void()>& print)
 
 void CBatchBoard::Redraw()
 {
-    if (finished)
-        return;
+    if (!finished)
+        Draw(TerminalRows(out));
+}
+
+void CBatchBoard::Draw(int height)
+{
     std::vector<BoardRow> states;
     for (const std::unique_ptr<CRow>& row : rows)
         states.push_back(row->State());
-    std::vector<std::string> now = BoardLines(states, TerminalColumns(out), TerminalRows(out));
+    std::vector<std::string> now = BoardLines(states, TerminalColumns(out), height);
     if (now == drawn)
         return;
     // One write: the board is never seen half drawn.

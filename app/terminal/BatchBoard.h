@@ -13,12 +13,12 @@
 // A batch on a terminal that can redraw in place: a board of one row per
 // instrument (its serial number, its latest step or status, then how it
 // ended; its own bar and percentage), redrawn where it stands within the
-// terminal's size, also after a resize. Every other text goes above the
-// board as the batch's lines print it: the batch's own texts, each
-// instrument's warnings, errors and next steps (and with verbose everything
-// else it says) after its serial number. The summary comes below the board
-// as the lines print it. Quiet shows no progress: it is for the lines. GUI
-// thread only.
+// terminal's size, also after a resize, and at the end drawn in full. Every
+// other text goes above the board as the batch's lines print it: the
+// batch's own texts, each instrument's warnings, errors and next steps (and
+// with verbose everything else it says) after its serial number. The
+// summary comes below the board as the lines print it. Quiet shows no
+// progress: it is for the lines. GUI thread only.
 class CBatchBoard : public IBatchOutput {
 public:
     using Verbosity = ProgramOptions::Verbosity;
@@ -39,6 +39,9 @@ private:
     // Takes the board away, lets print write its lines, draws it again below.
     void Above(const std::function<void()>& print);
     void Redraw();
+    // The board for a terminal height rows high, unless it is drawn so
+    // already.
+    void Draw(int height);
     // What takes the cursor back to where the board starts and clears from
     // there.
     std::string Back() const;

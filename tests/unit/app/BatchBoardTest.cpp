@@ -195,6 +195,25 @@ TEST(BatchBoard, AfterAResizeItGoesBackOverTheRowsTheOldLinesTakeNow)
               terminal.Drawn());
 }
 
+// Once nothing is redrawn, the rows a short terminal left out can scroll
+// away with the others.
+TEST(BatchBoard, ABoardTallerThanTheTerminalEndsInFull)
+{
+    PseudoTerminal terminal(60, 3);
+    CBatchBoard board(terminal.Stream(), terminal.Stream(), Verbosity::Normal);
+    for (const char* serial : {"TSY-0245-0001", "TSY-0245-0002", "TSY-0245-0003"})
+        board.Instrument(serial).Text(TextKind::Progress, kSending);
+    const std::string before = terminal.Drawn();
+    const std::string shortBoard = "TSY-0245-0001  " + kSending + "\r\n... and 2 more instruments";
+    EXPECT_EQ(shortBoard, before.substr(before.size() - shortBoard.size()));
+    BatchOutcome outcome;
+    outcome.text = "All 3 instruments run the OS this program carries: 3 updated, 0 up to date already.";
+    board.Summary(outcome);
+    EXPECT_EQ("\r\033[1A\033[JTSY-0245-0001  " + kSending + "\r\nTSY-0245-0002  " + kSending + "\r\nTSY-0245-0003  " +
+                  kSending + "\r\n" + outcome.text + "\r\n",
+              terminal.Drawn());
+}
+
 TEST(BatchBoard, VerboseSaysEverythingAboveTheBoardStamped)
 {
     PseudoTerminal terminal(60);

@@ -231,3 +231,29 @@ TEST(BatchBoard, VerboseSaysEverythingAboveTheBoardStamped)
 }
 
 }  // namespace
+
+// Whole paths in every row would make each row wider than a terminal; the
+// logs share a folder, said once, and each row names its own file.
+TEST(BatchSummary, TheLogsFolderIsSaidOnceAndEachRowNamesItsFile)
+{
+    const auto logged = [](const std::string& path) {
+        SessionOutcome outcome;
+        outcome.kind = SessionOutcome::Kind::Updated;
+        outcome.logPath = path;
+        return outcome;
+    };
+    BatchOutcome together;
+    together.rows = {{"TSY-0245-0001", "", logged("/state/logs/session-1-TSY-0245-0001.log")},
+                     {"TSY-0245-0002", "", logged("/state/logs/session-1-TSY-0245-0002.log")}};
+    const std::string table = BatchSummaryTable(together);
+    EXPECT_NE(std::string::npos, table.find(" session-1-TSY-0245-0001.log\n")) << table;
+    EXPECT_EQ(std::string::npos, table.find("/state/logs/session")) << table;
+    EXPECT_EQ("The logs are in /state/logs.\n", table.substr(table.rfind('\n', table.size() - 2) + 1));
+
+    BatchOutcome apart = together;
+    apart.rows[1].outcome.logPath = "/elsewhere/session-1-TSY-0245-0002.log";
+    const std::string whole = BatchSummaryTable(apart);
+    EXPECT_NE(std::string::npos, whole.find(" /state/logs/session-1-TSY-0245-0001.log\n")) << whole;
+    EXPECT_NE(std::string::npos, whole.find(" /elsewhere/session-1-TSY-0245-0002.log\n")) << whole;
+    EXPECT_EQ(std::string::npos, whole.find("The logs are in")) << whole;
+}

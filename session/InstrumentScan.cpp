@@ -97,10 +97,17 @@ void CInstrumentScan::Finish()
     finished = true;
     deadline.Stop();
     if (manager) {
+        // Only what an update would take: another of the maker's devices
+        // with a vendor interface is not one. The serial number is compared
+        // below, to name the others.
+        TransportOptions anyOne = transport;
+        anyOne.serialNumber.clear();
+        const Dromund::USB::DeviceFilter updatable = InstrumentFilter(anyOne);
         for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
             const Dromund::USB::CUSBDeviceInfo* info = manager->GetDeviceInfo(slot);
             // A refused device was not asked; its error names it.
-            if (info == nullptr || !manager->HasDevice(slot) || refusedSlots.count(slot) != 0)
+            if (info == nullptr || !manager->HasDevice(slot) || refusedSlots.count(slot) != 0 ||
+                !info->Matches(updatable))
                 continue;
             if (!transport.serialNumber.empty() && info->GetSerialNumber() != transport.serialNumber) {
                 result.otherSerialNumbers.push_back(info->GetSerialNumber());

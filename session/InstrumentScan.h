@@ -17,8 +17,9 @@
 #include <vector>
 
 // One look at the USB for instruments, as --list takes it: every device the
-// USB manager identified (only the one with the serial number asked for, if
-// any) and every error it reported. A device refused for lack of permission
+// USB manager identified that an update would take (InstrumentFilter; only
+// the one with the serial number asked for, if any) and every error it
+// reported. A device refused for lack of permission
 // is waited for while the manager asks again, so that it is found or its
 // error reported instead of silently missing. GUI thread only; the manager's
 // OnError may come from its listener thread and is handed over.

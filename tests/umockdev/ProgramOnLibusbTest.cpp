@@ -6,8 +6,10 @@
 
 #include "UsbAccessGroup.h"
 #include "tests/support/RunningProgram.h"
+#include "tests/unit/usb/SimInstruments.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 #include <chrono>
@@ -49,6 +51,31 @@ TEST(ProgramOnLibusb, ListsTheEmulatedInstrumentOrNone)
                   "  hardware revision  3\n"
                   "  buffer size        49152 bytes\n",
               program.Output());
+}
+
+// Another of the maker's devices with a vendor interface is listed by libusb
+// as ours are; the list names only what an update would take.
+TEST(ProgramOnLibusb, TheListLeavesOutTheMakersOtherDevices)
+{
+    CEmulatedBus bus;
+    Sim::SimDeviceIdentity other = UsbTest::InstrumentIdentity();
+    other.productId = 57;
+    other.product = "Vireo";
+    PlugEchoingInstrument(bus, 3, UsbTest::MakeInstrument(other));
+    {
+        RunningProgram program({"--list"});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("No instrument found.\n", program.Output());
+    }
+    CEmulatedInstrument instrument(bus, 2);
+    instrument.PlugIn();
+    instrument.Inspect([](const Sim::CSimInstrument&) {});
+    RunningProgram program({"--list", "--json"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json list = nlohmann::json::parse(program.Output());
+    ASSERT_EQ(1u, list["instruments"].size()) << program.Output();
+    EXPECT_EQ(instrument.Path(), list["instruments"][0]["path"]);
+    EXPECT_EQ(56, list["instruments"][0]["productId"]);
 }
 
 TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)

@@ -187,6 +187,17 @@ wxString ConnectAndRunAgain()
     return WithModel("Connect your %s to this computer by USB and switch it on, then run the program again.");
 }
 
+wxString NotIdentifiedReason()
+{
+    return WithModel("The %s connected did not identify itself.");
+}
+
+wxString NotIdentifiedNextStep()
+{
+    return "Please unplug it and plug it in again. Should it still not identify itself, switch it off and on again, "
+           "or connect it to another USB port.";
+}
+
 wxString InUseReason()
 {
     return WithModel(

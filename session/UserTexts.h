@@ -36,6 +36,10 @@ wxString NotBackReason();
 wxString NotBackNextStep();
 wxString ContactSupport();
 wxString ConnectAndRunAgain();
+// The two halves of what is said of an instrument that answered
+// identification only in part.
+wxString NotIdentifiedReason();
+wxString NotIdentifiedNextStep();
 // The two halves of the message about an instrument in use by another program.
 wxString InUseReason();
 wxString InUseNextStep();

@@ -139,14 +139,14 @@ TEST_F(ManagerTest, APermissionThatNeverComesIsReportedOnceAndNotAskedAgain)
     EXPECT_EQ("added 0", factory.Lines().back());
 }
 
-TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalMode)
+TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalModeAndIsToldOnce)
 {
     auto model = MakeInstrument();
     model->FailRequest(Platform::USB::kRequestTypeVendorToDevice, 8);
     PlugWinUSB(bus, model);
     Scan();
     Scan();
-    EXPECT_TRUE(factory.Lines().empty());
+    EXPECT_EQ(Lines({"not identified 0"}), factory.Lines());
     EXPECT_TRUE(manager->HasDevice(0));
     EXPECT_EQ(1, manager->GetKnownInterfaceCount());
 }

@@ -202,7 +202,8 @@ void CUpdateBatch::OnPermissionDenied(Dromund::USB::CEvent& event)
     const std::string text = event.GetText();
     unreachable[text] =
         NothingUpdated(Kind::PermissionDenied, text,
-                       Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(settings.systemRoot))));
+                       Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot),
+                                                        DriverCheck::InstallRuleCommand(settings.systemRoot))));
     FirstFound();
 }
 

@@ -448,7 +448,7 @@ void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
     SessionOutcome outcome = MakeOutcome(Kind::PermissionDenied, NothingUpdatedText());
     outcome.reason = event.GetText();
     outcome.reasonShown = true;
-    outcome.nextStep = Text(UserTexts::AccessRuleAdvice(InstallRuleCommand()));
+    outcome.nextStep = Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot), InstallRuleCommand()));
     End(outcome);
 }
 

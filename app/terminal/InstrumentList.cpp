@@ -86,7 +86,8 @@ void CInstrumentListApp::Text(const CInstrumentScan::Result& result) const
 
 std::string CInstrumentListApp::AccessRuleAdvice() const
 {
-    return UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(systemRoot)).utf8_string();
+    return UserTexts::PermissionAdvice(LookAtUserAccess(systemRoot), DriverCheck::InstallRuleCommand(systemRoot))
+        .utf8_string();
 }
 
 std::string CInstrumentListApp::Json(const CInstrumentScan::Result& result) const

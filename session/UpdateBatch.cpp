@@ -125,6 +125,8 @@ void CUpdateBatch::Start()
         Finish(outcome);
         return;
     }
+    if (const std::string warning = backend->HotplugWarning(); !warning.empty())
+        view.BatchText(TextKind::Notice, "Warning: " + warning);
     factory.emplace(this, -1, backend->Host(), backend->Power());
     view.BatchText(TextKind::Status, Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(settings.waitSeconds * 1000);

@@ -95,6 +95,8 @@ void CUpdateSession::Start()
         }
         Say(TextKind::Warning, startError);
     }
+    if (const std::string warning = backend->HotplugWarning(); alone && !warning.empty())
+        Say(TextKind::Notice, "Warning: " + warning);
     Resume();
 }
 

@@ -5,6 +5,7 @@
 #include "HostFixture.h"
 
 #include "UsbAccessGroup.h"
+#include "platform/usb/libusb/DeviceManagerProbe.h"
 #include "tests/support/RunningProgram.h"
 #include "tests/unit/usb/SimInstruments.h"
 
@@ -88,6 +89,11 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)
     EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
     EXPECT_TRUE(std::regex_search(program.Output(), std::regex("Update completed successfully.\n$")))
         << program.Output();
+    // Without udevd here the program looks every second, and says so once.
+    const std::regex warning("Warning: no device manager \\(udevd\\) is running");
+    const auto said = std::distance(std::sregex_iterator(program.Output().begin(), program.Output().end(), warning),
+                                    std::sregex_iterator());
+    EXPECT_EQ(Platform::USB::DeviceManagerIsRunning() ? 0 : 1, said) << program.Output();
 
     const std::vector<uint8_t> image = ReferenceImage();
     ASSERT_FALSE(image.empty());

@@ -1,4 +1,3 @@
-# expected to fail: without a running udevd libusb hears of no device plugged in, and the program never sees an instrument that comes after it started (to be mended: say so once and rescan every second)
 # On a system without udevd (a container, a minimal system) an instrument
 # plugged in after the program started is found all the same. The program
 # runs as root there: without udev nothing gives anyone else the node.

@@ -2,6 +2,7 @@
 
 #include "usb/identification/SupportedDrivers.h"
 
+#include "platform/usb/PolledUSBHost.h"
 #include "platform/usb/SetupPacket.h"
 #include "tests/support/ThreadRuleDeath.h"
 
@@ -149,6 +150,30 @@ TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalModeAndIsToldOnce)
     EXPECT_EQ(Lines({"not identified 0"}), factory.Lines());
     EXPECT_TRUE(manager->HasDevice(0));
     EXPECT_EQ(1, manager->GetKnownInterfaceCount());
+}
+
+// Without a device manager the system tells of no arrival: the manager that
+// waits for notices never sees the instrument, while the host that looks
+// every interval brings the same arrival and departure as a notice would.
+TEST_F(ManagerTest, WithoutNoticesOnlyAHostThatLooksBringsArrivalsAndDepartures)
+{
+    bus.SilenceDeviceNotices(true);
+    Scan();
+    PlugWinUSB(bus);
+    TestSupport::RunEventLoopFor(300ms);
+    EXPECT_TRUE(factory.Lines().empty()) << "nobody told the manager";
+
+    manager.reset();
+    factory.Clear();
+    Platform::USB::CPolledUSBHost polled(bus, {WinUSBInterfaceClass().ToString()}, 50ms);
+    CUSBMan looking(&factory, 20, polled, bus);
+    looking.Rescan();
+    ASSERT_EQ(Lines({"added 0"}), factory.Lines());
+    PluggedDevice second = PlugWinUSB(bus);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; })) << "arrival";
+    bus.Detach(second.path);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; })) << "departure";
+    EXPECT_EQ(Lines({"added 0", "added 1", "removed 1"}), factory.Lines());
 }
 
 TEST_F(ManagerTest, AfterAResumeAnIncompleteAnswerIsTriedAgainAtTheNextScan)

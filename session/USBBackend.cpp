@@ -44,8 +44,8 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
         return;
     }
     if (!Platform::USB::DeviceManagerIsRunning()) {
-        polledHost = std::make_unique<Platform::USB::CPolledUSBHost>(
-            *libusbHost, std::vector<std::string>{settings.interfaceClass});
+        polledHost = std::make_unique<Platform::USB::CPolledUSBHost>(*libusbHost,
+                                                                     std::vector<std::string>{settings.interfaceClass});
         hotplugWarning =
             "no device manager (udevd) is running, so this computer tells of no USB device plugged in or pulled "
             "out; the program looks for the " +

@@ -192,8 +192,9 @@ void CUpdateBatch::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
         return;
     unreachableSlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
-    unreachable[path] = NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
-                                       Text(UserTexts::NotIdentifiedNextStep()));
+    unreachable[path] =
+        NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
+                       Text(UserTexts::NotIdentifiedNextStep()));
     FirstFound();
 }
 

@@ -1,5 +1,5 @@
-#include "platform/resources/Resource.h"
 #include "UsbAccessGroup.h"
+#include "platform/resources/Resource.h"
 #include "session/DriverCheck.h"
 #include "session/UserAccess.h"
 #include "session/UserTexts.h"
@@ -225,8 +225,7 @@ TEST(LookAtUserAccess, ReadsTheStoreAndWhetherLogindCountsTheUserAtASeat)
         {"nothing", InstalledDriver::None, nullptr, false, false},
         {"rule, no session", InstalledDriver::Current, nullptr, true, false},
         {"older rule, active at seat0", InstalledDriver::Older, "NAME=seat\nACTIVE_SEATS=seat0\n", false, true},
-        {"rule, a session without a seat", InstalledDriver::Current, "ONLINE_SESSIONS=3\nACTIVE_SEATS=\n", true,
-         false},
+        {"rule, a session without a seat", InstalledDriver::Current, "ONLINE_SESSIONS=3\nACTIVE_SEATS=\n", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

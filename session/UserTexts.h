@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriverCheck.h"
+#include "UserAccess.h"
 
 #include <wx/string.h>
 
@@ -36,6 +37,10 @@ wxString NotBackReason();
 wxString NotBackNextStep();
 wxString ContactSupport();
 wxString ConnectAndRunAgain();
+// The two halves of what is said of an instrument that answered
+// identification only in part.
+wxString NotIdentifiedReason();
+wxString NotIdentifiedNextStep();
 // The two halves of the message about an instrument in use by another program.
 wxString InUseReason();
 wxString InUseNextStep();
@@ -44,6 +49,13 @@ wxString InUseNextStep();
 // command that installs the USB access rule (or, without one installed, how
 // to get it), and the group for sessions without a seat.
 wxString AccessRuleAdvice(const std::string& command);
+// What to do when the instrument is refused for lack of permission, as far
+// as access tells: the rule missing (AccessRuleAdvice); the rule installed
+// while this user is neither at the seat nor in the rule's group (log in at
+// the seat or join the group), or joined it since this login began (log in
+// again); the rule installed and this user entitled to it (the instrument
+// has not taken the rule yet: AccessRuleNeedsReplug).
+wxString PermissionAdvice(const UserAccess& access, const std::string& command);
 // How to install the USB access rule by hand: the command, or without one
 // installed, how to get it.
 wxString HowToInstallTheRule(const std::string& command);

@@ -92,7 +92,7 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const SessionSet
       session(std::make_unique<CUpdateSession>(static_cast<ISessionView&>(*this), settings,
                                                std::make_unique<CUSBBackend>(settings.transport)))
 {
-    DesktopIdentity::ClaimWindowClass();
+    DesktopIdentity::ClaimWindowClass(*this);
     BuildLayout();
     session->Start();
     startupTimer.StartOnce(kStartupDelayMs);

@@ -11,11 +11,11 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace {
 

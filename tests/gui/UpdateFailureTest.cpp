@@ -4,6 +4,7 @@
 #include "tests/support/WxEventLoop.h"
 
 #include <wx/button.h>
+#include <wx/gauge.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -63,6 +64,7 @@ TEST_F(UpdateFailure, AfterAStoppedUpdateTheErrorStaysUntilAReplugEnablesUpdateA
         wxString("ERROR: Update seems to have failed. Tessaly has version 107, build 340\n") + kNextStep;
     ASSERT_TRUE(WaitForStatus(failed)) << Status();
     EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+    EXPECT_EQ(0, Gauge()->GetValue()) << "the whole image was sent, but a full bar would read as success";
     SaveScreenshot("update-seems-failed");
 
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(1000));

@@ -6,17 +6,17 @@
 
 #include "tests/support/WxEventLoop.h"
 
-#include <nlohmann/json.hpp>
 #include <wx/button.h>
 #include <wx/process.h>
 #include <wx/txtstrm.h>
 #include <wx/utils.h>
+#include <nlohmann/json.hpp>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -116,12 +116,12 @@ TEST_F(WindowTest, AScreenReaderHearsEveryControlNamedAndAFailureAnnouncedWithTh
     ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
 
     const std::vector<Json> ready = reader.Tree();
-    for (const auto& [role, name] : std::vector<std::pair<std::string, std::string>>{
-             {"icon", "Tessaly"},
-             {"progress bar", "Update progress"},
-             {"label", "OS version this program installs: v1.08"},
-             {"label", "Build of this program: b245"},
-             {"push button", "Update"}})
+    for (const auto& [role, name] :
+         std::vector<std::pair<std::string, std::string>>{{"icon", "Tessaly"},
+                                                          {"progress bar", "Update progress"},
+                                                          {"label", "OS version this program installs: v1.08"},
+                                                          {"label", "Build of this program: b245"},
+                                                          {"push button", "Update"}})
         EXPECT_FALSE(Find(ready, role, name).is_null()) << role << " \"" << name << "\" in\n" << Listing(ready);
     for (const Json& node : ready)
         EXPECT_NE("alert", node["role"]) << "an alert before anything failed: " << node.dump();

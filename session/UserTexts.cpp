@@ -3,8 +3,6 @@
 #include "ProgramInfo.h"
 #include "UsbAccessGroup.h"
 
-#include <cstdlib>
-
 namespace UserTexts {
 
 namespace {
@@ -74,16 +72,9 @@ wxString SessionLogLine(const std::string& path, const std::string& incomplete)
     return LogOfThisSession(incomplete) + " " + wxString::FromUTF8(path);
 }
 
-wxString SessionLogLines(const std::string& path, const std::string& incomplete)
+wxString SessionLogHeading(const std::string& incomplete)
 {
-    const size_t slash = path.rfind('/');
-    std::string directory = path.substr(0, slash + 1);
-    const char* home = std::getenv("HOME");
-    const std::string homePrefix = home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
-    if (!homePrefix.empty() && directory.rfind(homePrefix, 0) == 0)
-        directory = "~/" + directory.substr(homePrefix.size());
-    return LogOfThisSession(incomplete) + "\n" + wxString::FromUTF8(directory) + "\n" +
-           wxString::FromUTF8(path.substr(slash + 1));
+    return LogOfThisSession(incomplete);
 }
 
 wxString HowToInstallTheRule(const std::string& command)

@@ -21,12 +21,11 @@ wxString Seconds(int seconds);
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 // Names the session's log after a failed update, so that it can be sent:
-// in one line for the terminal; for the window's narrow status, with the
-// directory (the home as ~) and the file name on lines of their own. A log
-// that stopped taking lines is named incomplete, with why (incomplete: "No
-// space left on device").
+// in one line for the terminal; for the window, the words above the path,
+// which it shows apart. A log that stopped taking lines is named
+// incomplete, with why (incomplete: "No space left on device").
 wxString SessionLogLine(const std::string& path, const std::string& incomplete = {});
-wxString SessionLogLines(const std::string& path, const std::string& incomplete = {});
+wxString SessionLogHeading(const std::string& incomplete = {});
 // The warning about a log that cannot be written (problem: why).
 wxString SessionLogWarning(const std::string& problem);
 wxString ReplugToRetry();

@@ -40,11 +40,11 @@ struct SimSettings {
     // moved-port: comes back from each restart on another port of the bus,
     // one nothing was plugged into before, as if replugged elsewhere.
     bool movedPort = false;
-    bool noUI = false;                                          // no-ui: protocol 6 absent
-    bool noIT = false;                                          // no-it: protocol 2 absent
-    uint32_t uiVersion = 1;                                     // ui-version=N: the version listed for protocol 6
-    uint32_t itVersion = 4;                                     // it-version=N, 0 to 4
-    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};      // ui-records=F.S.T:F.S.T
+    bool noUI = false;                                      // no-ui: protocol 6 absent
+    bool noIT = false;                                      // no-it: protocol 2 absent
+    uint32_t uiVersion = 1;                                 // ui-version=N: the version listed for protocol 6
+    uint32_t itVersion = 4;                                 // it-version=N, 0 to 4
+    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
     // ui-count=N: the count byte of the display list, whatever records follow
     // it (by default the number of records).
     std::optional<uint32_t> uiCount;

@@ -1,7 +1,7 @@
 #include "session/USBBackend.h"
-#include "usb/port/Factory.h"
 #include "tests/support/SimSettingsText.h"
 #include "tests/support/WxEventLoop.h"
+#include "usb/port/Factory.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,8 @@ TEST(USBBackend, EveryInstrumentOfTheLargestBusIsFoundOnItsOwnPort)
         [&] {
             pathBySerial.clear();
             for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot)
-                if (const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot); info && manager.HasDevice(slot))
+                if (const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
+                    info && manager.HasDevice(slot))
                     pathBySerial[info->GetSerialNumber()] = manager.GetDevicePath(slot);
             return pathBySerial.size() == count;
         },

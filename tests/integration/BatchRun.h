@@ -170,7 +170,8 @@ protected:
         Run("");
         std::vector<Sim::SimFrameKind> frames;
         EXPECT_EQ(0, view.ended ? view.ended->exitCode : -1) << "a sound update failed:" << Said();
-        bus->Inspect(1, [&](const Sim::CSimInstrument& sound) { frames = replies ? sound.Replies() : sound.Requests(); });
+        bus->Inspect(1,
+                     [&](const Sim::CSimInstrument& sound) { frames = replies ? sound.Replies() : sound.Requests(); });
         return frames;
     }
 

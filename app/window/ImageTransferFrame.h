@@ -24,7 +24,9 @@ class wxPanel;
 class wxStaticText;
 
 // The program's only window: the logo, the OS version the program carries,
-// one status line, a progress bar, the one button and the build number. It
+// a progress bar, one status line (and, with several instruments connected,
+// the serial number of the one it updates), the one button and the build
+// number. It
 // is a view over its update session (which it owns) and the session's
 // IProgress: everything the engine reports reaches its controls through that.
 // Shortly after start it asks the session's driver check and offers to run
@@ -68,6 +70,8 @@ private:
     void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void InstrumentInUse() override;
     void PermissionDenied(const std::string& text) override;
+    // With several connected, the serial number of the one it updates.
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override;
     void SessionEnded(const SessionOutcome& outcome) override;
 
     // The engine verified an update: the button now closes the program.
@@ -94,6 +98,7 @@ private:
     // The status line's width in the layout; long texts wrap within it.
     int statusWidth = 0;
     wxStaticText* osVersionText = nullptr;
+    wxStaticText* serialText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;

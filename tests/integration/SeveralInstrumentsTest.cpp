@@ -96,6 +96,12 @@ TEST_F(SeveralInstruments, AWindowsUpdateFollowsItsInstrumentToAnotherPort)
     for (const std::string& connection : connections)
         EXPECT_EQ(0u, connection.rfind("TSY-0245-0001 at ", 0)) << connection;
 
+    // What the window shows as its instrument was never the other one.
+    ASSERT_FALSE(window.connected.empty());
+    EXPECT_EQ("TSY-0245-0001 of 2", window.connected.back());
+    for (const std::string& told : window.connected)
+        EXPECT_EQ(std::string::npos, told.find("TSY-0245-0002")) << told;
+
     bus = &simulated;
     ExpectTheImageIn(1);
     simulated.Inspect(2, [&](const Sim::CSimInstrument& other) {

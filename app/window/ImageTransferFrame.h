@@ -26,9 +26,9 @@ class wxStaticText;
 // The program's only window: the logo, the OS version the program carries,
 // a progress bar, one status line (and, with several instruments connected,
 // the serial number of the one it updates), the one button and the build
-// number. It
-// is a view over its update session (which it owns) and the session's
-// IProgress: everything the engine reports reaches its controls through that.
+// number. It is a view over its update session (which it owns) and the
+// session's IProgress: everything the engine reports reaches its controls
+// through that.
 // Shortly after start it asks the session's driver check and offers to run
 // the driver installer, through installerLauncher, which must outlive the
 // window; it offers the same when the instrument is refused for lack of

@@ -1,4 +1,5 @@
-// Several instruments on one simulated bus: all updated at once, and an
+// Several instruments on one simulated bus: all updated at once, each
+// decided on its own, and an
 // instrument that comes back from its restarts on other ports of the bus,
 // followed by its serial number in a batch and in a window's session.
 #include "BatchRun.h"
@@ -18,6 +19,25 @@ TEST_F(SeveralInstruments, FourSoundInstrumentsAreUpdatedAtOnce)
 {
     Run("instruments=4");
     ExpectOnlyTheFaultyOneFailed(0);
+}
+
+// One runs the image's OS already, one an older and one a newer one: each
+// is decided on its own, and only the one left older than it could be is
+// named as not updated.
+TEST_F(SeveralInstruments, EachInstrumentRunningItsOwnOSIsDecidedOnItsOwn)
+{
+    Run("instruments=3,os-version=108.362@1,os-version=109.400@3");
+    ASSERT_EQ(3u, view.ended->rows.size()) << Said();
+    EXPECT_EQ(Kind::UpToDate, view.ended->rows[0].outcome.kind);
+    EXPECT_EQ(Kind::Updated, view.ended->rows[1].outcome.kind);
+    EXPECT_EQ(Kind::RefusedOlder, view.ended->rows[2].outcome.kind);
+    ExpectTheImageIn(2);
+    bus->Inspect(3, [](const Sim::CSimInstrument& newer) {
+        EXPECT_EQ(0u, newer.RebootCount());
+        EXPECT_EQ(109u, newer.RunningVersion().version);
+    });
+    EXPECT_EQ(1, view.ended->exitCode);
+    EXPECT_EQ(std::vector<std::string>{"TSY-0245-0003"}, view.ended->failed);
 }
 
 // The port a connection is at: "sim-usb:1-PORT:ADDRESS:1.0".

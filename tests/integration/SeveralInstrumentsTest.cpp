@@ -1,7 +1,7 @@
 // Several instruments on one simulated bus: all updated at once, each
-// decided on its own, and an
-// instrument that comes back from its restarts on other ports of the bus,
-// followed by its serial number in a batch and in a window's session.
+// decided on its own, and an instrument that comes back from its restarts on
+// other ports of the bus, followed by its serial number in a batch and in a
+// window's session.
 #include "BatchRun.h"
 #include "SimulatedBus.h"
 

@@ -8,7 +8,7 @@ TESSALY_PACKAGES=(
     libusb-1.0-0-dev libglib2.0-dev
     umockdev libumockdev-dev gir1.2-umockdev-1.0
     xvfb xauth
-    python3-dbusmock dbus python3-jsonschema
+    python3-dbusmock dbus python3-jsonschema tmux
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
     lintian python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap
     qemu-system-x86 busybox-static e2fsprogs python3

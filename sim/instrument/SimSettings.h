@@ -71,7 +71,7 @@ struct SimSettings {
 // serial numbers (TSY-0245-0001 first), each with settings of its own.
 struct SimBusSettings {
     std::vector<SimSettings> instruments = {SimSettings{}};  // instruments=N, 1 to kMaxInstruments
-    static constexpr uint32_t kMaxInstruments = 8;
+    static constexpr uint32_t kMaxInstruments = 32;
 };
 
 struct SimSettingsResult {

@@ -7,9 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Instruments of one model told apart by their serial numbers, counted from 1.
 Sim::SimIdentity SimulatedIdentity(uint32_t number)
 {
     Sim::SimIdentity identity;
@@ -18,8 +15,6 @@ Sim::SimIdentity SimulatedIdentity(uint32_t number)
     identity.serialNumber = serial;
     return identity;
 }
-
-}  // namespace
 
 CUSBBackend::CUSBBackend(const TransportOptions& options)
 {

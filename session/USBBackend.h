@@ -5,6 +5,7 @@
 #include "platform/usb/libusb/LibusbHost.h"
 #include "protocol/instrument/DeviceFilter.h"
 #include "sim/bus/SimBus.h"
+#include "sim/instrument/SimIdentity.h"
 #include "sim/instrument/SimSettings.h"
 #include "sim/usb/SimUSBInstrument.h"
 
@@ -74,6 +75,10 @@ private:
     Platform::CLogindPowerNotices::WarningSink powerWarningSink;
     std::string startError;
 };
+
+// Simulated instrument number `number` (from 1): instruments of one model
+// told apart by their serial numbers, TSY-0245-0001 first.
+Sim::SimIdentity SimulatedIdentity(uint32_t number);
 
 // The instrument the program updates: product ID 56, its main interface,
 // and the serial number the options ask for, if any.

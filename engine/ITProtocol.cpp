@@ -5,7 +5,6 @@
 #include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

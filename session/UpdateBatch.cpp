@@ -230,9 +230,8 @@ void CUpdateBatch::TakeFound()
         SessionSettings own = settings;
         own.transport.serialNumber = serial;
         views.push_back(std::make_unique<CMemberView>(*this, view.InstrumentView(serial, path)));
-        CUpdateSession& session =
-            **sessions.insert(before, std::make_unique<CUpdateSession>(*views.back(), own, *backend, *factory,
-                                                                        sleepLock));
+        CUpdateSession& session = **sessions.insert(
+            before, std::make_unique<CUpdateSession>(*views.back(), own, *backend, *factory, sleepLock));
         session.Start();
     }
 }

@@ -88,8 +88,7 @@ TEST(BatchTaking, EachInstrumentStartsAsItIsFoundUntilTheSettlingTimeEnds)
     batch.Start();
     bus->PlugIn(1);
     ASSERT_TRUE(TestSupport::RunEventLoopUntil(
-        [&] { return shown.instruments.count(first) == 1 && !shown.instruments[first].outcomes.empty(); },
-        kWaitLimit));
+        [&] { return shown.instruments.count(first) == 1 && !shown.instruments[first].outcomes.empty(); }, kWaitLimit));
     EXPECT_EQ(Kind::UpToDate, shown.instruments[first].outcomes[0].kind);
     EXPECT_FALSE(batch.HasEnded());
 

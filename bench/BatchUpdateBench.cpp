@@ -7,13 +7,15 @@
 // start of the program to its exit; the kernel's accounts of the child
 // (wait4) give its CPU time and its peak resident memory.
 
-#include "session/USBBackend.h"
+#include "sim/instrument/SimIdentity.h"
 #include "sim/instrument/SimSettings.h"
 
 #include "tests/support/RunningProgram.h"
 #include "tests/umockdev/EmulatedInstrument.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,11 +35,26 @@ struct Run {
     double wallSeconds = 0;
     double cpuSeconds = 0;  // user and system, every thread
     double peakRssMB = 0;
+    double harnessAnonMB = 0;  // this process's, as the program started
+    // This process's meanwhile: the emulated bus and instruments.
+    double harnessCpuSeconds = 0;
 };
 
 double Seconds(const timeval& time)
 {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+double CpuSeconds(const rusage& usage)
+{
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
 }
 
 // The anonymous memory this process holds: a child's peak resident memory
@@ -60,6 +77,11 @@ double AnonymousMemoryMB()
 Run RunProgram(const std::vector<std::string>& arguments, const std::string& expected,
                const std::function<void()>& plugIn = {})
 {
+    // What earlier runs' emulated instruments left freed goes back to the
+    // system first, so that it is not counted as the program's.
+    malloc_trim(0);
+    const double harnessAnonMB = AnonymousMemoryMB();
+    const double ownCpuBefore = OwnCpuSeconds();
     const Clock::time_point started = Clock::now();
     RunningProgram program(arguments);
     if (plugIn) {
@@ -69,11 +91,13 @@ Run RunProgram(const std::vector<std::string>& arguments, const std::string& exp
     }
     const int exitCode = program.WaitForExit(kRunLimitMs);
     Run run;
+    run.harnessAnonMB = harnessAnonMB;
+    run.harnessCpuSeconds = OwnCpuSeconds() - ownCpuBefore;
     run.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (exitCode != 0 || program.Output().find(expected) == std::string::npos)
         throw std::runtime_error("exit code " + std::to_string(exitCode) + ": " + program.Output());
     const rusage& usage = program.Usage();
-    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.cpuSeconds = CpuSeconds(usage);
     run.peakRssMB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
     return run;
 }
@@ -82,8 +106,9 @@ std::string AllUpdated(int instruments)
 {
     if (instruments == 1)
         return "The instrument runs the OS this program carries: 1 updated, 0 up to date already.";
-    return "All " + std::to_string(instruments) + " instruments run the OS this program carries: " +
-           std::to_string(instruments) + " updated, 0 up to date already.";
+    return "All " + std::to_string(instruments) +
+           " instruments run the OS this program carries: " + std::to_string(instruments) +
+           " updated, 0 up to date already.";
 }
 
 // `single` runs one instrument's update, `batch` the batch of `instruments`.
@@ -94,15 +119,16 @@ void Compare(benchmark::State& state, int instruments, const std::function<Run()
     Run all;
     double harnessMB = 0;
     for (auto _ : state) {
-        harnessMB = std::max(harnessMB, AnonymousMemoryMB());
         const Run alone = single();
         const Run together = batch();
+        harnessMB = std::max({harnessMB, alone.harnessAnonMB, together.harnessAnonMB});
         one.wallSeconds += alone.wallSeconds;
         one.cpuSeconds += alone.cpuSeconds;
         one.peakRssMB = std::max(one.peakRssMB, alone.peakRssMB);
         all.wallSeconds += together.wallSeconds;
         all.cpuSeconds += together.cpuSeconds;
         all.peakRssMB = std::max(all.peakRssMB, together.peakRssMB);
+        all.harnessCpuSeconds += together.harnessCpuSeconds;
         state.SetIterationTime(together.wallSeconds);
     }
     const double runs = static_cast<double>(state.iterations());
@@ -114,13 +140,17 @@ void Compare(benchmark::State& state, int instruments, const std::function<Run()
     state.counters["one_peak_rss_MB"] = one.peakRssMB;
     state.counters["peak_rss_MB"] = all.peakRssMB;
     state.counters["harness_anon_MB"] = harnessMB;
+    state.counters["harness_cpu_s"] = all.harnessCpuSeconds / runs;
 }
 
 void OnTheSimulatedBus(benchmark::State& state)
 {
     const int instruments = static_cast<int>(state.range(0));
     Compare(
-        state, instruments, [] { return RunProgram({"--cli", "--simulate"}, "Update completed successfully."); },
+        state, instruments,
+        [] {
+            return RunProgram({"--cli", "--simulate"}, "Update completed successfully.");
+        },
         [instruments] {
             return RunProgram({"--cli", "--all", "--simulate=instruments=" + std::to_string(instruments)},
                               AllUpdated(instruments));
@@ -139,7 +169,7 @@ public:
         for (int number = 1; number <= count; ++number)
             instruments.push_back(std::make_unique<UmockdevTest::CEmulatedInstrument>(
                 bus, static_cast<uint8_t>(number), Sim::SimSettings::Realistic(),
-                SimulatedIdentity(static_cast<uint32_t>(number))));
+                Sim::SimIdentity::Numbered(static_cast<uint32_t>(number))));
         for (const auto& instrument : instruments)
             instrument->PlugIn();
     }
@@ -162,7 +192,9 @@ void ThroughLibusbOnEmulatedDevices(benchmark::State& state)
     const int instruments = static_cast<int>(state.range(0));
     Compare(
         state, instruments,
-        [] { return OverLibusb({"--cli", "--wait", "30"}, 1, "Update completed successfully."); },
+        [] {
+            return OverLibusb({"--cli", "--wait", "30"}, 1, "Update completed successfully.");
+        },
         [instruments] {
             return OverLibusb({"--cli", "--all", "--wait", "30"}, instruments, AllUpdated(instruments));
         });

@@ -14,6 +14,7 @@ constexpr const char* kScript = R"(# bash completion for @PROGRAM@, written by t
 {
     local line=${COMP_LINE:0:COMP_POINT} cur= prev=
     local -a words candidates=()
+    COMPREPLY=()
     read -ra words <<<"$line"
     local count=${#words[@]}
     if [[ $line =~ [[:space:]]$ ]]; then
@@ -55,7 +56,6 @@ constexpr const char* kScript = R"(# bash completion for @PROGRAM@, written by t
         ;;
     esac
     local keep=${cur%"${cur##*[=:]}"} candidate
-    COMPREPLY=()
     for candidate in "${candidates[@]}"; do
         [[ $candidate == "$cur"* ]] && COMPREPLY+=("${candidate#"$keep"}")
     done

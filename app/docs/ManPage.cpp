@@ -29,8 +29,7 @@ std::string Sentence(std::string text)
     return text;
 }
 
-bool Fill(const std::string& path, const DocumentedProgram& program, int depth, std::string* page,
-          std::string* error)
+bool Fill(const std::string& path, const DocumentedProgram& program, int depth, std::string* page, std::string* error)
 {
     std::ifstream file(path);
     if (!file) {

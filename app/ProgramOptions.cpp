@@ -78,7 +78,8 @@ const CommandLineOption kCommandLineOptions[] = {
      "updates a simulated instrument on the simulated USB bus (the program's whole USB stack runs: manager, "
      "streams, factory, port) instead of one on the computer's USB. It is plugged in 300 ms after start, with "
      "realistic timing (erases of 40 ms a sector, flash written at 2048 KB/s, reboots of 1.5 s) changed by the "
-     "comma-separated FAULTS below; `FAULT@K` gives a fault to instrument K of `instruments=N` only. Write the faults "
+     "comma-separated FAULTS of {Simulated instruments} below; `FAULT@K` gives a fault to instrument K of "
+     "`instruments=N` only. Write the faults "
      "with `=`: `--simulate erase-nak=3` is a usage error"},
     {wxCMD_LINE_OPTION, nullptr, "root", " DIR", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kAll | kList,
      "look for the installed driver below DIR (for tests)", "", wxCMD_LINE_HIDDEN},

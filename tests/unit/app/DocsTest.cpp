@@ -145,8 +145,8 @@ TEST(Docs, FaultListsNameEveryItemOfTheSimulator)
             if (found == names.end())
                 ADD_FAILURE() << text << " does not name the fault item " << name;
             else
-                EXPECT_EQ(takesValue, found->second) << text << ": " << name << (takesValue ? " takes" : " takes no")
-                                                     << " value";
+                EXPECT_EQ(takesValue, found->second)
+                    << text << ": " << name << (takesValue ? " takes" : " takes no") << " value";
         }
         for (const auto& [name, takesValue] : names)
             EXPECT_EQ(1u, expected.count(name)) << text << " names " << name << ", which the simulator does not know";

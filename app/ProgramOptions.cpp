@@ -31,10 +31,14 @@ const CommandLineOption kCommandLineOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "cli", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "run in the terminal instead of the window", "runs in the terminal instead of the window"},
     {wxCMD_LINE_SWITCH, nullptr, "list", "", wxCMD_LINE_VAL_NONE, kList, "list the instruments found and exit",
-     "prints the instruments found, one block each (slot and path, then description, serial number, product ID, "
-     "running program and its version, hardware revision, buffer size), on standard output and the error of each "
-     "one that cannot be opened on standard error, or `No instrument found.`; exits 0, or 1 when the computer's "
-     "USB cannot be reached or no instrument has the serial number asked for"},
+     "prints the instruments found (what an update would take: another of the maker's devices is left out), one "
+     "block each (slot and path, then description, serial number, product ID, running program and its version, "
+     "hardware revision, buffer size), on standard output, and on standard error the error of each one that cannot "
+     "be opened (held by another program; no permission: a refused permission is asked again for about 2 s first, "
+     "then named with its device node and path and followed by the command that installs the USB access rule; an "
+     "instrument that did not identify itself, followed by what to try), or `No instrument found.`; exits 0, or 1 "
+     "when the computer's USB cannot be reached or no instrument has the serial number asked for. With `--simulate` "
+     "it lists the simulated instruments, plugged in at once"},
     {wxCMD_LINE_SWITCH, nullptr, "all", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "update every instrument connected, all at the same time",
      "terminal only: updates every instrument connected when the run starts (those found within a second of the "

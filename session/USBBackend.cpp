@@ -1,6 +1,8 @@
 #include "USBBackend.h"
 
+#include "ProgramInfo.h"
 #include "platform/process/ProcessAge.h"
+#include "platform/usb/libusb/DeviceManagerProbe.h"
 #include "usb/identification/SupportedDrivers.h"
 
 #include <algorithm>
@@ -39,6 +41,15 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
     if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
         startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
         bus = std::make_unique<Sim::CSimBus>();
+        return;
+    }
+    if (!Platform::USB::DeviceManagerIsRunning()) {
+        polledHost = std::make_unique<Platform::USB::CPolledUSBHost>(*libusbHost,
+                                                                     std::vector<std::string>{settings.interfaceClass});
+        hotplugWarning =
+            "no device manager (udevd) is running, so this computer tells of no USB device plugged in or pulled "
+            "out; the program looks for the " +
+            std::string(ProgramInfo::kModelName) + " every second instead.";
     }
 }
 
@@ -49,6 +60,8 @@ CUSBBackend::~CUSBBackend()
 
 Platform::USB::IUSBHost& CUSBBackend::Host()
 {
+    if (polledHost)
+        return *polledHost;
     if (libusbHost)
         return *libusbHost;
     return *bus;

@@ -56,6 +56,7 @@ void CUpdateSession::Connect()
     Bind(EVT_PORT_ACCESS_DENIED, &CUpdateSession::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CUpdateSession::OnDeviceError, this);
     Bind(EVT_USB_PERMISSION_DENIED, &CUpdateSession::OnPermissionDenied, this);
+    Bind(EVT_USB_DEVICE_NOT_IDENTIFIED, &CUpdateSession::OnDeviceNotIdentified, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
 }
 
@@ -94,6 +95,8 @@ void CUpdateSession::Start()
         }
         Say(TextKind::Warning, startError);
     }
+    if (const std::string warning = backend->HotplugWarning(); alone && !warning.empty())
+        Say(TextKind::Notice, "Warning: " + warning);
     Resume();
 }
 
@@ -447,8 +450,36 @@ void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
     SessionOutcome outcome = MakeOutcome(Kind::PermissionDenied, NothingUpdatedText());
     outcome.reason = event.GetText();
     outcome.reasonShown = true;
-    outcome.nextStep = Text(UserTexts::AccessRuleAdvice(InstallRuleCommand()));
+    outcome.nextStep = Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot), InstallRuleCommand()));
     End(outcome);
+}
+
+// An instrument that does not tell what it runs cannot be updated, and the
+// manager asks it nothing more until it is plugged in again: the user is told
+// what to try. An unattended session ends, unless another instrument was taken
+// meanwhile (its arrival may be queued behind this) or the update is under way.
+void CUpdateSession::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
+{
+    event.Skip();
+    if (!chain || ended)
+        return;
+    const Dromund::USB::CUSBDeviceInfo* info = chain->factory.GetManager().GetDeviceInfo(event.GetSlot());
+    if (info == nullptr || !info->Matches(InstrumentFilter(settings.transport)))
+        return;
+    const std::string reason = "ERROR: " + Text(UserTexts::NotIdentifiedReason());
+    const std::string nextStep = Text(UserTexts::NotIdentifiedNextStep());
+    if (!settings.unattended || updateStarted) {
+        Say(TextKind::Error, reason + "\n" + nextStep);
+        return;
+    }
+    CallAfter([this, reason, nextStep] {
+        if (ended || updateStarted || (chain && chain->port.IsOpen()))
+            return;
+        SessionOutcome outcome = MakeOutcome(Kind::NotIdentified, NothingUpdatedText());
+        outcome.reason = reason;
+        outcome.nextStep = nextStep;
+        End(outcome);
+    });
 }
 
 void CUpdateSession::Say(TextKind kind, const std::string& text)

@@ -126,6 +126,7 @@ private:
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnPermissionDenied(Dromund::USB::CEvent& event);
+    void OnDeviceNotIdentified(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
     void BuildChain();
     void StartOnItsOwn();

@@ -78,6 +78,7 @@ private:
     void UpdateFailed(const SessionOutcome& outcome);
 
     void OnUpdateButton(wxCommandEvent& event);
+    void OnOpenLogFolder(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
     void OfferDriverInstaller();
@@ -86,13 +87,23 @@ private:
 
     // Replaces the status line, whatever it holds.
     void SetStatusLine(const wxString& text);
-    void FitStatusLine();
+    // Gives each label the lines GTK breaks its text into.
+    void FitLabels();
+    // Below the status line: the log's path, to select and copy, and the
+    // button that opens its folder; or nothing (an empty path).
+    void ShowLogPath(const std::string& path);
+    // What a failure left on the status line is no longer news.
+    void ClearFailure();
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
+    void SetLogoBitmaps();
 
     wxStaticText* statusText = nullptr;
     // The status line's width in the layout; long texts wrap within it.
     int statusWidth = 0;
+    wxStaticText* logPathText = nullptr;
+    wxButton* openLogFolderButton = nullptr;
+    std::filesystem::path logFolder;
     wxStaticText* osVersionText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;

@@ -14,7 +14,7 @@ std::string CSimBus::Attach(const std::string& interfaceClass, std::shared_ptr<C
     // of a Linux interface path.
     std::string path = "sim-usb:1-1:" + std::to_string(nextAddress++) + ":1.0";
     devices.push_back({path, interfaceClass, std::move(device)});
-    if (deviceSink)
+    if (deviceSink && !noticesSilenced)
         deviceSink->OnDeviceChange();
     return path;
 }
@@ -27,7 +27,7 @@ void CSimBus::Detach(const std::string& path)
         return;
     it->device->Unplug();
     devices.erase(it);
-    if (deviceSink)
+    if (deviceSink && !noticesSilenced)
         deviceSink->OnDeviceChange();
 }
 
@@ -92,6 +92,12 @@ int CSimBus::Open(const std::string& path, Platform::USB::OpenAccess access,
         return error;
     *file = std::make_unique<CSimDeviceFile>(std::move(device), access);
     return 0;
+}
+
+void CSimBus::SilenceDeviceNotices(bool silenced)
+{
+    Platform::CLockGuard guard(lock);
+    noticesSilenced = silenced;
 }
 
 void CSimBus::SetDeviceNoticeSink(Platform::USB::IDeviceNoticeSink* sink)

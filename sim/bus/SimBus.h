@@ -29,6 +29,11 @@ public:
     void Detach(const std::string& path);
     std::shared_ptr<CSimDevice> DeviceAt(const std::string& path) const;
 
+    // No device-change notices are raised, as on a system whose device
+    // manager is not running: arrivals and departures are seen only by
+    // listing.
+    void SilenceDeviceNotices(bool silenced);
+
     void Suspend();
     void Resume();
 
@@ -57,6 +62,7 @@ private:
     std::map<std::string, int> listingErrors GUARDED_BY(lock);
     unsigned nextAddress GUARDED_BY(lock) = 1;
     size_t listingCount GUARDED_BY(lock) = 0;
+    bool noticesSilenced GUARDED_BY(lock) = false;
     // Called with `lock` held, so that clearing a sink waits for a call in
     // progress; the sinks only post and never call back into the bus.
     Platform::USB::IDeviceNoticeSink* deviceSink GUARDED_BY(lock) = nullptr;

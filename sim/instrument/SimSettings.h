@@ -37,6 +37,7 @@ struct SimSettings {
     std::optional<std::pair<uint16_t, uint16_t>> osVersion;     // os-version=V.B: the OS it runs at first
     std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
     bool busy = false;                                          // busy: held by another program
+    bool identifyFail = false;                                  // identify-fail: stalls every vendor request
     bool noUI = false;                                          // no-ui: protocol 6 absent
     bool noIT = false;                                          // no-it: protocol 2 absent
     uint32_t uiVersion = 1;                                     // ui-version=N: the version listed for protocol 6

@@ -117,13 +117,13 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
     ClickButton();
     const std::string prefix =
         "Erase sector 3 failed\nYour Tessaly has no OS now. Unplug it and plug it in again, then update it once more: "
-        "that finishes the update.\nThe log of this session:\n";
-    ASSERT_TRUE(WaitFor([&] { return Status().utf8_string().rfind(prefix, 0) == 0; })) << Status();
+        "that finishes the update.\nThe log of this session:";
+    ASSERT_TRUE(WaitFor([&] { return Status().utf8_string() == prefix; })) << Status();
     SaveScreenshot("update-failed");
-    // The directory on one line, the file's name on the next.
-    std::string path = Status().utf8_string().substr(prefix.size());
-    path.erase(path.find('\n'), 1);
-    std::ifstream file(path);
+    // The whole path below, apart, to be copied as it stands.
+    const wxStaticText* path = Label("ID_LOG_PATH_TEXT");
+    ASSERT_TRUE(path->IsShown());
+    std::ifstream file(path->GetLabelText().utf8_string());
     const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     for (const char* entry :
          {"start      front end: window", "connect    Tessaly, serial number TSY-0245-0001",

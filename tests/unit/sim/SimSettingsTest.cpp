@@ -15,7 +15,8 @@ namespace {
 // Every item of one instrument, each away from its default.
 constexpr const char* kEveryItem =
     "erase-nak=3,xfr-begin-nak,xfr-data-nak=2,xfr-end-nak,ui-begin-nak,ui-end-nak,drop=4,crc=5,"
-    "unplug=6,stay-in-os,version-after=109.400,busy,no-ui,no-it,it-version=2,ui-version=3,ui-records=1.2.3:0.1.0,"
+    "unplug=6,stay-in-os,version-after=109.400,busy,identify-fail,no-ui,no-it,it-version=2,ui-version=3,ui-records=1.2."
+    "3:0.1.0,"
     "erase-ms=7,write-kbps=8,reboot-ms=9,link-kbps=10,ui-count=12,half-written,sector-size=0,"
     "sector-count=4294967295,buffer-size=70000,no-flash,os-version=108.362";
 
@@ -41,7 +42,7 @@ TEST(SimSettings, EveryItemParses)
     EXPECT_EQ(4u, s.dropRequest);
     EXPECT_EQ(5u, s.corruptReply);
     EXPECT_EQ(6u, s.unplugAtRequest);
-    EXPECT_TRUE(s.stayInOs && s.busy && s.noUI && s.noIT);
+    EXPECT_TRUE(s.stayInOs && s.busy && s.identifyFail && s.noUI && s.noIT);
     EXPECT_EQ(3u, s.uiVersion);
     EXPECT_EQ(std::make_pair(uint16_t{109}, uint16_t{400}), s.versionAfter.value());
     EXPECT_EQ(2u, s.itVersion);

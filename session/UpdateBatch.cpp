@@ -68,6 +68,10 @@ public:
     }
     void InstrumentInUse() override { view.InstrumentInUse(); }
     void PermissionDenied(const std::string& text) override { view.PermissionDenied(text); }
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override
+    {
+        view.InstrumentsConnected(serialNumber, count);
+    }
     void SessionEnded(const SessionOutcome& outcome) override
     {
         view.SessionEnded(outcome);

@@ -877,14 +877,14 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  running program    OS v1.07, build 340\n"
          "  hardware revision  3\n"
          "  buffer size        49152 bytes\n"
-         "slot 2: sim-usb:1-1:3:1.0\n"
+         "slot 2: sim-usb:1-3:3:1.0\n"
          "  description        Tessaly\n"
          "  serial number      TSY-0245-0003\n"
          "  product ID         56\n"
          "  running program    OS v1.09, build 400\n"
          "  hardware revision  3\n"
          "  buffer size        49152 bytes\n",
-         "sim-usb:1-1:2:1.0: Device already opened by another application\n"},
+         "sim-usb:1-2:2:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);

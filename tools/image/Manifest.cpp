@@ -144,6 +144,11 @@ std::vector<uint8_t> PackManifest(const std::filesystem::path& manifest)
     std::string error;
     if (!ReadFileBytes(manifest, &text, &error))
         throw std::runtime_error(error);
+    return PackManifestText(text, manifest);
+}
+
+std::vector<uint8_t> PackManifestText(const std::vector<uint8_t>& text, const std::filesystem::path& manifest)
+{
     json document;
     try {
         document = json::parse(text.begin(), text.end());

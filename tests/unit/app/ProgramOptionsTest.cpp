@@ -241,6 +241,11 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         // A toolkit's assertion once; a plain usage error now.
         {{"--="}, "unknown option '--='"},
         {{"--=x"}, "unknown option '--=x'"},
+        {{"--\x0f"}, "unknown option '--\\x0f'"},
+        {{"-\x1b"}, "unknown option '-\\x1b'"},
+        // Control characters in what is named are escaped too.
+        {{"--cli", "\x1b[2J"}, "'\\x1b[2J'"},
+        {{"--simulate=bu\tsy"}, "'bu\\x09sy'"},
         // Bytes that are no UTF-8 are named, escaped, never as an empty text.
         {{"--cli", "--serial", "\xff"}, "--serial: SERIAL is no UTF-8 text: '\\xff'"},
         {{"--cli", "--serial=a\xfe"}, "'--serial=a\\xfe' is no UTF-8 text"},

@@ -5,7 +5,6 @@
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
-#include <wx/strconv.h>
 #include <wx/wxcrt.h>
 
 #include <algorithm>
@@ -287,10 +286,6 @@ std::string RepeatedOption(const wxCmdLineParser& parser)
     return {};
 }
 
-bool IsUtf8(const char* text)
-{
-    return wxConvUTF8.ToWChar(nullptr, 0, text) != wxCONV_FAILED;
-}
 
 // The parser reads an option's name from the letters and digits (and '_',
 // and '-' in a long name, '?' in a short one) after its dashes, and trips
@@ -331,7 +326,7 @@ PreparedArguments Prepare(int argc, const char* const* argv)
             prepared.logFile = argument.substr(6);
             argument = std::string("--log=") + kLogPlaceholder;
         }
-        if (!IsUtf8(argument.c_str())) {
+        if (!Platform::IsUtf8(argument)) {
             const std::string previous = i > 1 ? argv[i - 1] : "";
             const CommandLineOption* option = previous.rfind("--", 0) == 0 ? FindOption(previous.substr(2)) : nullptr;
             prepared.error = option != nullptr && option->type == wxCMD_LINE_OPTION

@@ -7,10 +7,10 @@ namespace Platform {
 
 namespace {
 
-// The length of the whole UTF-8 character at text[at], or 0 when none
-// starts there (a stray or missing continuation byte, an overlong form, a
-// surrogate, a code point past U+10FFFF). A control character counts as none.
-size_t PrintableCharacterAt(std::string_view text, size_t at)
+// The length of the whole UTF-8 character at text[at] and the character, or
+// 0 when none starts there (a stray or missing continuation byte, an
+// overlong form, a surrogate, a code point past U+10FFFF).
+size_t CharacterAt(std::string_view text, size_t at, uint32_t* character)
 {
     static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -24,10 +24,18 @@ size_t PrintableCharacterAt(std::string_view text, size_t at)
             return 0;
         c = c << 6 | (next & 0x3F);
     }
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    if (control || c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+    if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
         return 0;
+    *character = c;
     return extra + 1;
+}
+
+// A control character counts as none.
+size_t PrintableCharacterAt(std::string_view text, size_t at)
+{
+    uint32_t c = 0;
+    const size_t length = CharacterAt(text, at, &c);
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) ? 0 : length;
 }
 
 }  // namespace
@@ -47,6 +55,18 @@ std::string PrintableText(std::string_view bytes)
         text += escape;
     }
     return text;
+}
+
+bool IsUtf8(std::string_view bytes)
+{
+    uint32_t c = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = CharacterAt(bytes, at, &c);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 }  // namespace Platform

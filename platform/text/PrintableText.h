@@ -13,4 +13,8 @@ namespace Platform {
 // \xNN, one for each byte, so that whoever reads it still sees what came.
 std::string PrintableText(std::string_view bytes);
 
+// Whether every byte belongs to a whole UTF-8 character: no stray or missing
+// continuation byte, no overlong form, no surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view bytes);
+
 }  // namespace Platform

@@ -249,6 +249,8 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         // Bytes that are no UTF-8 are named, escaped, never as an empty text.
         {{"--cli", "--serial", "\xff"}, "--serial: SERIAL is no UTF-8 text: '\\xff'"},
         {{"--cli", "--serial=a\xfe"}, "'--serial=a\\xfe' is no UTF-8 text"},
+        // Past U+10FFFF: once taken, and then the toolkit's assertion.
+        {{"--cli", "--serial", "\xf4\x96\x90\x90"}, "no UTF-8 text: '\\xf4\\x96\\x90\\x90'"},
         {{"--list", "--log", "x.log"}, "--log"},
         {{"--cli", "--serial"}, "serial"},
         {{"--cli", "--serial="}, "--serial"},

@@ -286,7 +286,6 @@ std::string RepeatedOption(const wxCmdLineParser& parser)
     return {};
 }
 
-
 // The parser reads an option's name from the letters and digits (and '_',
 // and '-' in a long name, '?' in a short one) after its dashes, and trips
 // over an option whose name that leaves empty: "--=", "-=", "--" and a

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang and libFuzzer and runs it.
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]   e.g. scripts/fuzz.sh fuzz_frames 60
+#   FUZZ_JOBS=4 scripts/fuzz.sh ...                           at most 4 build jobs
 # The corpus grows in fuzz-corpus/TARGET, starting from the target's seeds in
 # tests/fuzz/seeds/NAME (TARGET without its fuzz_ prefix); findings land in
 # fuzz-findings/. Each target's inputs may grow to the size of what it stands
@@ -17,9 +18,15 @@ target=$1
 seconds=$2
 shift 2
 dir=build-fuzz
-CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSALY_FUZZ=ON -DTESSALY_TESTS=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target "$target"
+# Campaigns of several targets start at once: one builds at a time, the
+# others then find their target built. FUZZ_JOBS bounds the build's jobs.
+mkdir -p "$dir"
+(
+    flock 9
+    CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTESSALY_FUZZ=ON -DTESSALY_TESTS=ON >/dev/null
+    cmake --build "$dir" -j "${FUZZ_JOBS:-$(nproc)}" --target "$target"
+) 9>"$dir/.build-lock"
 mkdir -p "fuzz-corpus/$target" fuzz-findings
 binary=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
 seeds=(tests/fuzz/seeds/${target#fuzz_})

@@ -14,7 +14,11 @@ size_t CharacterAt(std::string_view text, size_t at, uint32_t* character)
 {
     static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
     const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
+    const size_t extra = lead < 0x80             ? 0
+                         : (lead & 0xE0) == 0xC0 ? 1
+                         : (lead & 0xF0) == 0xE0 ? 2
+                         : (lead & 0xF8) == 0xF0 ? 3
+                                                 : 4;
     if (extra == 4 || at + extra >= text.size())
         return 0;
     uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);

@@ -70,8 +70,8 @@ void CheckDate(const std::wstring& text)
     char written[32];
     std::snprintf(written, sizeof written, "%02d/%02d/%04d", date.tm_mon + 1, date.tm_mday, year);
     std::tm again{};
-    Require(ParseDriverDate(log, Platform::Setup::ToWide(written), &again) == kSuccess && again.tm_year == date.tm_year &&
-                again.tm_mon == date.tm_mon && again.tm_mday == date.tm_mday,
+    Require(ParseDriverDate(log, Platform::Setup::ToWide(written), &again) == kSuccess &&
+                again.tm_year == date.tm_year && again.tm_mon == date.tm_mon && again.tm_mday == date.tm_mday,
             "a date written back is the same date");
     lines.clear();
     Require(CompareDriverDates(log, L"korvelwinusb.inf", text, date) == kInstalledCurrent,

@@ -122,8 +122,7 @@ void CheckOsImageFile(const json& image, const uint8_t* data, size_t size)
             Require(section.size == (sections[k]["file"] == "arm0.bin" ? kArm0.size() : 0),
                     "a section from a file has the file's size");
         else
-            Require(section.size == NumberIn(sections[k]["synthetic"]["length"]),
-                    "a synthetic section has its length");
+            Require(section.size == NumberIn(sections[k]["synthetic"]["length"]), "a synthetic section has its length");
     }
 }
 

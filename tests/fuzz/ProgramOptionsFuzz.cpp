@@ -58,9 +58,8 @@ std::string Described(const ProgramOptions& o)
     std::ostringstream text;
     text << "action " << static_cast<int>(o.action) << " wait " << o.waitSeconds << " reboot-wait "
          << o.rebootWaitSeconds << " verbosity " << static_cast<int>(o.verbosity) << " all " << o.all << " reinstall "
-         << o.reinstall << " allow-older " << o.allowOlder << " json " << o.json << " log [" << o.logFile
-         << "] root [" << o.systemRoot.string() << "] serial [" << o.transport.serialNumber << "] text [" << o.text
-         << "]";
+         << o.reinstall << " allow-older " << o.allowOlder << " json " << o.json << " log [" << o.logFile << "] root ["
+         << o.systemRoot.string() << "] serial [" << o.transport.serialNumber << "] text [" << o.text << "]";
     if (o.transport.simulation)
         for (const Sim::SimSettings& settings : o.transport.simulation->instruments)
             text << " simulated [" << TestSupport::SimSettingsText(settings) << "]";
@@ -115,8 +114,8 @@ void CheckText(const ProgramOptions& options)
 
 void CheckAccepted(const ProgramOptions& o)
 {
-    Require(o.waitSeconds >= 1 && o.waitSeconds <= ProgramOptions::kMaxWaitSeconds &&
-                o.rebootWaitSeconds >= 1 && o.rebootWaitSeconds <= ProgramOptions::kMaxWaitSeconds,
+    Require(o.waitSeconds >= 1 && o.waitSeconds <= ProgramOptions::kMaxWaitSeconds && o.rebootWaitSeconds >= 1 &&
+                o.rebootWaitSeconds <= ProgramOptions::kMaxWaitSeconds,
             "seconds from 1 to 86400");
     if (o.transport.simulation)
         Require(!o.transport.simulation->instruments.empty() &&

@@ -21,11 +21,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,8 +39,8 @@ using FuzzTest::CFuzzInput;
 using FuzzTest::IsCleanText;
 using FuzzTest::Require;
 
-const char* const kKinds[] = {"start", "connect", "disconnect", "text", "error", "warning",
-                              "next", "progress", "state", "result"};
+const char* const kKinds[] = {"start",   "connect", "disconnect", "text",  "error",
+                              "warning", "next",    "progress",   "state", "result"};
 
 // A state directory of its own, so that the machine's logs stay untouched,
 // holding as many newer logs as are always kept.
@@ -81,7 +81,8 @@ std::string Unescaped(const std::string& text)
 {
     std::string bytes;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
             bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
             i += 3;
@@ -147,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Removal finds the file by its name: a year old, with the newest
     // kKeptLogs besides it, it must go.
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    std::filesystem::last_write_time(path,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
     RemoveOldSessionLogs(directory, std::chrono::system_clock::now());
     Require(!std::filesystem::exists(path), "an old session's log is removed as one");
     return 0;

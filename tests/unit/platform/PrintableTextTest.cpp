@@ -19,12 +19,14 @@ TEST(PrintableText, KeepsWholeCharactersAndEscapesEveryOtherByte)
         {"a\nb\r\tc", "a\\x0ab\\x0d\\x09c", true},
         {std::string("nul\0", 4), "nul\\x00", true},
         {"\x1b[2J\x7f", "\\x1b[2J\\x7f", true},
-        {"\xc2\x9b" "31m", "\\xc2\\x9b31m", true},  // C1: a terminal's CSI
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m", true},  // C1: a terminal's CSI
         {"\xff\xfe", "\\xff\\xfe", false},
-        {"\xc3(", "\\xc3(", false},                       // a missing continuation byte
-        {"\xe2\x82", "\\xe2\\x82", false},                // cut off at the end
-        {"\xc0\xaf", "\\xc0\\xaf", false},                // overlong '/'
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80", false},       // a surrogate
+        {"\xc3(", "\\xc3(", false},                           // a missing continuation byte
+        {"\xe2\x82", "\\xe2\\x82", false},                    // cut off at the end
+        {"\xc0\xaf", "\\xc0\\xaf", false},                    // overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80", false},           // a surrogate
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", false},  // past U+10FFFF
     };
     for (const auto& c : cases) {

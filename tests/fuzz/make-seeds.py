@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of the fuzz targets into tests/fuzz/seeds/:
 whole updates played as scripts for fuzz_replies, instruments for
-fuzz_identification, and inputs at each target's largest size
+fuzz_identification, command lines, fault lists, manifests, hex lines,
+interface paths, driver dates and session log entries for the targets of
+those, and inputs at each target's largest size
 (scripts/fuzz.sh gives the sizes). The minimised corpora of the fuzzing
 campaigns sit beside these files.
 

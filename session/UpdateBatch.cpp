@@ -68,6 +68,10 @@ public:
     }
     void InstrumentInUse() override { view.InstrumentInUse(); }
     void PermissionDenied(const std::string& text) override { view.PermissionDenied(text); }
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override
+    {
+        view.InstrumentsConnected(serialNumber, count);
+    }
     void SessionEnded(const SessionOutcome& outcome) override
     {
         view.SessionEnded(outcome);
@@ -88,6 +92,7 @@ CUpdateBatch::CUpdateBatch(IBatchView& view, SessionSettings settings, std::uniq
     Bind(EVT_USB_DEVICE_ADDED, &CUpdateBatch::OnDeviceAdded, this);
     Bind(EVT_USB_DEVICE_BUSY, &CUpdateBatch::OnDeviceBusy, this);
     Bind(EVT_USB_PERMISSION_DENIED, &CUpdateBatch::OnPermissionDenied, this);
+    Bind(EVT_USB_DEVICE_NOT_IDENTIFIED, &CUpdateBatch::OnDeviceNotIdentified, this);
     Bind(EVT_USB_DEVICE_ERROR, &CUpdateBatch::OnDeviceError, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (!taken && !ended)
@@ -124,6 +129,8 @@ void CUpdateBatch::Start()
         Finish(outcome);
         return;
     }
+    if (const std::string warning = backend->HotplugWarning(); !warning.empty())
+        view.BatchText(TextKind::Notice, "Warning: " + warning);
     factory.emplace(this, -1, backend->Host(), backend->Power());
     view.BatchText(TextKind::Status, Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(settings.waitSeconds * 1000);
@@ -171,11 +178,27 @@ void CUpdateBatch::OnDeviceBusy(Dromund::USB::CEvent& event)
     if (taken || !factory)
         return;
     const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
-    busySlots.insert(slot);
+    unreachableSlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
     SessionOutcome outcome = NothingUpdated(Kind::InUse, "ERROR: " + path + ": " + Text(UserTexts::InUseReason()),
                                             Text(UserTexts::InUseNextStep()));
     unreachable[path] = outcome;
+    FirstFound();
+}
+
+void CUpdateBatch::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
+{
+    if (taken || !factory)
+        return;
+    const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
+    const Dromund::USB::CUSBDeviceInfo* info = factory->GetManager().GetDeviceInfo(slot);
+    if (info == nullptr || !info->Matches(InstrumentFilter(settings.transport)))
+        return;
+    unreachableSlots.insert(slot);
+    const std::string path = factory->GetManager().GetDevicePath(slot);
+    unreachable[path] =
+        NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
+                       Text(UserTexts::NotIdentifiedNextStep()));
     FirstFound();
 }
 
@@ -186,7 +209,8 @@ void CUpdateBatch::OnPermissionDenied(Dromund::USB::CEvent& event)
     const std::string text = event.GetText();
     unreachable[text] =
         NothingUpdated(Kind::PermissionDenied, text,
-                       Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(settings.systemRoot))));
+                       Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot),
+                                                        DriverCheck::InstallRuleCommand(settings.systemRoot))));
     FirstFound();
 }
 
@@ -211,10 +235,19 @@ void CUpdateBatch::TakeInstruments()
     Dromund::USB::CUSBMan& manager = factory->GetManager();
     const Dromund::USB::DeviceFilter filter = InstrumentFilter(settings.transport);
     std::map<std::string, std::string> pathBySerial;
+    size_t occupied = 0;
     for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
+        occupied += manager.HasDevice(slot) ? 1 : 0;
         const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
-        if (info != nullptr && manager.HasDevice(slot) && busySlots.count(slot) == 0 && info->Matches(filter))
+        if (info != nullptr && manager.HasDevice(slot) && unreachableSlots.count(slot) == 0 && info->Matches(filter))
             pathBySerial.emplace(info->GetSerialNumber(), manager.GetDevicePath(slot));
+    }
+    // The manager keeps a device it has no slot for only in its list of
+    // known interfaces; without a word, a room of more instruments than
+    // slots would end as if all of them were done.
+    if (occupied == Dromund::USB::CFactory::kSlotCount && manager.GetKnownInterfaceCount() > occupied) {
+        leftOut = manager.GetKnownInterfaceCount() - occupied;
+        view.BatchText(TextKind::Warning, Text(UserTexts::DevicesLeftOut(leftOut, occupied)));
     }
     if (pathBySerial.empty() && unreachable.empty()) {
         Finish(NothingUpdated(Kind::NoInstrument, Text(UserTexts::NoInstrumentWithin(settings.waitSeconds)),
@@ -300,6 +333,8 @@ void CUpdateBatch::Finish(std::optional<SessionOutcome> own)
         if (!outcome.withoutOS.empty())
             outcome.text += " Without an OS now: " + Joined(outcome.withoutOS) + ".";
     }
-    outcome.exitCode = interrupted != 0 ? interrupted : outcome.failed.empty() ? 0 : 1;
+    if (leftOut != 0)
+        outcome.text += " " + Text(UserTexts::DevicesLeftOutAtEnd(leftOut));
+    outcome.exitCode = interrupted != 0 ? interrupted : outcome.failed.empty() && leftOut == 0 ? 0 : 1;
     view.BatchEnded(outcome);
 }

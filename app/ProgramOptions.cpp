@@ -1,13 +1,13 @@
 #include "ProgramOptions.h"
 
+#include "platform/text/PrintableText.h"
 #include "session/ProgramInfo.h"
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
-#include <wx/strconv.h>
+#include <wx/wxcrt.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -190,11 +190,13 @@ private:
     wxString collected;
 };
 
-ProgramOptions Rejected(std::string text, bool json = false)
+// What was wrong names what was given, which may hold anything: control
+// characters and bytes that are no UTF-8 are shown escaped.
+ProgramOptions Rejected(const std::string& text, bool json = false)
 {
     ProgramOptions options;
     options.action = Action::UsageError;
-    options.text = std::move(text);
+    options.text = Platform::PrintableText(text);
     options.json = json;
     return options;
 }
@@ -268,31 +270,22 @@ std::string RepeatedOption(const wxCmdLineParser& parser)
     return {};
 }
 
-bool IsUtf8(const char* text)
+// The parser reads an option's name from the letters and digits (and '_',
+// and '-' in a long name, '?' in a short one) after its dashes, and trips
+// over an option whose name that leaves empty: "--=", "-=", "--" and a
+// control character.
+bool HasNoOptionName(const std::string& argument)
 {
-    return wxConvUTF8.ToWChar(nullptr, 0, text) != wxCONV_FAILED;
-}
-
-// The bytes of a text that is no UTF-8, readable: printable ASCII as it is,
-// every other byte as \xNN.
-std::string Escaped(const std::string& bytes)
-{
-    std::string text;
-    for (const unsigned char byte : bytes) {
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            text += static_cast<char>(byte);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            text += escape;
-        }
-    }
-    return text;
+    const size_t dashes = argument.rfind("--", 0) == 0 ? 2 : argument.rfind('-', 0) == 0 ? 1 : 0;
+    if (dashes == 0 || argument.size() == dashes)
+        return false;
+    const wxUniChar first = *wxString::FromUTF8(argument.substr(dashes)).begin();
+    return !(wxIsalnum(first) || first == '_' || first == (dashes == 2 ? '-' : '?'));
 }
 
 // The command line as the parser can take it: a file name given to --log
 // stays the bytes it is (a file system takes any), every other argument must
-// be UTF-8 and is named with its bytes escaped when it is not, and a long
+// be UTF-8 and is named (escaped, as every rejected text) when it is not, and an
 // option without a name is refused before the parser trips over it.
 struct PreparedArguments {
     std::vector<std::wstring> arguments;
@@ -316,16 +309,16 @@ PreparedArguments Prepare(int argc, const char* const* argv)
             prepared.logFile = argument.substr(6);
             argument = std::string("--log=") + kLogPlaceholder;
         }
-        if (i > 0 && (argument.rfind("--=", 0) == 0 || argument.rfind("-=", 0) == 0)) {
-            prepared.error = "unknown option '" + Escaped(argument) + "'";
-            return prepared;
-        }
-        if (!IsUtf8(argument.c_str())) {
+        if (!Platform::IsUtf8(argument)) {
             const std::string previous = i > 1 ? argv[i - 1] : "";
             const CommandLineOption* option = previous.rfind("--", 0) == 0 ? FindOption(previous.substr(2)) : nullptr;
             prepared.error = option != nullptr && option->type == wxCMD_LINE_OPTION
-                                 ? previous + ":" + option->value + " is no UTF-8 text: '" + Escaped(argument) + "'"
-                                 : "argument '" + Escaped(argument) + "' is no UTF-8 text";
+                                 ? previous + ":" + option->value + " is no UTF-8 text: '" + argument + "'"
+                                 : "argument '" + argument + "' is no UTF-8 text";
+            return prepared;
+        }
+        if (i > 0 && HasNoOptionName(argument)) {
+            prepared.error = "unknown option '" + argument + "'";
             return prepared;
         }
         // The simulate option's value is optional, which the parser does not

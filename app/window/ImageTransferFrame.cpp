@@ -286,8 +286,10 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
         Destroy();
         return;
     }
+    // Quitting abandons the flash write and may leave the instrument without
+    // an OS: only a deliberate Yes quits, never a Return, Space or Escape.
     wxMessageDialog question(this, "Update is in progress. Are you sure you want to quit?", "Aurin Update Tool",
-                             wxYES_NO | wxICON_QUESTION);
+                             wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
     switch (question.ShowModal()) {
     case wxID_YES:
         Destroy();

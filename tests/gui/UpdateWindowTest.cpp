@@ -161,7 +161,34 @@ TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)
     ASSERT_EQ(1u, dialogs.shown.size());
     EXPECT_EQ("Aurin Update Tool", dialogs.shown[0].caption);
     EXPECT_EQ("Update is in progress. Are you sure you want to quit?", dialogs.shown[0].message);
-    EXPECT_EQ(wxYES_NO | wxICON_QUESTION, dialogs.shown[0].style & (wxYES_NO | wxICON_QUESTION));
+    EXPECT_EQ(wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+              dialogs.shown[0].style & (wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION));
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    EXPECT_EQ(kSuccess, Status());
+}
+
+// Quitting leaves the instrument without its OS: a key pressed without
+// looking must not do it.
+TEST_F(UpdateWindow, ReturnSpaceOrEscapeOnTheQuitQuestionKeepsTheUpdateGoing)
+{
+    Open("reboot-ms=300,erase-ms=250");
+    ASSERT_TRUE(WaitForReady());
+    ClickButton();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Freeing space for update..."; }));
+    const struct {
+        const char* name;
+        int key;
+    } keys[] = {{"Return", WXK_RETURN}, {"Space", WXK_SPACE}, {"Escape", WXK_ESCAPE}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        dialogs.AnswerWithKey(key.key, key.key == WXK_RETURN ? "quit-question" : "");
+        Frame()->Close();
+        EXPECT_TRUE(dialogs.keyAnswered) << "the key did not close the question";
+        ASSERT_NE(nullptr, Frame());
+        EXPECT_FALSE(Frame()->IsBeingDeleted());
+        EXPECT_TRUE(Frame()->GetSession().IsUpdating()) << Status();
+    }
+    EXPECT_EQ(3u, dialogs.shown.size());
     ASSERT_TRUE(WaitForButton("Done")) << Status();
     EXPECT_EQ(kSuccess, Status());
 }

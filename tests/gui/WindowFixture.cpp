@@ -11,6 +11,54 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <gtk/gtk.h>
+
+#include <utility>
+
+namespace {
+
+// A dialog shown for a key that does not close it is closed after this.
+constexpr auto kKeyAnswerLimit = std::chrono::seconds(5);
+// Mapped is not yet drawn and given the keyboard: a moment more.
+constexpr auto kSettleTime = std::chrono::milliseconds(300);
+
+GtkWidget* ShownWidget(wxDialog* dialog)
+{
+    auto* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+    return widget != nullptr && gtk_widget_get_mapped(widget) ? widget : nullptr;
+}
+
+// A dialog of the toolkit's own is no window of the program's to blit: the
+// screen itself is read.
+std::string SaveScreenArea(const std::string& name, int x, int y, int width, int height)
+{
+    const std::string path = std::string(TESSALY_SCREENSHOT_DIR) + "/" + name + ".png";
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    EXPECT_NE(nullptr, pixels) << path;
+    if (pixels == nullptr)
+        return path;
+    GError* error = nullptr;
+    EXPECT_TRUE(gdk_pixbuf_save(pixels, path.c_str(), "png", &error, nullptr)) << path;
+    if (error != nullptr)
+        g_error_free(error);
+    g_object_unref(pixels);
+    return path;
+}
+
+}  // namespace
+
+DialogAnswers::DialogAnswers()
+{
+    keyTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PressKeyOnceShown(); });
+    Register();
+}
+
+DialogAnswers::~DialogAnswers()
+{
+    keyTimer.Stop();
+    Unregister();
+}
+
 int DialogAnswers::Enter(wxDialog* dialog)
 {
     auto* message = dynamic_cast<wxMessageDialog*>(dialog);
@@ -18,11 +66,60 @@ int DialogAnswers::Enter(wxDialog* dialog)
                      message ? message->GetMessageDialogStyle() : 0});
     if (whileShown)
         whileShown();
+    if (keyToPress != 0) {
+        onScreen = dialog;
+        keyPressed = std::exchange(keyToPress, 0);
+        keyAnswered = false;
+        waitingSince = std::chrono::steady_clock::now();
+        keyTimer.Start(50);
+        return wxID_NONE;
+    }
     if (answers.empty())
         return wxID_CANCEL;
     const int answer = answers.front();
     answers.pop_front();
     return answer;
+}
+
+void DialogAnswers::Exit(wxDialog* dialog)
+{
+    if (dialog != onScreen)
+        return;
+    keyTimer.Stop();
+    onScreen = nullptr;
+    keyAnswered = keyPressed == 0;
+}
+
+// Without a window manager the key goes to the window under the pointer: it
+// rests on the dialog's middle.
+void DialogAnswers::PressKeyOnceShown()
+{
+    const auto waited = std::chrono::steady_clock::now() - waitingSince;
+    GtkWidget* widget = ShownWidget(onScreen);
+    if (widget == nullptr || (keyPressed != 0 && waited < kSettleTime)) {
+        if (widget == nullptr)
+            waitingSince = std::chrono::steady_clock::now();
+        return;
+    }
+    if (keyPressed != 0) {
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+        const int width = gtk_widget_get_allocated_width(widget);
+        const int height = gtk_widget_get_allocated_height(widget);
+        if (!screenshotName.empty())
+            screenshots.push_back(SaveScreenArea(std::exchange(screenshotName, {}), x, y, width, height));
+        wxUIActionSimulator keyboard;
+        keyboard.MouseMove(x + width / 2, y + height / 2);
+        keyboard.Char(std::exchange(keyPressed, 0));
+        waitingSince = std::chrono::steady_clock::now();
+        return;
+    }
+    if (waited < kKeyAnswerLimit)
+        return;
+    // The key left it open: closed here, and not answered by the key.
+    keyPressed = -1;
+    gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
 }
 
 void WindowTest::TearDown()

@@ -9,6 +9,9 @@
 #include <wx/bitmap.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
+#include <wx/timer.h>
+
+#include <chrono>
 
 #include <deque>
 #include <filesystem>
@@ -30,8 +33,8 @@ public:
         long style;
     };
 
-    DialogAnswers() { Register(); }
-    ~DialogAnswers() override { Unregister(); }
+    DialogAnswers();
+    ~DialogAnswers() override;
 
     std::deque<int> answers;
     std::vector<Shown> shown;
@@ -39,9 +42,32 @@ public:
     // moment, while the program's events go on as in a real modal loop.
     std::function<void()> whileShown;
 
+    // The next dialog opens on the screen, and a real key press through the
+    // X server answers it once it is shown; with a name, the screen under
+    // the dialog is saved as a PNG of that name first (see screenshots).
+    void AnswerWithKey(int key, const std::string& screenshot = {})
+    {
+        keyToPress = key;
+        screenshotName = screenshot;
+    }
+    std::vector<std::string> screenshots;
+    // The key closed its dialog. One it left open is closed after a few
+    // seconds, so that the test goes on, and this stays false.
+    bool keyAnswered = false;
+
 protected:
     int Enter(wxDialog* dialog) override;
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override;
+
+private:
+    void PressKeyOnceShown();
+
+    int keyToPress = 0;
+    std::string screenshotName;
+    wxDialog* onScreen = nullptr;
+    int keyPressed = 0;
+    std::chrono::steady_clock::time_point waitingSince;
+    wxTimer keyTimer;
 };
 
 // The world of a window test: the program's application opens its window on

@@ -413,6 +413,8 @@ void CUpdateSession::OnAccessDenied(Dromund::Port::CPortUSBEventEx& event)
     // The view may ask and drop the chain whose event this is: it hears of
     // it once the event is done.
     if (!settings.unattended) {
+        // Connected all the same: the connect request no longer holds.
+        Say(TextKind::Status, Text(UserTexts::InUseStatus()));
         CallAfter([this] { view.InstrumentInUse(); });
         return;
     }

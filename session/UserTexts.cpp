@@ -200,4 +200,9 @@ wxString InUseNextStep()
            "restart this application.";
 }
 
+wxString InUseStatus()
+{
+    return WithModel("Your %s is connected, but another program is using it.\n") + InUseNextStep();
+}
+
 }  // namespace UserTexts

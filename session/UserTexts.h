@@ -39,6 +39,9 @@ wxString ConnectAndRunAgain();
 // The two halves of the message about an instrument in use by another program.
 wxString InUseReason();
 wxString InUseNextStep();
+// The window's status while the instrument connected is held by another
+// program, with the next step.
+wxString InUseStatus();
 
 // What to do when the instrument is refused for lack of permission: the
 // command that installs the USB access rule (or, without one installed, how

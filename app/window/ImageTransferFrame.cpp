@@ -1,5 +1,6 @@
 #include "ImageTransferFrame.h"
 
+#include "DialogQueue.h"
 #include "GuiResources.h"
 #include "WrappedText.h"
 #include "XRCPanel.h"
@@ -14,7 +15,6 @@
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
-#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -288,9 +288,8 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
     }
     // Quitting abandons the flash write and may leave the instrument without
     // an OS: only a deliberate Yes quits, never a Return, Space or Escape.
-    wxMessageDialog question(this, "Update is in progress. Are you sure you want to quit?", "Aurin Update Tool",
-                             wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    switch (question.ShowModal()) {
+    switch (dialogs.Show("Update is in progress. Are you sure you want to quit?", "Aurin Update Tool",
+                         wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION)) {
     case wxID_YES:
         Destroy();
         break;
@@ -315,17 +314,18 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 void CImageTransferFrame::OfferDriverInstaller()
 {
     // The start's question and a refusal's can meet; one question is enough.
-    if (installerLaunch.IsRunning() || driverQuestionOpen)
+    if (installerLaunch.IsRunning() || driverQuestionAsked)
         return;
-    wxMessageDialog question(this, UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
-    driverQuestionOpen = true;
-    const int answer = question.ShowModal();
-    driverQuestionOpen = false;
-    if (answer != wxID_YES)
-        return;
-    // The program must hold no device while the driver is replaced.
-    session->Suspend();
-    RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
+    driverQuestionAsked = true;
+    dialogs.ShowInTurn([this] {
+        const int answer = dialogs.Show(UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
+        driverQuestionAsked = false;
+        if (answer != wxID_YES)
+            return;
+        // The program must hold no device while the driver is replaced.
+        session->Suspend();
+        RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
+    });
 }
 
 // The window goes on drawing while the system asks for the password; without
@@ -333,6 +333,9 @@ void CImageTransferFrame::OfferDriverInstaller()
 void CImageTransferFrame::RunDriverInstaller(const std::string& version)
 {
     updateButton->Disable();
+    // What waits to be said of the instrument let go is out of date: the
+    // rebuilt chain tells it again.
+    dialogs.DropWaiting();
     failureShown = false;
     ShowStatus(UserTexts::InstallingAccessRule());
     installerLaunch.Start(installerLauncher, version, systemRoot,
@@ -349,8 +352,9 @@ void CImageTransferFrame::OnInstallerEnded(const DriverCheck::InstallerResult& r
     const wxString text = UserTexts::InstallerResultText(result, session->InstallRuleCommand());
     if (text.empty())
         return;
-    wxMessageDialog report(this, text, GetTitle(), wxOK | (installed ? wxICON_INFORMATION : wxICON_EXCLAMATION));
-    report.ShowModal();
+    dialogs.ShowInTurn([this, text, installed] {
+        dialogs.Show(text, GetTitle(), wxOK | (installed ? wxICON_INFORMATION : wxICON_EXCLAMATION));
+    });
 }
 
 void CImageTransferFrame::PermissionDenied(const std::string&)
@@ -359,13 +363,13 @@ void CImageTransferFrame::PermissionDenied(const std::string&)
         OfferDriverInstaller();
         return;
     }
-    wxMessageDialog replug(this, UserTexts::AccessRuleNeedsReplug(), GetTitle(), wxOK | wxICON_INFORMATION);
-    replug.ShowModal();
+    dialogs.ShowInTurn(
+        [this] { dialogs.Show(UserTexts::AccessRuleNeedsReplug(), GetTitle(), wxOK | wxICON_INFORMATION); });
 }
 
 void CImageTransferFrame::InstrumentInUse()
 {
-    wxMessageDialog warning(this, UserTexts::AccessDeniedMessage(), UserTexts::AccessDeniedCaption(),
-                            wxOK | wxICON_EXCLAMATION);
-    warning.ShowModal();
+    dialogs.ShowInTurn([this] {
+        dialogs.Show(UserTexts::AccessDeniedMessage(), UserTexts::AccessDeniedCaption(), wxOK | wxICON_EXCLAMATION);
+    });
 }

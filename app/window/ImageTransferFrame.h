@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogQueue.h"
 #include "Progress.h"
 #include "engine/UpdateEngine.h"
 #include "platform/process/ElevatedLauncher.h"
@@ -110,7 +111,9 @@ private:
     // The installer put the access rule in place during this run: a refusal
     // now asks for a replug, not for the installer again.
     bool accessRuleInstalled = false;
-    bool driverQuestionOpen = false;
+    // The driver question is open or waits its turn.
+    bool driverQuestionAsked = false;
+    CDialogQueue dialogs{*this};
 
     // Made with the window and started once its controls are there.
     std::unique_ptr<CUpdateSession> session;

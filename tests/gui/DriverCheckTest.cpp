@@ -9,6 +9,7 @@
 #include <wx/button.h>
 
 #include <wx/msgdlg.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -225,6 +226,28 @@ TEST_F(DriverCheck, AClosedPasswordPromptIsNotReported)
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(1u, dialogs.shown.size());
     EXPECT_NE(nullptr, Frame()->GetEngine());
+}
+
+// An instrument held by another program at start meets the driver question:
+// the two dialogs open one after the other, never one over the other, and
+// the status says the instrument is there.
+TEST_F(DriverCheck, AnInstrumentInUseAtStartGetsOneDialogAtATime)
+{
+    TestSupport::DriverStoreFixture store(InstalledDriver::None, KORVEL_PACKAGED_INF);
+    systemRoot = store.RootPath();
+    dialogs.answers = {wxID_OK, wxID_NO};
+    // Each dialog stays open well past the startup check.
+    dialogs.whileShown = [] { TestSupport::RunEventLoopFor(std::chrono::milliseconds(kLongAfterTheCheckMs)); };
+    Open("busy");
+    ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; })) << Status();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(1, dialogs.mostOpen) << "a dialog opened over another";
+    std::vector<wxString> captions{dialogs.shown[0].caption, dialogs.shown[1].caption};
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ((std::vector<wxString>{"Tessaly OS Update", "Unable To Contact Tessaly"}), captions);
+    EXPECT_EQ(0u, Status().find("Your Tessaly is connected, but another program is using it.")) << Status();
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_TRUE(installerLauncher.calls.empty());
 }
 
 // A refusal names the instrument and offers the installer right then; once

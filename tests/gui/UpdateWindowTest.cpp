@@ -17,6 +17,9 @@ namespace {
 constexpr const char* kConnectRequest = "Please connect your Tessaly to the USB port.";
 constexpr const char* kCurrentOS = "Your current OS is v1.07, build 340.";
 constexpr const char* kSuccess = "Update completed successfully.";
+constexpr const char* kInUse =
+    "Your Tessaly is connected, but another program is using it.\nPlease make sure that you have no other Aurin "
+    "applications running, then re-connect instrument or restart this application.";
 
 // What the window showed while the loop ran: every new status text and
 // every new progress value, in order.
@@ -217,8 +220,9 @@ TEST_F(UpdateWindow, AnInstrumentHeldByAnotherProgramGetsTheWarning)
         "re-connect instrument or restart this application.",
         warning.message);
     EXPECT_EQ(wxOK | wxICON_EXCLAMATION, warning.style & (wxOK | wxICON_EXCLAMATION));
-    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ(kInUse, Status()) << "connected, not to be connected";
     EXPECT_FALSE(Button()->IsEnabled());
+    SaveScreenshot("instrument-in-use");
 }
 
 TEST_F(UpdateWindow, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)

@@ -13,6 +13,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -61,12 +62,18 @@ DialogAnswers::~DialogAnswers()
 
 int DialogAnswers::Enter(wxDialog* dialog)
 {
-    auto* message = dynamic_cast<wxMessageDialog*>(dialog);
+    // The toolkit's native dialog or its generic one.
+    auto* message = dynamic_cast<wxMessageDialogBase*>(dialog);
     shown.push_back({message ? message->GetCaption() : dialog->GetTitle(), message ? message->GetMessage() : "",
                      message ? message->GetMessageDialogStyle() : 0});
+    ++open;
+    mostOpen = std::max(mostOpen, open);
     if (whileShown)
         whileShown();
+    --open;
     if (keyToPress != 0) {
+        // Open on the screen until Exit.
+        ++open;
         onScreen = dialog;
         keyPressed = std::exchange(keyToPress, 0);
         keyAnswered = false;
@@ -86,6 +93,7 @@ void DialogAnswers::Exit(wxDialog* dialog)
     if (dialog != onScreen)
         return;
     keyTimer.Stop();
+    --open;
     onScreen = nullptr;
     keyAnswered = keyPressed == 0;
 }

@@ -41,6 +41,9 @@ public:
     // Runs while a dialog is up, before it is answered: a person taking a
     // moment, while the program's events go on as in a real modal loop.
     std::function<void()> whileShown;
+    // The most dialogs open at once: one opened while whileShown ran is open
+    // over the one before.
+    int mostOpen = 0;
 
     // The next dialog opens on the screen, and a real key press through the
     // X server answers it once it is shown; with a name, the screen under
@@ -62,6 +65,7 @@ protected:
 private:
     void PressKeyOnceShown();
 
+    int open = 0;
     int keyToPress = 0;
     std::string screenshotName;
     wxDialog* onScreen = nullptr;

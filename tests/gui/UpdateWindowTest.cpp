@@ -184,9 +184,12 @@ TEST_F(UpdateWindow, ReturnSpaceOrEscapeOnTheQuitQuestionKeepsTheUpdateGoing)
     } keys[] = {{"Return", WXK_RETURN}, {"Space", WXK_SPACE}, {"Escape", WXK_ESCAPE}};
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
-        dialogs.AnswerWithKey(key.key, key.key == WXK_RETURN ? "quit-question" : "");
+        dialogs.AnswerOnScreen(DialogAnswers::By::Key, key.key, [&key](wxDialog& question) {
+            if (key.key == WXK_RETURN)
+                SaveScreenshotOf(question, "quit-question");
+        });
         Frame()->Close();
-        EXPECT_TRUE(dialogs.keyAnswered) << "the key did not close the question";
+        EXPECT_TRUE(dialogs.answeredOnScreen) << "the key did not close the question";
         ASSERT_NE(nullptr, Frame());
         EXPECT_FALSE(Frame()->IsBeingDeleted());
         EXPECT_TRUE(Frame()->GetSession().IsUpdating()) << Status();

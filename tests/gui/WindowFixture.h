@@ -12,10 +12,10 @@
 #include <wx/timer.h>
 
 #include <chrono>
-
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,34 +45,43 @@ public:
     // over the one before.
     int mostOpen = 0;
 
-    // The next dialog opens on the screen, and a real key press through the
-    // X server answers it once it is shown; with a name, the screen under
-    // the dialog is saved as a PNG of that name first (see screenshots).
-    void AnswerWithKey(int key, const std::string& screenshot = {})
-    {
-        keyToPress = key;
-        screenshotName = screenshot;
-    }
-    std::vector<std::string> screenshots;
-    // The key closed its dialog. One it left open is closed after a few
-    // seconds, so that the test goes on, and this stays false.
-    bool keyAnswered = false;
+    // How a dialog on the screen is answered: with a real key press through
+    // the X server, or by pressing its button as the toolkit does on a click
+    // (a display without a seat takes no input).
+    enum class By { Key, Button };
+    // The next dialog opens on the screen for real; once it is shown,
+    // whenShown looks at it, then answer (a key code, or the button's id)
+    // is given.
+    void AnswerOnScreen(By by, int answer, std::function<void(wxDialog&)> whenShown = {});
+    // The last dialog on the screen was closed by its answer. One the answer
+    // left open is closed after a few seconds, so that the test goes on, and
+    // this stays false.
+    bool answeredOnScreen = false;
 
 protected:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog* dialog) override;
 
 private:
-    void PressKeyOnceShown();
+    struct OnScreen {
+        By by = By::Key;
+        int answer = 0;
+        std::function<void(wxDialog&)> whenShown;
+    };
+    void AnswerOnceShown();
 
     int open = 0;
-    int keyToPress = 0;
-    std::string screenshotName;
+    std::optional<OnScreen> next;
     wxDialog* onScreen = nullptr;
-    int keyPressed = 0;
+    std::optional<OnScreen> pending;
     std::chrono::steady_clock::time_point waitingSince;
-    wxTimer keyTimer;
+    wxTimer answerTimer;
 };
+
+// A PNG of the screen where dialog is (a dialog of the toolkit's own is no
+// window of the program's to blit; on Wayland the whole screen), under the
+// build directory; its path.
+std::string SaveScreenshotOf(wxDialog& dialog, const std::string& name);
 
 // The world of a window test: the program's application opens its window on
 // a simulated instrument with the given faults (over the realistic timing).
@@ -84,6 +93,9 @@ protected:
     void TearDown() override;
 
     void Open(const std::string& faults);
+    // The same without waiting for the window to be painted, for displays
+    // whose windows the program cannot read back (Wayland).
+    void OpenUnpainted(const std::string& faults);
     CImageTransferFrame* Frame() const { return GetImageTransferApp().GetFrame(); }
     Sim::CSimUSBInstrument& Instrument() const { return *Frame()->GetUSBBackend()->SimulatedInstrument(); }
     // Reads the instrument on its own thread.

@@ -2,6 +2,7 @@
 
 #include "ProgramInfo.h"
 #include "UsbAccessGroup.h"
+#include "VersionText.h"
 
 #include <cstdlib>
 
@@ -153,6 +154,22 @@ wxString AccessRuleNeedsReplug()
         "The USB access rule for the %s is installed, but the instrument connected now has not "
         "taken it yet.\n\nPlease unplug the %s and plug it in again.",
         ProgramInfo::kModelName, ProgramInfo::kModelName);
+}
+
+wxString WriteAnywayQuestion(UpdateDecision decision, const OsVersion& running, const OsVersion& image)
+{
+    const wxString version = wxString::FromUTF8(VersionWithBuild(running));
+    switch (decision) {
+    case UpdateDecision::Install:
+        break;
+    case UpdateDecision::AlreadyUpToDate:
+        return WithModel("Your %s already runs ") + version +
+               ", the OS this program carries.\n\nDo you want to write it again?";
+    case UpdateDecision::ImageIsOlder:
+        return WithModel("Your %s runs ") + version + ", which is newer than the OS this program carries (" +
+               wxString::FromUTF8(VersionWithBuild(image)) + ").\n\nDo you want to replace it with the older OS?";
+    }
+    return {};
 }
 
 wxString ReplugToRetry()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriverCheck.h"
+#include "UpdateDecision.h"
 
 #include <wx/string.h>
 
@@ -57,5 +58,10 @@ wxString InstallingAccessRule();
 wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command);
 // The rule is installed, but the instrument plugged in now was refused again.
 wxString AccessRuleNeedsReplug();
+
+// The window's question before it writes an OS older than the one the
+// instrument runs, or the same one again, naming both; empty for a plain
+// update.
+wxString WriteAnywayQuestion(UpdateDecision decision, const OsVersion& running, const OsVersion& image);
 
 }  // namespace UserTexts

@@ -274,8 +274,23 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
         Destroy();
         return;
     }
+    if (!WriteConfirmed())
+        return;
     updateButton->Disable();
     session->StartUpdate();
+}
+
+// Going back to an older OS, or writing the same one again, is rarely meant:
+// the user says so first. Any key but a deliberate Yes keeps the OS there.
+bool CImageTransferFrame::WriteConfirmed()
+{
+    const auto& running = session->RunningOS();
+    const auto& image = session->ImageOS();
+    if (!running || !image)
+        return true;
+    const wxString question = UserTexts::WriteAnywayQuestion(session->Decision(), *running, *image);
+    return question.empty() ||
+           dialogs.Show(question, GetTitle(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
 }
 
 void CImageTransferFrame::OnClose(wxCloseEvent& event)

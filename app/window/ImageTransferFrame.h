@@ -79,6 +79,9 @@ private:
     void UpdateFailed(const SessionOutcome& outcome);
 
     void OnUpdateButton(wxCommandEvent& event);
+    // True when the update decision needs no question, or the user answered
+    // Yes to it.
+    bool WriteConfirmed();
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
     void OfferDriverInstaller();

@@ -1,6 +1,7 @@
 #include "ProgramVersion.h"
 #include "WindowFixture.h"
 
+#include "tests/support/WxEventLoop.h"
 #include "usb/streams/USBEventTypes.h"
 
 #include <wx/button.h>
@@ -104,11 +105,14 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     ASSERT_TRUE(WaitForButton("Send"));
     SaveScreenshot("send-after-reconnect");
 
+    // The same instrument again: it runs the OS the program carries now.
+    dialogs.answers = {wxID_YES};
     ClickButton();
     ASSERT_TRUE(WaitForButton("Done")) << Status();
+    ASSERT_EQ(1u, dialogs.shown.size());
+    EXPECT_NE(std::string::npos, dialogs.shown[0].message.find("Do you want to write it again?"));
     ClickButton();
     EXPECT_TRUE(WaitUntilClosed());
-    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // The user of a failed update learns where its story is; the log has what
@@ -133,6 +137,56 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
           "state      StartingTransfer (13) -> Transferring (14)", "text       Freeing space for update...",
           "error      Erase sector 3 failed", "result     The update failed."})
         EXPECT_NE(std::string::npos, log.find(entry)) << entry << "\n" << log;
+}
+
+// The update decision the terminal applies: an older OS, or the same one
+// again, is written only after a Yes; a plain update asks nothing.
+TEST_F(UpdateWindow, AnOlderOrTheSameOSIsWrittenOnlyAfterTheUserSaysYes)
+{
+    struct Case {
+        const char* name;
+        const char* faults;
+        const char* question;
+        uint32_t versionBefore;
+    };
+    const Case cases[] = {
+        {"newer on the instrument", "os-version=109.1",
+         "Your Tessaly runs v1.09, build 1, which is newer than the OS this program carries (v1.08, build 362).\n\n"
+         "Do you want to replace it with the older OS?",
+         109},
+        {"the same on the instrument", "os-version=108.362",
+         "Your Tessaly already runs v1.08, build 362, the OS this program carries.\n\n"
+         "Do you want to write it again?",
+         108},
+        {"older on the instrument", "os-version=107.340", nullptr, 107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        Open(std::string("reboot-ms=300,") + c.faults);
+        ASSERT_TRUE(WaitForReady()) << Status();
+        if (c.question != nullptr) {
+            // Return on the question keeps the OS there.
+            dialogs.AnswerOnScreen(DialogAnswers::By::Key, WXK_RETURN, [&c](wxDialog& question) {
+                SaveScreenshotOf(question, std::string("write-anyway-") + (c.versionBefore == 109 ? "older" : "same"));
+            });
+            ClickButton();
+            ASSERT_TRUE(WaitFor([&] { return dialogs.shown.size() == 1 && dialogs.answeredOnScreen; }));
+            EXPECT_EQ(c.question, dialogs.shown[0].message);
+            EXPECT_EQ(wxYES_NO | wxNO_DEFAULT, dialogs.shown[0].style & (wxYES_NO | wxNO_DEFAULT));
+            TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
+            EXPECT_TRUE(Button()->IsEnabled()) << "nothing started";
+            EXPECT_FALSE(Frame()->GetSession().IsUpdating());
+            EXPECT_EQ(0u, Inspect([](const Sim::CSimInstrument& i) { return i.RebootCount(); }));
+            dialogs.answers = {wxID_YES};
+        }
+        ClickButton();
+        ASSERT_TRUE(WaitForButton("Done")) << Status();
+        EXPECT_EQ(c.question != nullptr ? 2u : 0u, dialogs.shown.size());
+        EXPECT_EQ(108u, Inspect([](const Sim::CSimInstrument& i) { return i.RunningVersion().version; }));
+        Frame()->Destroy();
+        ASSERT_TRUE(WaitUntilClosed());
+    }
 }
 
 TEST_F(UpdateWindow, TheEnabledButtonTakesTheKeyboardFocusSoReturnOrSpacePressesIt)

@@ -15,6 +15,12 @@ wxString WithModel(const char* format)
     return wxString::Format(format, ProgramInfo::kModelName);
 }
 
+// The start of the advice when no installer is installed to be named.
+wxString NoInstallerInstalled()
+{
+    return "No korvel-driver-installer is installed: install the package tessaly-os-update";
+}
+
 wxString LogOfThisSession(const std::string& incomplete)
 {
     if (incomplete.empty())
@@ -90,10 +96,10 @@ wxString SessionLogLines(const std::string& path, const std::string& incomplete)
 wxString HowToInstallTheRule(const std::string& command)
 {
     if (command.empty())
-        return WithModel(
-            "No korvel-driver-installer is installed: install the package tessaly-os-update (or, on a computer "
-            "without a desktop, tessaly-os-update-cli), which brings the rule, or start this program on the desktop "
-            "without --cli, which installs it for the %s.");
+        return NoInstallerInstalled() +
+               WithModel(
+                   " (or, on a computer without a desktop, tessaly-os-update-cli), which brings the rule, or start "
+                   "this program on the desktop without --cli, which installs it for the %s.");
     return "To install it, run:\n  " + wxString::FromUTF8(command);
 }
 
@@ -123,9 +129,11 @@ wxString InstallingAccessRule()
 wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command)
 {
     using Outcome = DriverCheck::InstallerResult::Outcome;
+    // The window is this program on the desktop, whose own try has just
+    // failed: only the package is left to name.
     const wxString byHand =
         command.empty()
-            ? "\n\n" + HowToInstallTheRule(command)
+            ? "\n\n" + NoInstallerInstalled() + ", which brings the rule."
             : WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
                   wxString::FromUTF8(command);
     const wxString text = wxString::FromUTF8(result.text);

@@ -177,6 +177,7 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
     using Run = Platform::ElevatedRun;
     struct Case {
         const char* name;
+        const char* screenshot;
         Run answer;
         std::vector<std::string> said;
     };
@@ -184,11 +185,13 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
     const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update";
     const Case cases[] = {
         {"installer failed",
+         "failed",
          {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/udev: Read-only file system\n"},
          {"The USB access rule for the Tessaly could not be installed:\n\n"
           "korvel-driver-installer: cannot write /etc/udev: Read-only file system"}},
-        {"no pkexec", {Run::Outcome::NoElevation, 0, ""}, {"This computer has no pkexec", command}},
+        {"no pkexec", "no-pkexec", {Run::Outcome::NoElevation, 0, ""}, {"This computer has no pkexec", command}},
         {"no authentication agent",
+         "no-agent",
          {Run::Outcome::NotAuthorized, 127,
           "Error executing command as another user: No authentication agent found.\n"},
          {"could not be obtained: Error executing command as another user: No authentication agent found.", command}},
@@ -199,13 +202,23 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
         systemRoot = store.RootPath();
         installerLauncher.answer = c.answer;
         dialogs.shown.clear();
-        dialogs.answers = {wxID_YES, wxID_OK};
+        dialogs.answers = {wxID_YES};
+        // The report opens on the screen, to be seen, and Return closes it.
+        dialogs.whileShown = [this, &c] {
+            if (dialogs.shown.size() == 2)
+                dialogs.AnswerOnScreen(DialogAnswers::By::Key, WXK_RETURN, [&c](wxDialog& report) {
+                    SaveScreenshotOf(report, std::string("installer-report-") + c.screenshot);
+                });
+        };
         Open("");
-        ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; }));
+        ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2 && dialogs.answeredOnScreen; }));
         EXPECT_EQ(wxICON_EXCLAMATION, dialogs.shown[1].style & wxICON_MASK);
         for (const std::string& said : c.said)
             EXPECT_NE(std::string::npos, dialogs.shown[1].message.utf8_string().find(said)) << said << "\n"
                                                                                             << dialogs.shown[1].message;
+        EXPECT_EQ(wxString::npos, dialogs.shown[1].message.find("--cli")) << "the window is the desktop's program";
+        EXPECT_EQ(wxString::npos, dialogs.shown[1].message.find("sudo korvel-driver-installer"))
+            << "no such command is installed";
         EXPECT_NE(nullptr, Frame()->GetEngine()) << "the window goes on as after start";
         Frame()->Destroy();
         ASSERT_TRUE(WaitUntilClosed());

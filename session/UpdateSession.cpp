@@ -179,6 +179,7 @@ bool CUpdateSession::StartUpdate()
         return false;
     }
     updateStarted = true;
+    updateUnderWay = true;
     return true;
 }
 
@@ -277,6 +278,7 @@ void CUpdateSession::StateChanged(int from, int to)
 void CUpdateSession::UpdateEnded(const UpdateEnd& end)
 {
     if (end.verified) {
+        updateUnderWay = false;
         SessionOutcome outcome = MakeOutcome(Kind::Updated, "Update completed successfully.");
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
         sleepLock->Hold(this, false);
@@ -285,12 +287,18 @@ void CUpdateSession::UpdateEnded(const UpdateEnd& end)
         return;
     }
     const bool notBack = end.cause == FailureCause::NotBack;
-    SessionOutcome outcome = MakeOutcome(notBack ? Kind::NotBack : Kind::Failed, FailedText());
+    // Lost while it told its versions: nothing was being written.
+    const bool nothingWritten = !updateUnderWay;
+    SessionOutcome outcome =
+        MakeOutcome(notBack ? Kind::NotBack : Kind::Failed, nothingWritten ? NothingUpdatedText() : FailedText());
     ExplainFailure(end, InstrumentName(), outcome);
+    if (nothingWritten && end.cause == FailureCause::LostContact && !outcome.osIncomplete)
+        outcome.nextStep = Text(UserTexts::ReconnectBeforeUpdate());
     if (end.cause == FailureCause::WrongVersion)
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
     if (!notBack) {
         updateFailed = true;
+        updateUnderWay = false;
         // Nothing writes the instrument any more: a window left on its error
         // must not keep a laptop awake with its lid shut. An instrument that
         // has not come back is still awaited as the one it was.

@@ -179,6 +179,8 @@ private:
     std::optional<nlohmann::ordered_json> instrument;
     std::optional<OsVersion> versionBefore;
     bool updateStarted = false;
+    // The engine took the update asked for last, and it has not ended.
+    bool updateUnderWay = false;
     bool updateFailed = false;
     bool ended = false;
     std::optional<SessionOutcome> told;

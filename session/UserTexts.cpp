@@ -185,6 +185,11 @@ wxString ReplugToRetry()
     return WithModel("To try again, unplug your %s and plug it in again.");
 }
 
+wxString ReconnectBeforeUpdate()
+{
+    return WithModel("Your %s was disconnected before an update started. Please connect it again.");
+}
+
 wxString FinishInterruptedUpdate()
 {
     return WithModel(

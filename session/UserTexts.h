@@ -30,6 +30,8 @@ wxString SessionLogLines(const std::string& path, const std::string& incomplete 
 // The warning about a log that cannot be written (problem: why).
 wxString SessionLogWarning(const std::string& problem);
 wxString ReplugToRetry();
+// After the instrument went away before an update was started.
+wxString ReconnectBeforeUpdate();
 // After a failure that left the instrument's flash without a complete OS.
 wxString FinishInterruptedUpdate();
 // The two halves of the engine's text when the instrument does not come back.

@@ -4,11 +4,11 @@
 TESSALY_PACKAGES=(
     cmake ninja-build g++ clang clang-format pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-    libwxgtk3.2-dev zlib1g-dev nlohmann-json3-dev libcli11-dev
+    libwxgtk3.2-dev libgtk-3-dev zlib1g-dev nlohmann-json3-dev libcli11-dev
     libusb-1.0-0-dev libglib2.0-dev
     umockdev libumockdev-dev gir1.2-umockdev-1.0
-    xvfb xauth
-    python3-dbusmock dbus python3-jsonschema
+    xvfb xauth x11-utils python3-pyatspi
+    python3-dbusmock dbus python3-jsonschema tmux
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
     lintian python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap
     qemu-system-x86 busybox-static e2fsprogs python3

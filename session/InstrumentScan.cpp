@@ -1,5 +1,7 @@
 #include "InstrumentScan.h"
 
+#include "UserTexts.h"
+
 #include "usb/identification/SupportedDrivers.h"
 #include "usb/port/Factory.h"
 
@@ -53,6 +55,14 @@ size_t CInstrumentScan::PresentInterfaceCount()
     return count;
 }
 
+Dromund::USB::DeviceFilter CInstrumentScan::Updatable() const
+{
+    // The serial number is compared apart, to name the instruments left out.
+    TransportOptions anyOne = transport;
+    anyOne.serialNumber.clear();
+    return InstrumentFilter(anyOne);
+}
+
 void CInstrumentScan::OnDeviceAdded(uint8_t)
 {
     Answered();
@@ -64,7 +74,20 @@ void CInstrumentScan::OnDeviceError(uint8_t slot, Dromund::USB::USBResult error)
 {
     const std::string path = manager->GetDevicePath(slot);
     result.errors.push_back({path, "", path + ": " + Dromund::USB::CUSBMan::ResultText(error), error});
-    refusedSlots.insert(slot);
+    unlistedSlots.insert(slot);
+    Answered();
+}
+
+void CInstrumentScan::OnDeviceNotIdentified(uint8_t slot)
+{
+    unlistedSlots.insert(slot);
+    const Dromund::USB::CUSBDeviceInfo* info = manager->GetDeviceInfo(slot);
+    if (info != nullptr && info->Matches(Updatable())) {
+        const std::string path = manager->GetDevicePath(slot);
+        result.errors.push_back(
+            {path, "", path + ": " + UserTexts::NotIdentifiedReason().utf8_string(), Dromund::USB::USBResult{}, true});
+        result.notIdentified = true;
+    }
     Answered();
 }
 
@@ -97,10 +120,15 @@ void CInstrumentScan::Finish()
     finished = true;
     deadline.Stop();
     if (manager) {
+        // Only what an update would take: another of the maker's devices
+        // with a vendor interface is not one.
+        const Dromund::USB::DeviceFilter updatable = Updatable();
         for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
             const Dromund::USB::CUSBDeviceInfo* info = manager->GetDeviceInfo(slot);
-            // A refused device was not asked; its error names it.
-            if (info == nullptr || !manager->HasDevice(slot) || refusedSlots.count(slot) != 0)
+            // A refused device was not asked, one not identified told too
+            // little; the error names each.
+            if (info == nullptr || !manager->HasDevice(slot) || unlistedSlots.count(slot) != 0 ||
+                !info->Matches(updatable))
                 continue;
             if (!transport.serialNumber.empty() && info->GetSerialNumber() != transport.serialNumber) {
                 result.otherSerialNumbers.push_back(info->GetSerialNumber());

@@ -17,8 +17,9 @@
 #include <vector>
 
 // One look at the USB for instruments, as --list takes it: every device the
-// USB manager identified (only the one with the serial number asked for, if
-// any) and every error it reported. A device refused for lack of permission
+// USB manager identified that an update would take (InstrumentFilter; only
+// the one with the serial number asked for, if any) and every error it
+// reported. A device refused for lack of permission
 // is waited for while the manager asks again, so that it is found or its
 // error reported instead of silently missing. GUI thread only; the manager's
 // OnError may come from its listener thread and is handed over.
@@ -28,13 +29,16 @@ public:
         std::string path;
         Dromund::USB::CUSBDeviceInfo info;
     };
-    // A device that could not be asked: its path (empty for the bus as a
-    // whole), its device node when known, the line that names it and why.
+    // A device that could not be asked, or an instrument that did not
+    // identify itself: its path (empty for the bus as a whole), its device
+    // node when known, the line that names it and why (no USB result for
+    // one not identified).
     struct Error {
         std::string path;
         std::string node;
         std::string line;
         Dromund::USB::USBResult result;
+        bool notIdentified = false;
     };
     struct Result {
         // Why the computer's USB cannot be reached; empty when it could look.
@@ -45,6 +49,7 @@ public:
         std::vector<std::string> otherSerialNumbers;
         std::vector<Error> errors;
         bool permissionRefused = false;
+        bool notIdentified = false;
     };
     using Done = std::function<void(const Result& result)>;
 
@@ -58,10 +63,13 @@ private:
     void OnDeviceAdded(uint8_t slot) override;
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, Dromund::USB::USBResult result) override;
+    void OnDeviceNotIdentified(uint8_t slot) override;
     void OnError(Dromund::USB::USBResult result) override;
     void OnPermissionDenied(const std::string& path, const std::string& node, Dromund::USB::USBResult result) override;
 
     size_t PresentInterfaceCount();
+    // What an update would take, whatever its serial number.
+    Dromund::USB::DeviceFilter Updatable() const;
     void Answered();
     void Finish();
 
@@ -75,6 +83,7 @@ private:
     size_t expected = 0;
     size_t answered = 0;
     Result result;
-    std::set<uint8_t> refusedSlots;
+    // Not listed: refused, or not identified.
+    std::set<uint8_t> unlistedSlots;
     bool finished = false;
 };

@@ -20,4 +20,9 @@ constexpr int kProgramRevision = 0;
 constexpr const char* kCommandName = "tessaly-os-update";
 constexpr const char* kPackageVersion = ProgramVersion::kText;
 
+// The name of the program's desktop entry (and of its metadata) without
+// ".desktop": the window carries it as its application id and class, so
+// that the desktop ties the window to its entry and icon.
+constexpr const char* kDesktopId = "com.korvel.TessalyOSUpdate";
+
 }  // namespace ProgramInfo

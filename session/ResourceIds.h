@@ -17,6 +17,8 @@ constexpr const char* kLayoutType = "XRC";
 constexpr int kLayoutId = 1;
 constexpr const char* kLogoType = "PNG";
 constexpr int kLogoId = 1;
+// The logo drawn at twice its size, for screens at double scale.
+constexpr int kDoubleLogoId = 2;
 
 // The program icon: one PNG per size, the id is the size in pixels.
 constexpr const char* kIconType = "ICON";

@@ -19,6 +19,9 @@ public:
     virtual Platform::IPowerNotices& Power() = 0;
     // Why the computer's USB cannot be reached; empty when it can.
     virtual std::string StartError() const { return {}; }
+    // Why the host hears of no device plugged in or pulled out and looks
+    // every second instead; empty when it hears of them.
+    virtual std::string HotplugWarning() const { return {}; }
     // Where the power notices say that they cannot be had; set before Power()
     // is first called. Called on their own thread.
     virtual void SetPowerWarningSink(WarningSink) {}

@@ -74,6 +74,7 @@ const char* OutcomeName(Kind kind)
     case Kind::Interrupted:
         return "interrupted";
     case Kind::NoInstrument:
+    case Kind::NotIdentified:
         return "no-instrument";
     case Kind::PermissionDenied:
     case Kind::InUse:
@@ -112,6 +113,8 @@ const char* FailureName(const SessionOutcome& outcome)
         return "interrupted";
     case Kind::NoInstrument:
         return "no-instrument";
+    case Kind::NotIdentified:
+        return "not-identified";
     case Kind::PermissionDenied:
         return "permission";
     case Kind::InUse:

@@ -19,6 +19,7 @@ struct SessionOutcome {
         NotBack,             // it has not come back after a restart
         Interrupted,         // the user (or a signal) stopped the session
         NoInstrument,        // none was connected in time
+        NotIdentified,       // the one connected did not say who it is: nothing written
         PermissionDenied,    // this user may not open it
         InUse,               // another program holds it
         SeveralInstruments,  // several are connected and none was chosen
@@ -71,7 +72,8 @@ struct SessionOutcome {
 // "failed", "no-instrument", "access-denied", "several-instruments",
 // "interrupted", "no-usb". An instrument that is not back, a missing image
 // and an update that could not start are "failed"; one in use by another
-// program is "access-denied", as one that may not be opened.
+// program is "access-denied", as one that may not be opened; one that did
+// not identify itself is "no-instrument", as none at all.
 const char* OutcomeName(SessionOutcome::Kind kind);
 // The exit code of an outcome of that kind (an interruption's is set from its
 // signal).
@@ -79,7 +81,7 @@ int ExitCodeOf(SessionOutcome::Kind kind);
 // The finer word for a failure ("lost-contact", "no-reply", "port-error",
 // "refused", "not-in-update-mode", "no-image-transfer", "wrong-version",
 // "out-of-turn", "unusable", "not-back", "in-use", "permission", "no-usb",
-// "no-image", "not-started", "no-instrument", "interrupted"); null for the
+// "no-image", "not-started", "no-instrument", "not-identified", "interrupted"); null for the
 // outcomes that are no failure.
 const char* FailureName(const SessionOutcome& outcome);
 

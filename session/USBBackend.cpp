@@ -1,34 +1,24 @@
 #include "USBBackend.h"
 
+#include "ProgramInfo.h"
 #include "platform/process/ProcessAge.h"
+#include "platform/usb/libusb/DeviceManagerProbe.h"
 #include "usb/identification/SupportedDrivers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-
-namespace {
-
-// Instruments of one model told apart by their serial numbers, counted from 1.
-Sim::SimIdentity SimulatedIdentity(uint32_t number)
-{
-    Sim::SimIdentity identity;
-    char serial[32];
-    std::snprintf(serial, sizeof serial, "TSY-0245-%04u", static_cast<unsigned>(number));
-    identity.serialNumber = serial;
-    return identity;
-}
-
-}  // namespace
 
 CUSBBackend::CUSBBackend(const TransportOptions& options)
 {
     if (options.simulation) {
         bus = std::make_unique<Sim::CSimBus>();
         const std::vector<Sim::SimSettings>& settings = options.simulation->instruments;
-        for (size_t index = 0; index < settings.size(); ++index)
-            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(
-                *bus, settings[index], SimulatedIdentity(static_cast<uint32_t>(index + 1))));
+        // Instrument K on port K of the bus, as a row of instruments on a hub.
+        for (size_t index = 0; index < settings.size(); ++index) {
+            const auto number = static_cast<uint32_t>(index + 1);
+            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(*bus, settings[index],
+                                                                           Sim::SimIdentity::Numbered(number), number));
+        }
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
         const long long startedMs = Platform::TimeSinceProcessStart().count();
         plugInTimer.StartOnce(static_cast<int>(std::max(0LL, kSimulatedPlugInDelayMs - startedMs)));
@@ -39,6 +29,15 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
     if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
         startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
         bus = std::make_unique<Sim::CSimBus>();
+        return;
+    }
+    if (!Platform::USB::DeviceManagerIsRunning()) {
+        polledHost = std::make_unique<Platform::USB::CPolledUSBHost>(*libusbHost,
+                                                                     std::vector<std::string>{settings.interfaceClass});
+        hotplugWarning =
+            "no device manager (udevd) is running, so this computer tells of no USB device plugged in or pulled "
+            "out; the program looks for the " +
+            std::string(ProgramInfo::kModelName) + " every second instead.";
     }
 }
 
@@ -49,6 +48,8 @@ CUSBBackend::~CUSBBackend()
 
 Platform::USB::IUSBHost& CUSBBackend::Host()
 {
+    if (polledHost)
+        return *polledHost;
     if (libusbHost)
         return *libusbHost;
     return *bus;

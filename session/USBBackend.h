@@ -2,6 +2,7 @@
 
 #include "SessionBackend.h"
 #include "platform/power/LogindPowerNotices.h"
+#include "platform/usb/PolledUSBHost.h"
 #include "platform/usb/libusb/LibusbHost.h"
 #include "protocol/instrument/DeviceFilter.h"
 #include "sim/bus/SimBus.h"
@@ -54,6 +55,7 @@ public:
     // Why the computer's USB cannot be reached; empty when it can, and with
     // the simulated bus.
     std::string StartError() const override { return startError; }
+    std::string HotplugWarning() const override { return hotplugWarning; }
 
     // Simulated instrument number (from 1, as its serial number counts);
     // null on the computer's USB and beyond the last one. For tests that
@@ -68,6 +70,10 @@ private:
     std::vector<std::unique_ptr<Sim::CSimUSBInstrument>> instruments;
     wxTimer plugInTimer;
     std::unique_ptr<Platform::USB::CLibusbHost> libusbHost;
+    // In front of libusb when no device manager runs to tell it of arrivals
+    // and departures; declared after it, so it goes first.
+    std::unique_ptr<Platform::USB::CPolledUSBHost> polledHost;
+    std::string hotplugWarning;
     // libusb tells nothing of the system's sleep, after which an open
     // instrument may keep its path but not its transfers: logind tells.
     std::unique_ptr<Platform::CLogindPowerNotices> logindPower;

@@ -68,6 +68,10 @@ public:
     }
     void InstrumentInUse() override { view.InstrumentInUse(); }
     void PermissionDenied(const std::string& text) override { view.PermissionDenied(text); }
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override
+    {
+        view.InstrumentsConnected(serialNumber, count);
+    }
     void SessionEnded(const SessionOutcome& outcome) override
     {
         view.SessionEnded(outcome);
@@ -88,6 +92,7 @@ CUpdateBatch::CUpdateBatch(IBatchView& view, SessionSettings settings, std::uniq
     Bind(EVT_USB_DEVICE_ADDED, &CUpdateBatch::OnDeviceAdded, this);
     Bind(EVT_USB_DEVICE_BUSY, &CUpdateBatch::OnDeviceBusy, this);
     Bind(EVT_USB_PERMISSION_DENIED, &CUpdateBatch::OnPermissionDenied, this);
+    Bind(EVT_USB_DEVICE_NOT_IDENTIFIED, &CUpdateBatch::OnDeviceNotIdentified, this);
     Bind(EVT_USB_DEVICE_ERROR, &CUpdateBatch::OnDeviceError, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (!taken && !ended)
@@ -124,6 +129,8 @@ void CUpdateBatch::Start()
         Finish(outcome);
         return;
     }
+    if (const std::string warning = backend->HotplugWarning(); !warning.empty())
+        view.BatchText(TextKind::Notice, "Warning: " + warning);
     factory.emplace(this, -1, backend->Host(), backend->Power());
     view.BatchText(TextKind::Status, Text(UserTexts::ConnectRequest()));
     waitTimer.StartOnce(settings.waitSeconds * 1000);
@@ -171,11 +178,27 @@ void CUpdateBatch::OnDeviceBusy(Dromund::USB::CEvent& event)
     if (taken || !factory)
         return;
     const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
-    busySlots.insert(slot);
+    unreachableSlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
     SessionOutcome outcome = NothingUpdated(Kind::InUse, "ERROR: " + path + ": " + Text(UserTexts::InUseReason()),
                                             Text(UserTexts::InUseNextStep()));
     unreachable[path] = outcome;
+    FirstFound();
+}
+
+void CUpdateBatch::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
+{
+    if (taken || !factory)
+        return;
+    const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
+    const Dromund::USB::CUSBDeviceInfo* info = factory->GetManager().GetDeviceInfo(slot);
+    if (info == nullptr || !info->Matches(InstrumentFilter(settings.transport)))
+        return;
+    unreachableSlots.insert(slot);
+    const std::string path = factory->GetManager().GetDevicePath(slot);
+    unreachable[path] =
+        NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
+                       Text(UserTexts::NotIdentifiedNextStep()));
     FirstFound();
 }
 
@@ -186,7 +209,8 @@ void CUpdateBatch::OnPermissionDenied(Dromund::USB::CEvent& event)
     const std::string text = event.GetText();
     unreachable[text] =
         NothingUpdated(Kind::PermissionDenied, text,
-                       Text(UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(settings.systemRoot))));
+                       Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot),
+                                                        DriverCheck::InstallRuleCommand(settings.systemRoot))));
     FirstFound();
 }
 
@@ -213,7 +237,7 @@ void CUpdateBatch::TakeInstruments()
     std::map<std::string, std::string> pathBySerial;
     for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
         const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
-        if (info != nullptr && manager.HasDevice(slot) && busySlots.count(slot) == 0 && info->Matches(filter))
+        if (info != nullptr && manager.HasDevice(slot) && unreachableSlots.count(slot) == 0 && info->Matches(filter))
             pathBySerial.emplace(info->GetSerialNumber(), manager.GetDevicePath(slot));
     }
     if (pathBySerial.empty() && unreachable.empty()) {

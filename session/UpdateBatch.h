@@ -102,6 +102,7 @@ private:
     void OnDeviceAdded(Dromund::USB::CEvent& event);
     void OnDeviceBusy(Dromund::USB::CEvent& event);
     void OnPermissionDenied(Dromund::USB::CEvent& event);
+    void OnDeviceNotIdentified(Dromund::USB::CEvent& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void FirstFound();
     void TakeInstruments();
@@ -120,7 +121,8 @@ private:
     // Devices seen that cannot be asked, by path: held by another program,
     // or refused to this user.
     std::map<std::string, SessionOutcome> unreachable;
-    std::set<uint8_t> busySlots;
+    // Held by another program or not identified: not taken.
+    std::set<uint8_t> unreachableSlots;
     std::vector<std::unique_ptr<CMemberView>> views;
     std::vector<std::unique_ptr<CUpdateSession>> sessions;
 };

@@ -9,6 +9,8 @@
 #include "protocol/ctrl/InstrumentMode.h"
 #include "usb/streams/USBEventTypes.h"
 
+#include <algorithm>
+
 namespace {
 
 using Kind = SessionOutcome::Kind;
@@ -56,7 +58,17 @@ void CUpdateSession::Connect()
     Bind(EVT_PORT_ACCESS_DENIED, &CUpdateSession::OnAccessDenied, this);
     Bind(EVT_USB_DEVICE_ERROR, &CUpdateSession::OnDeviceError, this);
     Bind(EVT_USB_PERMISSION_DENIED, &CUpdateSession::OnPermissionDenied, this);
+    Bind(EVT_USB_DEVICE_NOT_IDENTIFIED, &CUpdateSession::OnDeviceNotIdentified, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
+    // Told once the manager and the port have taken the change in.
+    const auto tellInstruments = [this](wxEvent& event) {
+        event.Skip();
+        CallAfter(&CUpdateSession::TellInstruments);
+    };
+    Bind(EVT_USB_DEVICE_ADDED, tellInstruments);
+    Bind(EVT_USB_DEVICE_REMOVED, tellInstruments);
+    Bind(EVT_PORT_OPENED, tellInstruments);
+    Bind(EVT_PORT_CLOSED, tellInstruments);
 }
 
 // The engine goes before the port lets go of the instrument, so that nothing
@@ -94,6 +106,8 @@ void CUpdateSession::Start()
         }
         Say(TextKind::Warning, startError);
     }
+    if (const std::string warning = backend->HotplugWarning(); alone && !warning.empty())
+        Say(TextKind::Notice, "Warning: " + warning);
     Resume();
 }
 
@@ -457,14 +471,58 @@ void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
     SessionOutcome outcome = MakeOutcome(Kind::PermissionDenied, NothingUpdatedText());
     outcome.reason = event.GetText();
     outcome.reasonShown = true;
-    outcome.nextStep = Text(UserTexts::AccessRuleAdvice(InstallRuleCommand()));
+    outcome.nextStep = Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot), InstallRuleCommand()));
     End(outcome);
+}
+
+// An instrument that does not tell what it runs cannot be updated, and the
+// manager asks it nothing more until it is plugged in again: the user is told
+// what to try. An unattended session ends, unless another instrument was taken
+// meanwhile (its arrival may be queued behind this) or the update is under way.
+void CUpdateSession::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
+{
+    event.Skip();
+    if (!chain || ended)
+        return;
+    const Dromund::USB::CUSBDeviceInfo* info = chain->factory.GetManager().GetDeviceInfo(event.GetSlot());
+    if (info == nullptr || !info->Matches(InstrumentFilter(settings.transport)))
+        return;
+    const std::string reason = "ERROR: " + Text(UserTexts::NotIdentifiedReason());
+    const std::string nextStep = Text(UserTexts::NotIdentifiedNextStep());
+    if (!settings.unattended || updateStarted) {
+        Say(TextKind::Error, reason + "\n" + nextStep);
+        return;
+    }
+    CallAfter([this, reason, nextStep] {
+        if (ended || updateStarted || (chain && chain->port.IsOpen()))
+            return;
+        SessionOutcome outcome = MakeOutcome(Kind::NotIdentified, NothingUpdatedText());
+        outcome.reason = reason;
+        outcome.nextStep = nextStep;
+        End(outcome);
+    });
 }
 
 void CUpdateSession::Say(TextKind kind, const std::string& text)
 {
     RecordText(log, kind, text);
     view.ShowStatus(kind, wxString::FromUTF8(text));
+}
+
+void CUpdateSession::TellInstruments()
+{
+    if (!chain || ended)
+        return;
+    std::vector<std::string> connected = ConnectedSerialNumbers();
+    std::string serialNumber;
+    if (const Dromund::USB::CUSBDeviceInfo* info = chain->port.GetDeviceInfo(); info && chain->port.IsOpen())
+        serialNumber = info->GetSerialNumber();
+    else if (IsUpdating() && instrument && instrument->contains("serialNumber"))
+        serialNumber = (*instrument)["serialNumber"].get<std::string>();
+    size_t count = connected.size();
+    if (!serialNumber.empty() && std::find(connected.begin(), connected.end(), serialNumber) == connected.end())
+        ++count;
+    view.InstrumentsConnected(serialNumber, count);
 }
 
 std::vector<std::string> CUpdateSession::ConnectedSerialNumbers()

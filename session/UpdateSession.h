@@ -130,7 +130,11 @@ private:
     void OnAccessDenied(Dromund::Port::CPortUSBEventEx& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void OnPermissionDenied(Dromund::USB::CEvent& event);
+    void OnDeviceNotIdentified(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
+    // Tells the view which instrument the session works with and how many
+    // are connected.
+    void TellInstruments();
     void BuildChain();
     void StartOnItsOwn();
     bool RefusedSeveralInstruments();

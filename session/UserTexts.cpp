@@ -4,8 +4,6 @@
 #include "UsbAccessGroup.h"
 #include "VersionText.h"
 
-#include <cstdlib>
-
 namespace UserTexts {
 
 namespace {
@@ -81,16 +79,9 @@ wxString SessionLogLine(const std::string& path, const std::string& incomplete)
     return LogOfThisSession(incomplete) + " " + wxString::FromUTF8(path);
 }
 
-wxString SessionLogLines(const std::string& path, const std::string& incomplete)
+wxString SessionLogHeading(const std::string& incomplete)
 {
-    const size_t slash = path.rfind('/');
-    std::string directory = path.substr(0, slash + 1);
-    const char* home = std::getenv("HOME");
-    const std::string homePrefix = home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
-    if (!homePrefix.empty() && directory.rfind(homePrefix, 0) == 0)
-        directory = "~/" + directory.substr(homePrefix.size());
-    return LogOfThisSession(incomplete) + "\n" + wxString::FromUTF8(directory) + "\n" +
-           wxString::FromUTF8(path.substr(slash + 1));
+    return LogOfThisSession(incomplete);
 }
 
 wxString HowToInstallTheRule(const std::string& command)
@@ -119,6 +110,30 @@ wxString AccessRuleAdvice(const std::string& command)
                             " (sudo usermod -aG " + group + " $USER) and log in again.";
     return WithModel("This user may not open the %s: it needs the USB access rule. ") + HowToInstallTheRule(command) +
            seatless;
+}
+
+wxString PermissionAdvice(const UserAccess& access, const std::string& command)
+{
+    if (!access.ruleInstalled)
+        return AccessRuleAdvice(command);
+    if (access.atSeat || access.groupInThisLogin)
+        return AccessRuleNeedsReplug();
+    const wxString group = UsbAccess::kGroup;
+    const wxString refused = WithModel("This user may not open the %s. ");
+    if (group.empty())
+        return refused + WithModel(
+                             "The USB access rule is installed, but it gives the %s only to the user at the "
+                             "computer's seat (its desktop session), and this user is not at the seat. Log in at "
+                             "the computer itself, or see the README for a group of your own.");
+    if (access.groupInAccount)
+        return refused + "The USB access rule is installed and this user is in the group " + group +
+               ", but this login began before the user joined it. Log out and log in again.";
+    return refused +
+           WithModel(
+               "The USB access rule is installed, but it gives the %s only to the user at the computer's seat (its "
+               "desktop session) and to the group ") +
+           group + ", and this user is neither. Log in at the computer itself, or join the group " + group +
+           " (sudo usermod -aG " + group + " $USER) and log in again.";
 }
 
 wxString InstallingAccessRule()
@@ -215,6 +230,17 @@ wxString ContactSupport()
 wxString ConnectAndRunAgain()
 {
     return WithModel("Connect your %s to this computer by USB and switch it on, then run the program again.");
+}
+
+wxString NotIdentifiedReason()
+{
+    return WithModel("The %s connected did not identify itself.");
+}
+
+wxString NotIdentifiedNextStep()
+{
+    return "Please unplug it and plug it in again. Should it still not identify itself, switch it off and on again, "
+           "or connect it to another USB port.";
 }
 
 wxString InUseReason()

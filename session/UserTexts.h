@@ -2,6 +2,7 @@
 
 #include "DriverCheck.h"
 #include "UpdateDecision.h"
+#include "UserAccess.h"
 
 #include <wx/string.h>
 
@@ -21,12 +22,11 @@ wxString Seconds(int seconds);
 wxString NoInstrumentWithin(int seconds);
 wxString InstallDriverQuestion();
 // Names the session's log after a failed update, so that it can be sent:
-// in one line for the terminal; for the window's narrow status, with the
-// directory (the home as ~) and the file name on lines of their own. A log
-// that stopped taking lines is named incomplete, with why (incomplete: "No
-// space left on device").
+// in one line for the terminal; for the window, the words above the path,
+// which it shows apart. A log that stopped taking lines is named
+// incomplete, with why (incomplete: "No space left on device").
 wxString SessionLogLine(const std::string& path, const std::string& incomplete = {});
-wxString SessionLogLines(const std::string& path, const std::string& incomplete = {});
+wxString SessionLogHeading(const std::string& incomplete = {});
 // The warning about a log that cannot be written (problem: why).
 wxString SessionLogWarning(const std::string& problem);
 wxString ReplugToRetry();
@@ -39,6 +39,10 @@ wxString NotBackReason();
 wxString NotBackNextStep();
 wxString ContactSupport();
 wxString ConnectAndRunAgain();
+// The two halves of what is said of an instrument that answered
+// identification only in part.
+wxString NotIdentifiedReason();
+wxString NotIdentifiedNextStep();
 // The two halves of the message about an instrument in use by another program.
 wxString InUseReason();
 wxString InUseNextStep();
@@ -50,6 +54,13 @@ wxString InUseStatus();
 // command that installs the USB access rule (or, without one installed, how
 // to get it), and the group for sessions without a seat.
 wxString AccessRuleAdvice(const std::string& command);
+// What to do when the instrument is refused for lack of permission, as far
+// as access tells: the rule missing (AccessRuleAdvice); the rule installed
+// while this user is neither at the seat nor in the rule's group (log in at
+// the seat or join the group), or joined it since this login began (log in
+// again); the rule installed and this user entitled to it (the instrument
+// has not taken the rule yet: AccessRuleNeedsReplug).
+wxString PermissionAdvice(const UserAccess& access, const std::string& command);
 // How to install the USB access rule by hand: the command, or without one
 // installed, how to get it.
 wxString HowToInstallTheRule(const std::string& command);

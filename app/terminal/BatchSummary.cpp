@@ -24,15 +24,40 @@ std::string OutcomeText(const SessionOutcome& outcome)
     return text;
 }
 
+// The folder every log of the batch is in, or empty when they are not all in
+// one.
+std::string CommonFolder(const BatchOutcome& outcome)
+{
+    std::string folder;
+    for (const BatchRow& row : outcome.rows) {
+        const std::string& path = row.outcome.logPath;
+        if (path.empty())
+            continue;
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return {};
+        const std::string own = path.substr(0, slash + 1);
+        if (!folder.empty() && own != folder)
+            return {};
+        folder = own;
+    }
+    return folder;
+}
+
 }  // namespace
 
 std::string BatchSummaryTable(const BatchOutcome& outcome)
 {
+    // A whole path in every row would make each row twice as wide as a
+    // terminal; the folder is said once and each row names its file.
+    const std::string folder = CommonFolder(outcome);
     std::vector<Row> rows = {{"INSTRUMENT", "BEFORE", "AFTER", "OUTCOME", "LOG"}};
-    for (const BatchRow& row : outcome.rows)
+    for (const BatchRow& row : outcome.rows) {
+        const std::string& log = row.outcome.logPath;
         rows.push_back({row.serialNumber.empty() ? row.path : row.serialNumber, Version(row.outcome.versionBefore),
                         Version(row.outcome.versionAfter), OutcomeText(row.outcome),
-                        row.outcome.logPath.empty() ? "-" : row.outcome.logPath});
+                        log.empty() ? "-" : log.substr(folder.size())});
+    }
     std::array<size_t, kColumns> widths{};
     for (const Row& row : rows)
         for (size_t column = 0; column < kColumns; ++column)
@@ -48,5 +73,7 @@ std::string BatchSummaryTable(const BatchOutcome& outcome)
         }
         table += line + "\n";
     }
+    if (!folder.empty())
+        table += "The logs are in " + folder.substr(0, folder.size() - 1) + ".\n";
     return table;
 }

@@ -76,6 +76,8 @@ void CInstrumentListApp::Text(const CInstrumentScan::Result& result) const
         std::fprintf(errors, "%s\n", error.line.c_str());
     if (result.permissionRefused)
         std::fprintf(errors, "%s\n", AccessRuleAdvice().c_str());
+    if (result.notIdentified)
+        std::fprintf(errors, "%s\n", UserTexts::NotIdentifiedNextStep().utf8_string().c_str());
     if (const std::string missing = SerialNotFound(result); !missing.empty())
         std::fprintf(errors, "%s\n", missing.c_str());
     else if (result.instruments.empty() && result.errors.empty())
@@ -84,7 +86,8 @@ void CInstrumentListApp::Text(const CInstrumentScan::Result& result) const
 
 std::string CInstrumentListApp::AccessRuleAdvice() const
 {
-    return UserTexts::AccessRuleAdvice(DriverCheck::InstallRuleCommand(systemRoot)).utf8_string();
+    return UserTexts::PermissionAdvice(LookAtUserAccess(systemRoot), DriverCheck::InstallRuleCommand(systemRoot))
+        .utf8_string();
 }
 
 std::string CInstrumentListApp::Json(const CInstrumentScan::Result& result) const
@@ -100,9 +103,15 @@ std::string CInstrumentListApp::Json(const CInstrumentScan::Result& result) cons
             entry["path"] = error.path;
         if (!error.node.empty())
             entry["node"] = error.node;
-        entry["code"] = error.result.code;
-        entry["systemError"] = error.result.systemError;
-        entry["text"] = Dromund::USB::CUSBMan::ResultText(error.result);
+        if (error.notIdentified) {
+            entry["notIdentified"] = true;
+            entry["text"] = UserTexts::NotIdentifiedReason().utf8_string();
+            entry["nextStep"] = UserTexts::NotIdentifiedNextStep().utf8_string();
+        } else {
+            entry["code"] = error.result.code;
+            entry["systemError"] = error.result.systemError;
+            entry["text"] = Dromund::USB::CUSBMan::ResultText(error.result);
+        }
         document["errors"].push_back(entry);
     }
     if (const std::string missing = SerialNotFound(result); !missing.empty())

@@ -12,8 +12,9 @@
 
 // --list: one look at the USB (CInstrumentScan), printed as text or as one
 // JSON document: every instrument identified on standard output, every error
-// reported on standard error (in the document with the JSON), and the
-// command that installs the USB access rule when a device was refused.
+// reported on standard error (in the document with the JSON), the command
+// that installs the USB access rule when a device was refused, and what to
+// try when an instrument did not identify itself.
 // Exits 0 when it could look (even when it found none), 1 when the
 // computer's USB cannot be reached or no instrument has the serial number
 // asked for (the ones connected are named). GUI thread only (the thread of the

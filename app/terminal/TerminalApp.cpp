@@ -1,5 +1,6 @@
 #include "TerminalApp.h"
 
+#include "BatchBoard.h"
 #include "BatchJson.h"
 #include "BatchLines.h"
 #include "ConsoleEventLoop.h"
@@ -22,6 +23,9 @@ std::unique_ptr<IBatchOutput> MakeBatchOutput(const ProgramOptions& options)
 {
     if (options.json)
         return std::make_unique<CBatchJson>(stdout, options.verbosity);
+    // Quiet leaves out progress, which is all a board would add.
+    if (CanRedrawInPlace(stdout) && options.verbosity != ProgramOptions::Verbosity::Quiet)
+        return std::make_unique<CBatchBoard>(stdout, stderr, options.verbosity);
     return std::make_unique<CBatchLines>(stdout, stderr, options.verbosity);
 }
 

@@ -12,12 +12,11 @@
 namespace {
 
 constexpr int kDefaultColumns = 80;
-constexpr int kMinBarWidth = 10;
+constexpr int kDefaultRows = 24;
 constexpr int kMaxBarWidth = 60;
-// "[", "] ", "100%" and the last column, which some terminals wrap at.
-constexpr int kBarDecoration = 8;
-// "100%".
-constexpr int kPercentWidth = 4;
+// "[", "] " and "100%".
+constexpr int kBarDecoration = 7;
+constexpr int kMinBarWidth = kNarrowestBarColumns - kBarDecoration;
 // Progress printed as lines goes in steps of this many percent.
 constexpr int kLineStep = 10;
 
@@ -153,22 +152,12 @@ void CTerminalDisplay::Line(std::FILE* stream, const std::string& text)
         DrawBar();
 }
 
+// The last column stays empty: some terminals wrap at it.
 void CTerminalDisplay::DrawBar()
 {
-    const int columns = TerminalColumns(out);
-    // A bar narrower than its minimum would wrap and pile up rows at each
-    // redraw; the percentage alone fits almost any terminal.
-    if (columns - kBarDecoration < kMinBarWidth) {
-        std::fprintf(out, "\r%3d%%", percent);
-        drawnWidth = kPercentWidth;
-        std::fflush(out);
-        return;
-    }
-    const int width = std::min(columns - kBarDecoration, kMaxBarWidth);
-    const int filled = percent * width / 100;
-    std::fprintf(out, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                 std::string(static_cast<size_t>(width - filled), '.').c_str(), percent);
-    drawnWidth = width + kBarDecoration - 1;
+    const std::string bar = ProgressBar(percent, TerminalColumns(out) - 1);
+    std::fprintf(out, "\r%s", bar.c_str());
+    drawnWidth = static_cast<int>(bar.size());
     std::fflush(out);
 }
 
@@ -178,6 +167,21 @@ void CTerminalDisplay::ClearBar()
         std::fputs("\r\033[K", out);
         std::fflush(out);
     }
+}
+
+// A bar narrower than its minimum would be no use to read; the percentage
+// alone fits almost anywhere.
+std::string ProgressBar(int percent, int columns)
+{
+    percent = std::clamp(percent, 0, 100);
+    char number[8];
+    std::snprintf(number, sizeof number, "%3d%%", percent);
+    if (columns - kBarDecoration < kMinBarWidth)
+        return number;
+    const int width = std::min(columns - kBarDecoration, kMaxBarWidth);
+    const int filled = percent * width / 100;
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
+           "] " + number;
 }
 
 bool IsTerminal(std::FILE* stream)
@@ -198,4 +202,12 @@ int TerminalColumns(std::FILE* stream)
     if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
         return kDefaultColumns;
     return size.ws_col;
+}
+
+int TerminalRows(std::FILE* stream)
+{
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_row == 0)
+        return kDefaultRows;
+    return size.ws_row;
 }

@@ -60,3 +60,12 @@ bool IsTerminal(std::FILE* stream);
 bool CanRedrawInPlace(std::FILE* stream);
 // The width of the terminal behind stream, 80 when it cannot be told.
 int TerminalColumns(std::FILE* stream);
+// Its height, 24 when it cannot be told.
+int TerminalRows(std::FILE* stream);
+// The columns of the narrowest bar ProgressBar draws.
+constexpr int kNarrowestBarColumns = 17;
+// A progress bar and its percentage ("[#####.....]  50%") in at most
+// columns columns and at most 60 cells wide, or the percentage alone
+// (" 50%") where the narrowest bar does not fit. Its width depends on
+// columns only, never on percent.
+std::string ProgressBar(int percent, int columns);

@@ -1,5 +1,6 @@
 #include "ImageTransferApp.h"
 
+#include "DesktopIdentity.h"
 #include "ImageTransferFrame.h"
 #include "session/ProgramInfo.h"
 #include "session/SessionRecorder.h"
@@ -17,6 +18,12 @@ CImageTransferApp::CImageTransferApp()
     : CApplication(UserTexts::Title(), ProgramInfo::kProgramVersion, ProgramInfo::kBuildNumber,
                    ProgramInfo::kProgramRevision)
 {
+}
+
+bool CImageTransferApp::Initialize(int& argc, wxChar** argv)
+{
+    DesktopIdentity::NameTheProgram();
+    return CApplication::Initialize(argc, argv);
 }
 
 bool CImageTransferApp::OnInit()

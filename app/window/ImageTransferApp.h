@@ -26,6 +26,8 @@ public:
     // driver installer (tests give a temporary root); empty: the system.
     void SetSystemRoot(const std::filesystem::path& root) { systemRoot = root; }
 
+    // Names the program to GTK before the toolkit starts GTK.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
 
     CImageTransferFrame* GetFrame() const { return frame; }

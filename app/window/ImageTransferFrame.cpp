@@ -1,8 +1,11 @@
 #include "ImageTransferFrame.h"
 
+#include "Accessibility.h"
+#include "DesktopIdentity.h"
 #include "DialogQueue.h"
 #include "GuiResources.h"
-#include "WrappedText.h"
+#include "LabelLayout.h"
+#include "ProgressBarStyle.h"
 #include "XRCPanel.h"
 #include "platform/resources/Resource.h"
 #include "session/DriverCheck.h"
@@ -12,12 +15,15 @@
 #include "session/UserTexts.h"
 #include "usb/streams/USBEventTypes.h"
 
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cstdio>
@@ -45,10 +51,33 @@ Control* FindControl(wxWindow* panel, const char* name)
     return dynamic_cast<Control*>(panel->FindWindow(XRCID(name)));
 }
 
+// One of the PNGs the program carries; not IsOk() when it has none.
+wxImage ResourceImage(const char* type, int id)
+{
+    const auto bytes = Platform::FindResource(type, id);
+    if (!bytes)
+        return wxImage();
+    wxMemoryInputStream stream(bytes->data, bytes->size);
+    return wxImage(stream, wxBITMAP_TYPE_PNG);
+}
+
+// What a screen reader says for the two short labels, which alone say
+// little: "v1.08", "b245".
+wxString OSVersionName(const wxString& version)
+{
+    return "OS version this program installs: " + version;
+}
+
+wxString BuildName(const wxString& build)
+{
+    return "Build of this program: " + build;
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CImageTransferFrame, wxDialog)
     EVT_BUTTON(XRCID("ID_UPDATE_BUTTON"), CImageTransferFrame::OnUpdateButton)
+    EVT_BUTTON(XRCID("ID_OPEN_LOG_FOLDER_BUTTON"), CImageTransferFrame::OnOpenLogFolder)
     EVT_CLOSE(CImageTransferFrame::OnClose)
     EVT_TIMER(kStartupTimerId, CImageTransferFrame::OnStartupTimer)
 wxEND_EVENT_TABLE()
@@ -63,6 +92,7 @@ CImageTransferFrame::CImageTransferFrame(const wxString& title, const SessionSet
       session(std::make_unique<CUpdateSession>(static_cast<ISessionView&>(*this), settings,
                                                std::make_unique<CUSBBackend>(settings.transport)))
 {
+    DesktopIdentity::ClaimWindowClass(*this);
     BuildLayout();
     session->Start();
     startupTimer.StartOnce(kStartupDelayMs);
@@ -91,6 +121,7 @@ void CImageTransferFrame::BuildLayout()
         throw std::runtime_error("the window's layout has no panel ID_PANEL");
 
     osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
+    serialText = FindControl<wxStaticText>(panel, "ID_SERIAL_STATIC_TEXT");
     statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
     if (statusText != nullptr)
         statusWidth = statusText->GetMinSize().GetWidth();
@@ -99,11 +130,19 @@ void CImageTransferFrame::BuildLayout()
     if (updateButton == nullptr || progressBar == nullptr)
         throw std::runtime_error("the window's layout lacks its button or progress bar");
     updateButton->Disable();
+    StyleProgressBar(*progressBar);
+    Accessibility::SetName(*progressBar, "Update progress");
+    logPathText = FindControl<wxStaticText>(panel, "ID_LOG_PATH_TEXT");
+    if (logPathText != nullptr)
+        LabelLayout::ShowAsSelectablePath(*logPathText);
+    openLogFolderButton = FindControl<wxButton>(panel, "ID_OPEN_LOG_FOLDER_BUTTON");
+    SetLogoBitmaps();
 
     buildText = FindControl<wxStaticText>(panel, "ID_APP_BUILD_STATIC_TEXT");
     if (buildText == nullptr)
         AddBuildLabelOutside(panel);
     buildText->SetLabel(wxString::Format("b%d", ProgramInfo::kBuildNumber));
+    Accessibility::SetName(*buildText, BuildName(buildText->GetLabel()));
 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(panel, 1, wxEXPAND | wxALL, 0);
@@ -124,11 +163,7 @@ void CImageTransferFrame::SetWindowIcons()
 {
     wxIconBundle icons;
     for (const int size : ResourceIds::kIconSizes) {
-        const auto bytes = Platform::FindResource(ResourceIds::kIconType, size);
-        if (!bytes)
-            continue;
-        wxMemoryInputStream stream(bytes->data, bytes->size);
-        const wxImage image(stream, wxBITMAP_TYPE_PNG);
+        const wxImage image = ResourceImage(ResourceIds::kIconType, size);
         if (!image.IsOk())
             continue;
         wxIcon icon;
@@ -137,6 +172,20 @@ void CImageTransferFrame::SetWindowIcons()
     }
     if (!icons.IsEmpty())
         SetIcons(icons);
+}
+
+// The layout shows the logo at its own size; on a screen at double scale
+// GTK takes the one drawn at twice it, pixel for pixel.
+void CImageTransferFrame::SetLogoBitmaps()
+{
+    auto* logo = FindControl<wxStaticBitmap>(this, "ID_LOGO");
+    if (logo == nullptr)
+        return;
+    Accessibility::SetName(*logo, ProgramInfo::kModelName);
+    const wxImage single = ResourceImage(ResourceIds::kLogoType, ResourceIds::kLogoId);
+    const wxImage twice = ResourceImage(ResourceIds::kLogoType, ResourceIds::kDoubleLogoId);
+    if (single.IsOk() && twice.IsOk())
+        logo->SetBitmap(wxBitmapBundle::FromBitmaps(wxBitmap(single), wxBitmap(twice)));
 }
 
 void CImageTransferFrame::SetProgress(int percent)
@@ -160,31 +209,63 @@ void CImageTransferFrame::SetStatusLine(const wxString& text)
     if (statusText == nullptr)
         return;
     statusText->SetLabel(text);
-    FitStatusLine();
+    FitLabels();
 }
 
 // GTK's label wraps a long text within its width but keeps the height of one
-// line, so the last lines would be cut off: give it the lines it needs and
-// fit the window around them, growing or shrinking back.
-void CImageTransferFrame::FitStatusLine()
+// line, so the last lines would be cut off: give each the height of the lines
+// GTK makes of it and fit the window around them, growing or shrinking back.
+void CImageTransferFrame::FitLabels()
 {
-    const wxSize needed(statusWidth, WrappedTextHeight(*statusText, statusText->GetLabelText(), statusWidth));
-    if (needed == statusText->GetMinSize())
+    bool changed = false;
+    for (wxStaticText* label : {statusText, logPathText}) {
+        if (label == nullptr || !label->IsShown())
+            continue;
+        const wxSize needed(statusWidth, LabelLayout::HeightForWidth(*label, statusWidth));
+        if (needed == label->GetMinSize())
+            continue;
+        label->SetMinSize(needed);
+        changed = true;
+    }
+    if (changed)
+        GetSizer()->SetSizeHints(this);
+}
+
+void CImageTransferFrame::ShowLogPath(const std::string& path)
+{
+    if (logPathText == nullptr || openLogFolderButton == nullptr)
         return;
-    statusText->SetMinSize(needed);
+    const bool shown = !path.empty();
+    logFolder = std::filesystem::path(path).parent_path();
+    logPathText->SetLabelText(wxString::FromUTF8(path));
+    logPathText->Show(shown);
+    openLogFolderButton->Show(shown);
+    FitLabels();
     GetSizer()->SetSizeHints(this);
+}
+
+void CImageTransferFrame::ClearFailure()
+{
+    if (!failureShown)
+        return;
+    failureShown = false;
+    ShowLogPath({});
+    if (statusText != nullptr)
+        Accessibility::SetAlert(*statusText, false);
 }
 
 void CImageTransferFrame::ShowImageVersion(const wxString& text)
 {
-    if (osVersionText != nullptr)
-        osVersionText->SetLabel(text);
+    if (osVersionText == nullptr)
+        return;
+    osVersionText->SetLabel(text);
+    Accessibility::SetName(*osVersionText, OSVersionName(text));
 }
 
 void CImageTransferFrame::EnableUpdate(bool enable)
 {
     if (enable)
-        failureShown = false;
+        ClearFailure();
     if (updateDone && !enable) {
         updateDone = false;
         updateButton->SetLabel("Send");
@@ -220,12 +301,26 @@ void CImageTransferFrame::ShowStatus(TextKind kind, const wxString& text)
 void CImageTransferFrame::StateChanged(int, int to)
 {
     if (to == CUpdateEngine::AwaitOSVersion)
-        failureShown = false;
+        ClearFailure();
 }
 
 void CImageTransferFrame::Traffic(bool, const nlohmann::ordered_json&) {}
 void CImageTransferFrame::InstrumentChosen(const nlohmann::ordered_json&, const std::string&) {}
 void CImageTransferFrame::Candidate(const nlohmann::ordered_json&, const std::string&) {}
+
+void CImageTransferFrame::InstrumentsConnected(const std::string& serialNumber, size_t count)
+{
+    if (serialText == nullptr)
+        return;
+    const bool show = count > 1 && !serialNumber.empty();
+    const wxString label = show ? "Serial number: " + wxString::FromUTF8(serialNumber) : wxString();
+    if (show == serialText->IsShown() && label == serialText->GetLabel())
+        return;
+    serialText->SetLabel(label);
+    serialText->Show(show);
+    GetSizer()->SetSizeHints(this);
+    serialText->GetParent()->Layout();
+}
 
 void CImageTransferFrame::SessionEnded(const SessionOutcome& outcome)
 {
@@ -262,10 +357,22 @@ void CImageTransferFrame::UpdateFailed(const SessionOutcome& outcome)
         text += "\n" + wxString::FromUTF8(outcome.reason);
     if (!outcome.nextStepShown && !outcome.nextStep.empty())
         text += "\n" + wxString::FromUTF8(outcome.nextStep);
-    if (!outcome.logPath.empty())
-        text += "\n" + UserTexts::SessionLogLines(outcome.logPath, outcome.logIncomplete);
+    if (!outcome.logPath.empty()) {
+        text += "\n" + UserTexts::SessionLogHeading(outcome.logIncomplete);
+        // A layout without a place for the path has it on the status line.
+        if (logPathText == nullptr)
+            text += "\n" + wxString::FromUTF8(outcome.logPath);
+    }
+    // Nothing is being written any more: a full bar would read as success.
+    progressBar->SetValue(0);
     SetStatusLine(text);
+    ShowLogPath(outcome.logPath);
     failureShown = true;
+    // The one thing to do now is to send the log, and a screen reader says
+    // what went wrong first.
+    if (openLogFolderButton != nullptr && openLogFolderButton->IsShown())
+        openLogFolderButton->SetFocus();
+    Accessibility::SetAlert(*statusText, true);
 }
 
 void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
@@ -319,6 +426,16 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
     }
 }
 
+// The desktop's default file manager, through xdg-open, given the folder
+// as its one argument.
+void CImageTransferFrame::OnOpenLogFolder(wxCommandEvent&)
+{
+    if (wxLaunchDefaultApplication(wxString::FromUTF8(logFolder.string())))
+        return;
+    dialogs.Show("No file manager could be started for the folder " + wxString::FromUTF8(logFolder.string()) + ".",
+                 GetTitle(), wxOK | wxICON_EXCLAMATION);
+}
+
 // Its log lines go to standard output, as the driver tools' always do.
 void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 {
@@ -351,7 +468,7 @@ void CImageTransferFrame::RunDriverInstaller(const std::string& version)
     // What waits to be said of the instrument let go is out of date: the
     // rebuilt chain tells it again.
     dialogs.DropWaiting();
-    failureShown = false;
+    ClearFailure();
     ShowStatus(UserTexts::InstallingAccessRule());
     installerLaunch.Start(installerLauncher, version, systemRoot,
                           [this](const DriverCheck::InstallerResult& result) { OnInstallerEnded(result); });

@@ -25,9 +25,11 @@ class wxPanel;
 class wxStaticText;
 
 // The program's only window: the logo, the OS version the program carries,
-// one status line, a progress bar, the one button and the build number. It
-// is a view over its update session (which it owns) and the session's
-// IProgress: everything the engine reports reaches its controls through that.
+// a progress bar, one status line (and, with several instruments connected,
+// the serial number of the one it updates), the one button and the build
+// number. It is a view over its update session (which it owns) and the
+// session's IProgress: everything the engine reports reaches its controls
+// through that.
 // Shortly after start it asks the session's driver check and offers to run
 // the driver installer, through installerLauncher, which must outlive the
 // window; it offers the same when the instrument is refused for lack of
@@ -69,6 +71,8 @@ private:
     void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void InstrumentInUse() override;
     void PermissionDenied(const std::string& text) override;
+    // With several connected, the serial number of the one it updates.
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override;
     void SessionEnded(const SessionOutcome& outcome) override;
 
     // The engine verified an update: the button now closes the program.
@@ -82,6 +86,7 @@ private:
     // True when the update decision needs no question, or the user answered
     // Yes to it.
     bool WriteConfirmed();
+    void OnOpenLogFolder(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
     void OfferDriverInstaller();
@@ -90,14 +95,25 @@ private:
 
     // Replaces the status line, whatever it holds.
     void SetStatusLine(const wxString& text);
-    void FitStatusLine();
+    // Gives each label the lines GTK breaks its text into.
+    void FitLabels();
+    // Below the status line: the log's path, to select and copy, and the
+    // button that opens its folder; or nothing (an empty path).
+    void ShowLogPath(const std::string& path);
+    // What a failure left on the status line is no longer news.
+    void ClearFailure();
     void AddBuildLabelOutside(wxPanel* panel);
     void SetWindowIcons();
+    void SetLogoBitmaps();
 
     wxStaticText* statusText = nullptr;
     // The status line's width in the layout; long texts wrap within it.
     int statusWidth = 0;
+    wxStaticText* logPathText = nullptr;
+    wxButton* openLogFolderButton = nullptr;
+    std::filesystem::path logFolder;
     wxStaticText* osVersionText = nullptr;
+    wxStaticText* serialText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;

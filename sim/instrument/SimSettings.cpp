@@ -110,6 +110,8 @@ const std::map<std::string, Item>& Items()
          {true, "VERSION.BUILD, e.g. 109.400",
           [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.versionAfter); }}},
         {"busy", {false, "", Flag(&SimSettings::busy)}},
+        {"identify-fail", {false, "", Flag(&SimSettings::identifyFail)}},
+        {"moved-port", {false, "", Flag(&SimSettings::movedPort)}},
         {"no-ui", {false, "", Flag(&SimSettings::noUI)}},
         {"no-it", {false, "", Flag(&SimSettings::noIT)}},
         {"it-version", {true, "0 to 4", Number(&SimSettings::itVersion, 0, 4)}},

@@ -37,11 +37,15 @@ struct SimSettings {
     std::optional<std::pair<uint16_t, uint16_t>> osVersion;     // os-version=V.B: the OS it runs at first
     std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
     bool busy = false;                                          // busy: held by another program
-    bool noUI = false;                                          // no-ui: protocol 6 absent
-    bool noIT = false;                                          // no-it: protocol 2 absent
-    uint32_t uiVersion = 1;                                     // ui-version=N: the version listed for protocol 6
-    uint32_t itVersion = 4;                                     // it-version=N, 0 to 4
-    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};      // ui-records=F.S.T:F.S.T
+    bool identifyFail = false;                                  // identify-fail: stalls every vendor request
+    // moved-port: comes back from each restart on another port of the bus,
+    // one nothing was plugged into before, as if replugged elsewhere.
+    bool movedPort = false;
+    bool noUI = false;                                      // no-ui: protocol 6 absent
+    bool noIT = false;                                      // no-it: protocol 2 absent
+    uint32_t uiVersion = 1;                                 // ui-version=N: the version listed for protocol 6
+    uint32_t itVersion = 4;                                 // it-version=N, 0 to 4
+    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
     // ui-count=N: the count byte of the display list, whatever records follow
     // it (by default the number of records).
     std::optional<uint32_t> uiCount;
@@ -71,7 +75,9 @@ struct SimSettings {
 // serial numbers (TSY-0245-0001 first), each with settings of its own.
 struct SimBusSettings {
     std::vector<SimSettings> instruments = {SimSettings{}};  // instruments=N, 1 to kMaxInstruments
-    static constexpr uint32_t kMaxInstruments = 8;
+    // As many as the program's USB factory has device slots: one more would
+    // be on the bus but never seen.
+    static constexpr uint32_t kMaxInstruments = 20;
 };
 
 struct SimSettingsResult {

@@ -48,6 +48,10 @@ bool IsVendorRequest(uint8_t requestType)
 CSimInstrumentDevice::CSimInstrumentDevice(const CSimInstrument& instrument, FrameSink sink)
     : identity(DescribeDevice(instrument.Identity())), sink(std::move(sink))
 {
+    // Without answers every vendor request stalls: the device tells its
+    // descriptors and strings, and nothing of what it runs.
+    if (instrument.Settings().identifyFail)
+        return;
     const SimIdentity& who = instrument.Identity();
     const SimProgramVersion running = instrument.RunningVersion();
     vendorAnswers = {

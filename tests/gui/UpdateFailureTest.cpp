@@ -4,6 +4,8 @@
 #include "tests/support/WxEventLoop.h"
 
 #include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
 
 #include <fstream>
 #include <iterator>
@@ -44,7 +46,8 @@ TEST_F(UpdateFailure, AFailedTransferLetsTheSystemSleepSaysWhatToDoAndClosesWith
 {
     StartUpdate("xfr-data-nak=2,reboot-ms=300");
     ASSERT_TRUE(WaitForStatus(wxString("ERROR: Sending update failed.\n") + kNoOS)) << Status();
-    EXPECT_TRUE(Status().Contains("\nThe log of this session:\n")) << Status();
+    EXPECT_TRUE(Status().EndsWith("\nThe log of this session:")) << Status();
+    EXPECT_TRUE(Label("ID_LOG_PATH_TEXT")->IsShown());
     EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
     EXPECT_FALSE(Frame()->GetSleepInhibitor().HoldsLock());
     EXPECT_FALSE(Button()->IsEnabled());
@@ -64,6 +67,7 @@ TEST_F(UpdateFailure, AfterAStoppedUpdateTheErrorStaysUntilAReplugEnablesUpdateA
         wxString("ERROR: Update seems to have failed. Tessaly has version 107, build 340\n") + kNextStep;
     ASSERT_TRUE(WaitForStatus(failed)) << Status();
     EXPECT_FALSE(Frame()->GetSleepInhibitor().IsSleepBlocked());
+    EXPECT_EQ(0, Gauge()->GetValue()) << "the whole image was sent, but a full bar would read as success";
     SaveScreenshot("update-seems-failed");
 
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(1000));
@@ -88,9 +92,9 @@ TEST_F(UpdateFailure, AfterAStoppedUpdateTheErrorStaysUntilAReplugEnablesUpdateA
 TEST_F(UpdateFailure, AnUnplugWhileSendingLeavesTheNextStepAndTheLogOnTheStatusLine)
 {
     StartUpdate("unplug=101");
-    const wxString ending =
-        wxString("\n") + kNoOS + "\n" + UserTexts::SessionLogLines(Frame()->GetSession().Log().Path());
+    const wxString ending = wxString("\n") + kNoOS + "\n" + UserTexts::SessionLogHeading();
     ASSERT_TRUE(WaitFor([&] { return Status().EndsWith(ending); })) << Status();
+    EXPECT_EQ(Frame()->GetSession().Log().Path(), Label("ID_LOG_PATH_TEXT")->GetLabelText().utf8_string());
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(1000));
     EXPECT_TRUE(Status().EndsWith(ending)) << Status();
     Frame()->ShowMessage("CtrlProtocol::OnError 19 (Bulk pipe read failed: No such device)");

@@ -192,9 +192,9 @@ void WindowTest::TearDown()
     EXPECT_TRUE(WaitUntilClosed());
 }
 
-void WindowTest::Open(const std::string& faults)
+void WindowTest::Open(const std::string& faults, const std::string& serialNumber)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenUnpainted(faults));
+    ASSERT_NO_FATAL_FAILURE(OpenUnpainted(faults, serialNumber));
     // Painted: the panel's red in the bottom right corner, which no control
     // covers, twice in a row.
     const wxPoint corner =
@@ -206,12 +206,13 @@ void WindowTest::Open(const std::string& faults)
     }));
 }
 
-void WindowTest::OpenUnpainted(const std::string& faults)
+void WindowTest::OpenUnpainted(const std::string& faults, const std::string& serialNumber)
 {
     const Sim::SimBusSettingsResult settings = Sim::ParseSimBusSettings(faults, Sim::SimSettings::Realistic());
     ASSERT_TRUE(settings.ok) << settings.error;
     TransportOptions options;
     options.simulation = settings.bus;
+    options.serialNumber = serialNumber;
     GetImageTransferApp().SetTransportOptions(options);
     GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
     GetImageTransferApp().SetSystemRoot(systemRoot);

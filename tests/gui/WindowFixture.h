@@ -92,12 +92,18 @@ class WindowTest : public testing::Test {
 protected:
     void TearDown() override;
 
-    void Open(const std::string& faults);
+    // Opens the window on simulated instruments with these faults; only on
+    // the one with serialNumber when one is given (--serial).
+    void Open(const std::string& faults, const std::string& serialNumber = "");
     // The same without waiting for the window to be painted, for displays
     // whose windows the program cannot read back (Wayland).
-    void OpenUnpainted(const std::string& faults);
+    void OpenUnpainted(const std::string& faults, const std::string& serialNumber = "");
     CImageTransferFrame* Frame() const { return GetImageTransferApp().GetFrame(); }
-    Sim::CSimUSBInstrument& Instrument() const { return *Frame()->GetUSBBackend()->SimulatedInstrument(); }
+    // Simulated instrument number (from 1).
+    Sim::CSimUSBInstrument& Instrument(size_t number = 1) const
+    {
+        return *Frame()->GetUSBBackend()->SimulatedInstrument(number);
+    }
     // Reads the instrument on its own thread.
     template <typename Read>
     auto Inspect(Read read) const

@@ -32,5 +32,28 @@ fi
 printf '[Settings]\ngtk-enable-animations=0\n' >"$work/config/gtk-3.0/settings.ini"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_GL=disable GTK_THEME=Adwaita
+# A look other than the plain one, as a user may have set it (ctest names it
+# in TESSALY_TEST_LOOK): a larger text size, a screen at double scale, the
+# dark theme, or a screen reader's accessibility bus on a session bus of the
+# run's own (which ends with it, and the accessibility daemons with it).
+accessible=
+case "${TESSALY_TEST_LOOK:-}" in
+"" | text-1.0) ;;
+text-*) export GDK_DPI_SCALE="${TESSALY_TEST_LOOK#text-}" ;;
+double) export GDK_SCALE=2 ;;
+dark) export GTK_THEME=Adwaita:dark ;;
+accessible)
+    unset NO_AT_BRIDGE
+    accessible=1
+    ;;
+*)
+    echo "run-on-virtual-display: unknown look $TESSALY_TEST_LOOK" >&2
+    exit 1
+    ;;
+esac
 export LSAN_OPTIONS="suppressions=$here/lsan-toolkit.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-"$@"
+if [ -n "$accessible" ]; then
+    dbus-run-session -- "$@"
+else
+    "$@"
+fi

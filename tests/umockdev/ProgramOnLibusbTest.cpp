@@ -5,9 +5,12 @@
 #include "HostFixture.h"
 
 #include "UsbAccessGroup.h"
+#include "platform/usb/libusb/DeviceManagerProbe.h"
 #include "tests/support/RunningProgram.h"
+#include "tests/unit/usb/SimInstruments.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <unistd.h>
 #include <chrono>
@@ -51,6 +54,31 @@ TEST(ProgramOnLibusb, ListsTheEmulatedInstrumentOrNone)
               program.Output());
 }
 
+// Another of the maker's devices with a vendor interface is listed by libusb
+// as ours are; the list names only what an update would take.
+TEST(ProgramOnLibusb, TheListLeavesOutTheMakersOtherDevices)
+{
+    CEmulatedBus bus;
+    Sim::SimDeviceIdentity other = UsbTest::InstrumentIdentity();
+    other.productId = 57;
+    other.product = "Vireo";
+    PlugEchoingInstrument(bus, 3, UsbTest::MakeInstrument(other));
+    {
+        RunningProgram program({"--list"});
+        EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+        EXPECT_EQ("No instrument found.\n", program.Output());
+    }
+    CEmulatedInstrument instrument(bus, 2);
+    instrument.PlugIn();
+    instrument.Inspect([](const Sim::CSimInstrument&) {});
+    RunningProgram program({"--list", "--json"});
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json list = nlohmann::json::parse(program.Output());
+    ASSERT_EQ(1u, list["instruments"].size()) << program.Output();
+    EXPECT_EQ(instrument.Path(), list["instruments"][0]["path"]);
+    EXPECT_EQ(56, list["instruments"][0]["productId"]);
+}
+
 TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)
 {
     CEmulatedBus bus;
@@ -61,6 +89,11 @@ TEST(ProgramOnLibusb, TheTerminalFrontEndUpdatesTheEmulatedInstrument)
     EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
     EXPECT_TRUE(std::regex_search(program.Output(), std::regex("Update completed successfully.\n$")))
         << program.Output();
+    // Without udevd here the program looks every second, and says so once.
+    const std::regex warning("Warning: no device manager \\(udevd\\) is running");
+    const auto said = std::distance(std::sregex_iterator(program.Output().begin(), program.Output().end(), warning),
+                                    std::sregex_iterator());
+    EXPECT_EQ(Platform::USB::DeviceManagerIsRunning() ? 0 : 1, said) << program.Output();
 
     const std::vector<uint8_t> image = ReferenceImage();
     ASSERT_FALSE(image.empty());

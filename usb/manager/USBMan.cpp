@@ -229,6 +229,8 @@ void CUSBMan::AddDevice(const DriverListEntry& device)
             slot.info.reset();
             slot.path.clear();
             knownInterfaces.Remove(device.path);
+        } else {
+            factoryCallback->OnDeviceNotIdentified(slot.index);
         }
         break;
     case IdentificationAccessDenied:

@@ -74,6 +74,11 @@ void CFactory::OnDeviceError(uint8_t slot, USBResult result)
     PostDeviceEvent(type, slot, ResultText(result));
 }
 
+void CFactory::OnDeviceNotIdentified(uint8_t slot)
+{
+    PostDeviceEvent(EVT_USB_DEVICE_NOT_IDENTIFIED, slot);
+}
+
 void CFactory::OnError(USBResult result)
 {
     OnDeviceError(kNoSlot, result);

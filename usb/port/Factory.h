@@ -43,6 +43,8 @@ public:
     void OnDeviceAdded(uint8_t slot) override;
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, USBResult result) override;
+    // Posted as EVT_USB_DEVICE_NOT_IDENTIFIED.
+    void OnDeviceNotIdentified(uint8_t slot) override;
     void OnError(USBResult result) override;
     // Posted as EVT_USB_PERMISSION_DENIED with PermissionDeniedText.
     void OnPermissionDenied(const std::string& path, const std::string& node, USBResult result) override;

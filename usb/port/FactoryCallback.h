@@ -20,6 +20,10 @@ public:
     virtual void OnDeviceRemoved(uint8_t slot) = 0;
     // The device failed to open because another program holds it (code 2).
     virtual void OnDeviceError(uint8_t slot, USBResult result) = 0;
+    // A new device answered identification only in part, outside the seconds
+    // after a resume (when it is asked again): it keeps its slot with what it
+    // told and is never announced. By default nothing is told.
+    virtual void OnDeviceNotIdentified(uint8_t slot) { (void)slot; }
     // An error not tied to a slot: enumeration, unknown interface class,
     // listener thread.
     virtual void OnError(USBResult result) = 0;

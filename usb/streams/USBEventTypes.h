@@ -12,6 +12,8 @@ wxDECLARE_EVENT(EVT_USB_DEVICE_ADDED, Dromund::USB::CEvent);
 wxDECLARE_EVENT(EVT_USB_DEVICE_REMOVED, Dromund::USB::CEvent);
 wxDECLARE_EVENT(EVT_USB_DEVICE_BUSY, Dromund::USB::CEvent);
 wxDECLARE_EVENT(EVT_USB_DEVICE_ERROR, Dromund::USB::CEvent);
+// A device that answered identification only in part: kept, never added.
+wxDECLARE_EVENT(EVT_USB_DEVICE_NOT_IDENTIFIED, Dromund::USB::CEvent);
 // The user may not open an instrument; the text names it.
 wxDECLARE_EVENT(EVT_USB_PERMISSION_DENIED, Dromund::USB::CEvent);
 

@@ -1,4 +1,3 @@
-# expected to fail: with the rule installed, a user who is neither at the seat nor in plugdev is still told to install the rule (to be mended: the two cases told apart)
 # With the package's rule installed, a user who is not at the seat and not
 # in plugdev is refused; what the program says must be to join plugdev, not
 # to install the rule that is there.

@@ -1,5 +1,7 @@
+#include "UsbAccessGroup.h"
 #include "platform/resources/Resource.h"
 #include "session/DriverCheck.h"
+#include "session/UserAccess.h"
 #include "session/UserTexts.h"
 #include "tests/support/DriverStoreFixture.h"
 #include "tests/support/RecordingLauncher.h"
@@ -171,3 +173,70 @@ TEST(InstallerResultText, SaysWhatHappenedAndTheCommandWhenTheWindowCannotDoIt)
 }
 
 }  // namespace
+
+// A refusal is answered with what this user lacks: the rule, the seat or the
+// rule's group, or a new login; with everything in place the instrument has
+// not taken the rule yet.
+TEST(PermissionAdvice, TellsTheMissingRuleApartFromAUserTheRuleDoesNotServe)
+{
+    const std::string group = UsbAccess::kGroup;
+    const std::string command = "sudo /usr/sbin/korvel-driver-installer";
+    struct Case {
+        const char* name;
+        UserAccess access;
+        std::vector<std::string> said;
+        bool namesTheInstaller;
+    };
+    const std::string usermod = "(sudo usermod -aG " + group + " $USER) and log in again.";
+    const std::vector<Case> cases = {
+        {"no rule", {false, false, false, false}, {"it needs the USB access rule", "To install it, run:"}, true},
+        {"no rule, at the seat", {false, true, false, false}, {"it needs the USB access rule"}, true},
+        {"rule, at the seat", {true, true, false, false}, {"has not taken it yet", "plug it in again"}, false},
+        {"rule, in the group", {true, false, true, true}, {"has not taken it yet"}, false},
+        {"rule, joined since logging in",
+         {true, false, false, true},
+         {group.empty() ? "Log in at the computer itself" : "Log out and log in again."},
+         false},
+        {"rule, neither",
+         {true, false, false, false},
+         {"The USB access rule is installed", "Log in at the computer itself",
+          group.empty() ? "see the README for a group of your own" : usermod},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string advice = UserTexts::PermissionAdvice(c.access, command).utf8_string();
+        for (const std::string& said : c.said)
+            EXPECT_NE(std::string::npos, advice.find(said)) << said << "\n" << advice;
+        EXPECT_EQ(c.namesTheInstaller, advice.find("korvel-driver-installer") != std::string::npos) << advice;
+    }
+}
+
+TEST(LookAtUserAccess, ReadsTheStoreAndWhetherLogindCountsTheUserAtASeat)
+{
+    struct Case {
+        const char* name;
+        InstalledDriver installed;
+        const char* userState;  // null: no file
+        bool ruleInstalled;
+        bool atSeat;
+    };
+    const Case cases[] = {
+        {"nothing", InstalledDriver::None, nullptr, false, false},
+        {"rule, no session", InstalledDriver::Current, nullptr, true, false},
+        {"older rule, active at seat0", InstalledDriver::Older, "NAME=seat\nACTIVE_SEATS=seat0\n", false, true},
+        {"rule, a session without a seat", InstalledDriver::Current, "ONLINE_SESSIONS=3\nACTIVE_SEATS=\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::DriverStoreFixture store(c.installed, KORVEL_PACKAGED_INF);
+        if (c.userState != nullptr) {
+            const fs::path users = store.RootPath() / "run/systemd/users";
+            fs::create_directories(users);
+            std::ofstream(users / std::to_string(::getuid())) << c.userState;
+        }
+        const UserAccess access = LookAtUserAccess(store.RootPath());
+        EXPECT_EQ(c.ruleInstalled, access.ruleInstalled);
+        EXPECT_EQ(c.atSeat, access.atSeat);
+    }
+}

@@ -1,16 +1,11 @@
 #include "app/terminal/JsonEvents.h"
 #include "app/terminal/TerminalDisplay.h"
 #include "session/UpdateDecision.h"
+#include "tests/support/PrintedText.h"
+#include "tests/support/PseudoTerminal.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -18,66 +13,9 @@
 
 namespace {
 
+using TestSupport::PrintedText;
+using TestSupport::PseudoTerminal;
 using Verbosity = ProgramOptions::Verbosity;
-
-// Everything printed to one stream, through a memory stream.
-class PrintedText {
-public:
-    PrintedText() : stream(open_memstream(&buffer, &size)) {}
-    ~PrintedText()
-    {
-        std::fclose(stream);
-        std::free(buffer);
-    }
-    std::FILE* Stream() { return stream; }
-    std::string Text()
-    {
-        std::fflush(stream);
-        return std::string(buffer, size);
-    }
-
-private:
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* stream;
-};
-
-// A pseudo-terminal of a given width: what is drawn on it is read back raw.
-class PseudoTerminal {
-public:
-    explicit PseudoTerminal(unsigned short columns)
-    {
-        winsize size{24, columns, 0, 0};
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-            throw std::runtime_error("openpty");
-        fcntl(master, F_SETFL, O_NONBLOCK);
-        stream = fdopen(slave, "w");
-    }
-    ~PseudoTerminal()
-    {
-        std::fclose(stream);
-        close(master);
-    }
-    std::FILE* Stream() { return stream; }
-    void Resize(unsigned short columns)
-    {
-        winsize size{24, columns, 0, 0};
-        ioctl(master, TIOCSWINSZ, &size);
-    }
-    std::string Drawn()
-    {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t count; (count = read(master, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<size_t>(count));
-        return text;
-    }
-
-private:
-    int master = -1;
-    int slave = -1;
-    std::FILE* stream = nullptr;
-};
 
 // An outcome whose reason and next step the texts before have said.
 SessionOutcome Result(int exitCode, const std::string& text)

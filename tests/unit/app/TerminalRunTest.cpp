@@ -151,6 +151,9 @@ TEST(TerminalRun, FailuresExitWith1AfterSayingWhy)
          "Unable To Contact Tessaly\nUnable to contact the Tessaly connected to the USB-port. The instrument appears "
          "to be in use by another application."},
         {{"--cli", "--wait", "2"}, "ERROR: No Tessaly connected within 2 seconds."},
+        // Said at once, not after the wait, as if nothing were connected.
+        {{"--cli", "--wait", "60", "--simulate=identify-fail"},
+         "ERROR: The Tessaly connected did not identify itself.\nPlease unplug it and plug it in again."},
         {{"--cli", "--simulate=stay-in-os,reboot-ms=100"}, "ERROR: Synth is still not in update mode after reboot."},
         {{"--cli", "--reboot-wait", "2", "--simulate=reboot-ms=600000"},
          "Rebooting to update mode...\nYour Tessaly has not come back after restarting. Please unplug it and plug it "
@@ -456,6 +459,14 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
     RunningProgram early({"--cli", "--json", "--wait", "3", "--simulate=reboot-ms=100,unplug=1"}, SeparateStreams());
     EXPECT_EQ(1, early.WaitForExit(kRunTimeoutMs));
     EXPECT_EQ("TSY-0245-0001", JsonLines(early.Output()).back()["instrument"]["serialNumber"]) << early.Output();
+
+    // One that did not identify itself is no instrument to update, and says why.
+    RunningProgram unidentified({"--cli", "--json", "--simulate=identify-fail"}, SeparateStreams());
+    EXPECT_EQ(1, unidentified.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json silent = JsonLines(unidentified.Output()).back();
+    EXPECT_EQ("no-instrument", silent["outcome"]);
+    EXPECT_EQ("not-identified", silent["error"]["kind"]);
+    EXPECT_EQ("ERROR: The Tessaly connected did not identify itself.", silent["reason"]);
 }
 
 // A script that asks for JSON gets JSON also when the program refuses its
@@ -501,6 +512,18 @@ TEST(TerminalRun, ListAsJsonIsOneDocument)
     const nlohmann::json refused = nlohmann::json::parse(busy.Output());
     EXPECT_TRUE(refused["instruments"].empty());
     EXPECT_EQ("Device already opened by another application", refused["errors"][0]["text"]);
+
+    RunningProgram silent({"--list", "--json", "--simulate=instruments=2,identify-fail@2"});
+    EXPECT_EQ(0, silent.WaitForExit(kRunTimeoutMs));
+    const nlohmann::json unidentified = nlohmann::json::parse(silent.Output());
+    ASSERT_EQ(1u, unidentified["instruments"].size()) << silent.Output();
+    EXPECT_EQ("TSY-0245-0001", unidentified["instruments"][0]["serialNumber"]);
+    ASSERT_EQ(1u, unidentified["errors"].size()) << silent.Output();
+    const nlohmann::json& error = unidentified["errors"][0];
+    EXPECT_EQ("sim-usb:1-1:2:1.0", error["path"]);
+    EXPECT_EQ(true, error["notIdentified"]);
+    EXPECT_EQ("The Tessaly connected did not identify itself.", error["text"]);
+    EXPECT_EQ(0u, error["nextStep"].get<std::string>().find("Please unplug it and plug it in again.")) << error;
 }
 
 // What support needs to see: program and image, the instrument, each state,
@@ -842,6 +865,10 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  buffer size        49152 bytes\n",
          ""},
         {"--simulate=busy", "", "sim-usb:1-1:1:1.0: Device already opened by another application\n"},
+        {"--simulate=identify-fail", "",
+         "sim-usb:1-1:1:1.0: The Tessaly connected did not identify itself.\n"
+         "Please unplug it and plug it in again. Should it still not identify itself, switch it off and on again, or "
+         "connect it to another USB port.\n"},
         {"--simulate=instruments=3,os-version=109.400@3,busy@2",
          "slot 0: sim-usb:1-1:1:1.0\n"
          "  description        Tessaly\n"
@@ -850,14 +877,14 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  running program    OS v1.07, build 340\n"
          "  hardware revision  3\n"
          "  buffer size        49152 bytes\n"
-         "slot 2: sim-usb:1-1:3:1.0\n"
+         "slot 2: sim-usb:1-3:3:1.0\n"
          "  description        Tessaly\n"
          "  serial number      TSY-0245-0003\n"
          "  product ID         56\n"
          "  running program    OS v1.09, build 400\n"
          "  hardware revision  3\n"
          "  buffer size        49152 bytes\n",
-         "sim-usb:1-1:2:1.0: Device already opened by another application\n"},
+         "sim-usb:1-2:2:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);

@@ -30,6 +30,7 @@ CEventLog::CEventLog()
     Bind(EVT_USB_DEVICE_REMOVED, [this](CEvent& e) { Add(e, "device removed " + Slot(e)); });
     Bind(EVT_USB_DEVICE_BUSY, [this](CEvent& e) { Add(e, "device busy " + Slot(e) + ": " + e.GetText()); });
     Bind(EVT_USB_DEVICE_ERROR, [this](CEvent& e) { Add(e, "device error " + Slot(e) + ": " + e.GetText()); });
+    Bind(EVT_USB_DEVICE_NOT_IDENTIFIED, [this](CEvent& e) { Add(e, "device not identified " + Slot(e)); });
     Bind(EVT_USB_PERMISSION_DENIED, [this](CEvent& e) { Add(e, "permission denied: " + e.GetText()); });
     Bind(EVT_USB_STREAM_OPENED, [this](CEvent& e) { Add(e, "stream opened " + Slot(e)); });
     Bind(EVT_USB_STREAM_CLOSED, [this](CEvent& e) { Add(e, "stream closed " + Slot(e)); });

@@ -2,6 +2,7 @@
 
 #include "usb/identification/SupportedDrivers.h"
 
+#include "platform/usb/PolledUSBHost.h"
 #include "platform/usb/SetupPacket.h"
 #include "tests/support/ThreadRuleDeath.h"
 
@@ -139,16 +140,40 @@ TEST_F(ManagerTest, APermissionThatNeverComesIsReportedOnceAndNotAskedAgain)
     EXPECT_EQ("added 0", factory.Lines().back());
 }
 
-TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalMode)
+TEST_F(ManagerTest, AnIncompleteAnswerStaysUnannouncedInNormalModeAndIsToldOnce)
 {
     auto model = MakeInstrument();
     model->FailRequest(Platform::USB::kRequestTypeVendorToDevice, 8);
     PlugWinUSB(bus, model);
     Scan();
     Scan();
-    EXPECT_TRUE(factory.Lines().empty());
+    EXPECT_EQ(Lines({"not identified 0"}), factory.Lines());
     EXPECT_TRUE(manager->HasDevice(0));
     EXPECT_EQ(1, manager->GetKnownInterfaceCount());
+}
+
+// Without a device manager the system tells of no arrival: the manager that
+// waits for notices never sees the instrument, while the host that looks
+// every interval brings the same arrival and departure as a notice would.
+TEST_F(ManagerTest, WithoutNoticesOnlyAHostThatLooksBringsArrivalsAndDepartures)
+{
+    bus.SilenceDeviceNotices(true);
+    Scan();
+    PlugWinUSB(bus);
+    TestSupport::RunEventLoopFor(300ms);
+    EXPECT_TRUE(factory.Lines().empty()) << "nobody told the manager";
+
+    manager.reset();
+    factory.Clear();
+    Platform::USB::CPolledUSBHost polled(bus, {WinUSBInterfaceClass().ToString()}, 50ms);
+    CUSBMan looking(&factory, 20, polled, bus);
+    looking.Rescan();
+    ASSERT_EQ(Lines({"added 0"}), factory.Lines());
+    PluggedDevice second = PlugWinUSB(bus);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 2; })) << "arrival";
+    bus.Detach(second.path);
+    ASSERT_TRUE(WaitFor([&] { return factory.Lines().size() == 3; })) << "departure";
+    EXPECT_EQ(Lines({"added 0", "added 1", "removed 1"}), factory.Lines());
 }
 
 TEST_F(ManagerTest, AfterAResumeAnIncompleteAnswerIsTriedAgainAtTheNextScan)

@@ -102,6 +102,11 @@ void CFactoryLog::OnDeviceError(uint8_t slot, USBResult result)
     Add("device error " + std::to_string(slot) + ": " + ResultString(result));
 }
 
+void CFactoryLog::OnDeviceNotIdentified(uint8_t slot)
+{
+    Add("not identified " + std::to_string(slot));
+}
+
 void CFactoryLog::OnError(USBResult result)
 {
     Add("error " + ResultString(result));

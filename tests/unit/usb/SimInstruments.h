@@ -36,12 +36,13 @@ PluggedDevice PlugLegacy(Sim::CSimBus& bus, size_t tableRow, std::shared_ptr<Sim
                          const std::string& driverName = "KVTESSERA");
 
 // Records the factory listener's calls as lines: "added 0", "removed 0",
-// "device error 3: 2/16", "error 16/5". Thread-safe.
+// "device error 3: 2/16", "not identified 0", "error 16/5". Thread-safe.
 class CFactoryLog : public Dromund::USB::IFactoryCallback {
 public:
     void OnDeviceAdded(uint8_t slot) override;
     void OnDeviceRemoved(uint8_t slot) override;
     void OnDeviceError(uint8_t slot, Dromund::USB::USBResult result) override;
+    void OnDeviceNotIdentified(uint8_t slot) override;
     void OnError(Dromund::USB::USBResult result) override;
 
     std::vector<std::string> Lines() const;

@@ -235,10 +235,19 @@ void CUpdateBatch::TakeInstruments()
     Dromund::USB::CUSBMan& manager = factory->GetManager();
     const Dromund::USB::DeviceFilter filter = InstrumentFilter(settings.transport);
     std::map<std::string, std::string> pathBySerial;
+    size_t occupied = 0;
     for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
+        occupied += manager.HasDevice(slot) ? 1 : 0;
         const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
         if (info != nullptr && manager.HasDevice(slot) && unreachableSlots.count(slot) == 0 && info->Matches(filter))
             pathBySerial.emplace(info->GetSerialNumber(), manager.GetDevicePath(slot));
+    }
+    // The manager keeps a device it has no slot for only in its list of
+    // known interfaces; without a word, a room of more instruments than
+    // slots would end as if all of them were done.
+    if (occupied == Dromund::USB::CFactory::kSlotCount && manager.GetKnownInterfaceCount() > occupied) {
+        leftOut = manager.GetKnownInterfaceCount() - occupied;
+        view.BatchText(TextKind::Warning, Text(UserTexts::DevicesLeftOut(leftOut, occupied)));
     }
     if (pathBySerial.empty() && unreachable.empty()) {
         Finish(NothingUpdated(Kind::NoInstrument, Text(UserTexts::NoInstrumentWithin(settings.waitSeconds)),
@@ -324,6 +333,8 @@ void CUpdateBatch::Finish(std::optional<SessionOutcome> own)
         if (!outcome.withoutOS.empty())
             outcome.text += " Without an OS now: " + Joined(outcome.withoutOS) + ".";
     }
-    outcome.exitCode = interrupted != 0 ? interrupted : outcome.failed.empty() ? 0 : 1;
+    if (leftOut != 0)
+        outcome.text += " " + Text(UserTexts::DevicesLeftOutAtEnd(leftOut));
+    outcome.exitCode = interrupted != 0 ? interrupted : outcome.failed.empty() && leftOut == 0 ? 0 : 1;
     view.BatchEnded(outcome);
 }

@@ -123,6 +123,9 @@ private:
     std::map<std::string, SessionOutcome> unreachable;
     // Held by another program or not identified: not taken.
     std::set<uint8_t> unreachableSlots;
+    // Devices connected when the batch took its instruments that found no
+    // device slot, every slot being taken: they were not looked at.
+    size_t leftOut = 0;
     std::vector<std::unique_ptr<CMemberView>> views;
     std::vector<std::unique_ptr<CUpdateSession>> sessions;
 };

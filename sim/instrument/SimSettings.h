@@ -75,9 +75,9 @@ struct SimSettings {
 // serial numbers (TSY-0245-0001 first), each with settings of its own.
 struct SimBusSettings {
     std::vector<SimSettings> instruments = {SimSettings{}};  // instruments=N, 1 to kMaxInstruments
-    // As many as the program's USB factory has device slots: one more would
-    // be on the bus but never seen.
-    static constexpr uint32_t kMaxInstruments = 20;
+    // More than the program's USB factory has device slots (20), so that a
+    // room larger than they are can be tried.
+    static constexpr uint32_t kMaxInstruments = 32;
 };
 
 struct SimSettingsResult {

@@ -40,6 +40,25 @@ TEST_F(SeveralInstruments, EachInstrumentRunningItsOwnOSIsDecidedOnItsOwn)
     EXPECT_EQ(std::vector<std::string>{"TSY-0245-0003"}, view.ended->failed);
 }
 
+// A room larger than the USB layer's 20 device slots: the 20 it sees are
+// updated, and the batch says, when it takes them and at its end, that 2
+// more were left out, and does not end as if all were done.
+TEST_F(SeveralInstruments, DevicesBeyondTheSlotsAreSaidToBeLeftOut)
+{
+    Run("instruments=22,reboot-ms=100");
+    ASSERT_EQ(20u, view.ended->rows.size()) << Said();
+    for (const BatchRow& row : view.ended->rows)
+        EXPECT_EQ(Kind::Updated, row.outcome.kind) << row.serialNumber;
+    EXPECT_NE(view.texts.end(),
+              std::find(view.texts.begin(), view.texts.end(),
+                        "Warning: more devices are connected than this program takes at once (20): 2 left out. "
+                        "Update them after these."))
+        << Said();
+    EXPECT_NE(std::string::npos, view.ended->text.find("2 more devices were connected and left out: update them now."))
+        << view.ended->text;
+    EXPECT_EQ(1, view.ended->exitCode);
+}
+
 // The port a connection is at: "sim-usb:1-PORT:ADDRESS:1.0".
 std::string PortOf(const std::string& connection)
 {

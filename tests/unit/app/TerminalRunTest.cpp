@@ -520,7 +520,7 @@ TEST(TerminalRun, ListAsJsonIsOneDocument)
     EXPECT_EQ("TSY-0245-0001", unidentified["instruments"][0]["serialNumber"]);
     ASSERT_EQ(1u, unidentified["errors"].size()) << silent.Output();
     const nlohmann::json& error = unidentified["errors"][0];
-    EXPECT_EQ("sim-usb:1-1:2:1.0", error["path"]);
+    EXPECT_EQ("sim-usb:1-2:2:1.0", error["path"]);
     EXPECT_EQ(true, error["notIdentified"]);
     EXPECT_EQ("The Tessaly connected did not identify itself.", error["text"]);
     EXPECT_EQ(0u, error["nextStep"].get<std::string>().find("Please unplug it and plug it in again.")) << error;

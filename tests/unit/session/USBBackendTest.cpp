@@ -57,12 +57,12 @@ TEST(USBBackend, EachSimulatedInstrumentGetsItsOwnSettingsAndSerialNumber)
 
 }  // namespace
 
-// The largest bus --simulate takes: every instrument is found by the
-// program's USB factory, each on a port of its own (instrument K on port K).
+// As many instruments as the program's USB factory has device slots: every
+// one is found, each on a port of its own (instrument K on port K).
 TEST(USBBackend, EveryInstrumentOfTheLargestBusIsFoundOnItsOwnPort)
 {
     TestSupport::StartWx();
-    const uint32_t count = Sim::SimBusSettings::kMaxInstruments;
+    const uint32_t count = Dromund::USB::CFactory::kSlotCount;
     const Sim::SimBusSettingsResult parsed = Sim::ParseSimBusSettings("instruments=" + std::to_string(count));
     ASSERT_TRUE(parsed.ok) << parsed.error;
     TransportOptions options;

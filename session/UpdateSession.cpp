@@ -306,8 +306,10 @@ void CUpdateSession::UpdateEnded(const UpdateEnd& end)
     SessionOutcome outcome =
         MakeOutcome(notBack ? Kind::NotBack : Kind::Failed, nothingWritten ? NothingUpdatedText() : FailedText());
     ExplainFailure(end, InstrumentName(), outcome);
+    // A window waits for it to come back; the terminal ends.
     if (nothingWritten && end.cause == FailureCause::LostContact && !outcome.osIncomplete)
-        outcome.nextStep = Text(UserTexts::ReconnectBeforeUpdate());
+        outcome.nextStep =
+            Text(settings.unattended ? UserTexts::ConnectAndRunAgain() : UserTexts::ReconnectBeforeUpdate());
     if (end.cause == FailureCause::WrongVersion)
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
     if (!notBack) {

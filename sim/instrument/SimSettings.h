@@ -105,4 +105,13 @@ SimBusSettingsResult ParseSimBusSettings(const std::string& text, const SimSetti
 // wants them: a text that plugs in more than one is an error.
 SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& base = {});
 
+// One item the fault text takes, for the texts that list them (the man page,
+// the shell completions): its name, and what its value is ("a sector
+// number") or empty for one that takes none. instruments=N is among them.
+struct SimFaultItem {
+    std::string name;
+    std::string valueHint;
+};
+std::vector<SimFaultItem> SimFaultItems();
+
 }  // namespace Sim

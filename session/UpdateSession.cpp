@@ -193,6 +193,7 @@ bool CUpdateSession::StartUpdate()
         return false;
     }
     updateStarted = true;
+    updateUnderWay = true;
     return true;
 }
 
@@ -291,6 +292,7 @@ void CUpdateSession::StateChanged(int from, int to)
 void CUpdateSession::UpdateEnded(const UpdateEnd& end)
 {
     if (end.verified) {
+        updateUnderWay = false;
         SessionOutcome outcome = MakeOutcome(Kind::Updated, "Update completed successfully.");
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
         sleepLock->Hold(this, false);
@@ -299,12 +301,20 @@ void CUpdateSession::UpdateEnded(const UpdateEnd& end)
         return;
     }
     const bool notBack = end.cause == FailureCause::NotBack;
-    SessionOutcome outcome = MakeOutcome(notBack ? Kind::NotBack : Kind::Failed, FailedText());
+    // Lost while it told its versions: nothing was being written.
+    const bool nothingWritten = !updateUnderWay;
+    SessionOutcome outcome =
+        MakeOutcome(notBack ? Kind::NotBack : Kind::Failed, nothingWritten ? NothingUpdatedText() : FailedText());
     ExplainFailure(end, InstrumentName(), outcome);
+    // A window waits for it to come back; the terminal ends.
+    if (nothingWritten && end.cause == FailureCause::LostContact && !outcome.osIncomplete)
+        outcome.nextStep =
+            Text(settings.unattended ? UserTexts::ConnectAndRunAgain() : UserTexts::ReconnectBeforeUpdate());
     if (end.cause == FailureCause::WrongVersion)
         outcome.versionAfter = OsVersion{end.versionAfter, end.buildAfter};
     if (!notBack) {
         updateFailed = true;
+        updateUnderWay = false;
         // Nothing writes the instrument any more: a window left on its error
         // must not keep a laptop awake with its lid shut. An instrument that
         // has not come back is still awaited as the one it was.
@@ -427,6 +437,8 @@ void CUpdateSession::OnAccessDenied(Dromund::Port::CPortUSBEventEx& event)
     // The view may ask and drop the chain whose event this is: it hears of
     // it once the event is done.
     if (!settings.unattended) {
+        // Connected all the same: the connect request no longer holds.
+        Say(TextKind::Status, Text(UserTexts::InUseStatus()));
         CallAfter([this] { view.InstrumentInUse(); });
         return;
     }

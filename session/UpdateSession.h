@@ -83,6 +83,10 @@ public:
     bool StartUpdate();
     // What an update of the instrument connected now would do to its OS.
     UpdateDecision Decision() const;
+    // The OS the instrument ran when it last told its versions, and the one
+    // the session writes; unset while unknown.
+    const std::optional<OsVersion>& RunningOS() const { return versionBefore; }
+    const std::optional<OsVersion>& ImageOS() const { return imageVersion; }
     // An update is under way that quitting would cut off: the engine is busy
     // and no failure has ended it.
     bool IsUpdating() const;
@@ -179,6 +183,8 @@ private:
     std::optional<nlohmann::ordered_json> instrument;
     std::optional<OsVersion> versionBefore;
     bool updateStarted = false;
+    // The engine took the update asked for last, and it has not ended.
+    bool updateUnderWay = false;
     bool updateFailed = false;
     bool ended = false;
     std::optional<SessionOutcome> told;

@@ -2,6 +2,7 @@
 
 #include "ProgramInfo.h"
 #include "UsbAccessGroup.h"
+#include "VersionText.h"
 
 namespace UserTexts {
 
@@ -10,6 +11,12 @@ namespace {
 wxString WithModel(const char* format)
 {
     return wxString::Format(format, ProgramInfo::kModelName);
+}
+
+// The start of the advice when no installer is installed to be named.
+wxString NoInstallerInstalled()
+{
+    return "No korvel-driver-installer is installed: install the package tessaly-os-update";
 }
 
 wxString LogOfThisSession(const std::string& incomplete)
@@ -95,10 +102,10 @@ wxString SessionLogHeading(const std::string& incomplete)
 wxString HowToInstallTheRule(const std::string& command)
 {
     if (command.empty())
-        return WithModel(
-            "No korvel-driver-installer is installed: install the package tessaly-os-update (or, on a computer "
-            "without a desktop, tessaly-os-update-cli), which brings the rule, or start this program on the desktop "
-            "without --cli, which installs it for the %s.");
+        return NoInstallerInstalled() +
+               WithModel(
+                   " (or, on a computer without a desktop, tessaly-os-update-cli), which brings the rule, or start "
+                   "this program on the desktop without --cli, which installs it for the %s.");
     return "To install it, run:\n  " + wxString::FromUTF8(command);
 }
 
@@ -152,9 +159,11 @@ wxString InstallingAccessRule()
 wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command)
 {
     using Outcome = DriverCheck::InstallerResult::Outcome;
+    // The window is this program on the desktop, whose own try has just
+    // failed: only the package is left to name.
     const wxString byHand =
         command.empty()
-            ? "\n\n" + HowToInstallTheRule(command)
+            ? "\n\n" + NoInstallerInstalled() + ", which brings the rule."
             : WithModel("\n\nTo install the USB access rule for the %s, run this command in a terminal:\n\n") +
                   wxString::FromUTF8(command);
     const wxString text = wxString::FromUTF8(result.text);
@@ -185,9 +194,30 @@ wxString AccessRuleNeedsReplug()
         ProgramInfo::kModelName, ProgramInfo::kModelName);
 }
 
+wxString WriteAnywayQuestion(UpdateDecision decision, const OsVersion& running, const OsVersion& image)
+{
+    const wxString version = wxString::FromUTF8(VersionWithBuild(running));
+    switch (decision) {
+    case UpdateDecision::Install:
+        break;
+    case UpdateDecision::AlreadyUpToDate:
+        return WithModel("Your %s already runs ") + version +
+               ", the OS this program carries.\n\nDo you want to write it again?";
+    case UpdateDecision::ImageIsOlder:
+        return WithModel("Your %s runs ") + version + ", which is newer than the OS this program carries (" +
+               wxString::FromUTF8(VersionWithBuild(image)) + ").\n\nDo you want to replace it with the older OS?";
+    }
+    return {};
+}
+
 wxString ReplugToRetry()
 {
     return WithModel("To try again, unplug your %s and plug it in again.");
+}
+
+wxString ReconnectBeforeUpdate()
+{
+    return WithModel("Your %s was disconnected before an update started. Please connect it again.");
 }
 
 wxString FinishInterruptedUpdate()
@@ -239,6 +269,11 @@ wxString InUseNextStep()
 {
     return "Please make sure that you have no other Aurin applications running, then re-connect instrument or "
            "restart this application.";
+}
+
+wxString InUseStatus()
+{
+    return WithModel("Your %s is connected, but another program is using it.\n") + InUseNextStep();
 }
 
 }  // namespace UserTexts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriverCheck.h"
+#include "UpdateDecision.h"
 #include "UserAccess.h"
 
 #include <wx/string.h>
@@ -33,6 +34,8 @@ wxString SessionLogHeading(const std::string& incomplete = {});
 // The warning about a log that cannot be written (problem: why).
 wxString SessionLogWarning(const std::string& problem);
 wxString ReplugToRetry();
+// After the instrument went away before an update was started.
+wxString ReconnectBeforeUpdate();
 // After a failure that left the instrument's flash without a complete OS.
 wxString FinishInterruptedUpdate();
 // The two halves of the engine's text when the instrument does not come back.
@@ -47,6 +50,9 @@ wxString NotIdentifiedNextStep();
 // The two halves of the message about an instrument in use by another program.
 wxString InUseReason();
 wxString InUseNextStep();
+// The window's status while the instrument connected is held by another
+// program, with the next step.
+wxString InUseStatus();
 
 // What to do when the instrument is refused for lack of permission: the
 // command that installs the USB access rule (or, without one installed, how
@@ -69,5 +75,10 @@ wxString InstallingAccessRule();
 wxString InstallerResultText(const DriverCheck::InstallerResult& result, const std::string& command);
 // The rule is installed, but the instrument plugged in now was refused again.
 wxString AccessRuleNeedsReplug();
+
+// The window's question before it writes an OS older than the one the
+// instrument runs, or the same one again, naming both; empty for a plain
+// update.
+wxString WriteAnywayQuestion(UpdateDecision decision, const OsVersion& running, const OsVersion& image);
 
 }  // namespace UserTexts

@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "DesktopIdentity.h"
+#include "DialogQueue.h"
 #include "GuiResources.h"
 #include "LabelLayout.h"
 #include "ProgressBarStyle.h"
@@ -18,7 +19,6 @@
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/iconbndl.h>
-#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -381,8 +381,23 @@ void CImageTransferFrame::OnUpdateButton(wxCommandEvent&)
         Destroy();
         return;
     }
+    if (!WriteConfirmed())
+        return;
     updateButton->Disable();
     session->StartUpdate();
+}
+
+// Going back to an older OS, or writing the same one again, is rarely meant:
+// the user says so first. Any key but a deliberate Yes keeps the OS there.
+bool CImageTransferFrame::WriteConfirmed()
+{
+    const auto& running = session->RunningOS();
+    const auto& image = session->ImageOS();
+    if (!running || !image)
+        return true;
+    const wxString question = UserTexts::WriteAnywayQuestion(session->Decision(), *running, *image);
+    return question.empty() ||
+           dialogs.Show(question, GetTitle(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
 }
 
 void CImageTransferFrame::OnClose(wxCloseEvent& event)
@@ -393,9 +408,10 @@ void CImageTransferFrame::OnClose(wxCloseEvent& event)
         Destroy();
         return;
     }
-    wxMessageDialog question(this, "Update is in progress. Are you sure you want to quit?", "Aurin Update Tool",
-                             wxYES_NO | wxICON_QUESTION);
-    switch (question.ShowModal()) {
+    // Quitting abandons the flash write and may leave the instrument without
+    // an OS: only a deliberate Yes quits, never a Return, Space or Escape.
+    switch (dialogs.Show("Update is in progress. Are you sure you want to quit?", "Aurin Update Tool",
+                         wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION)) {
     case wxID_YES:
         Destroy();
         break;
@@ -416,10 +432,8 @@ void CImageTransferFrame::OnOpenLogFolder(wxCommandEvent&)
 {
     if (wxLaunchDefaultApplication(wxString::FromUTF8(logFolder.string())))
         return;
-    wxMessageDialog problem(
-        this, "No file manager could be started for the folder " + wxString::FromUTF8(logFolder.string()) + ".",
-        GetTitle(), wxOK | wxICON_EXCLAMATION);
-    problem.ShowModal();
+    dialogs.Show("No file manager could be started for the folder " + wxString::FromUTF8(logFolder.string()) + ".",
+                 GetTitle(), wxOK | wxICON_EXCLAMATION);
 }
 
 // Its log lines go to standard output, as the driver tools' always do.
@@ -432,17 +446,18 @@ void CImageTransferFrame::OnStartupTimer(wxTimerEvent&)
 void CImageTransferFrame::OfferDriverInstaller()
 {
     // The start's question and a refusal's can meet; one question is enough.
-    if (installerLaunch.IsRunning() || driverQuestionOpen)
+    if (installerLaunch.IsRunning() || driverQuestionAsked)
         return;
-    wxMessageDialog question(this, UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
-    driverQuestionOpen = true;
-    const int answer = question.ShowModal();
-    driverQuestionOpen = false;
-    if (answer != wxID_YES)
-        return;
-    // The program must hold no device while the driver is replaced.
-    session->Suspend();
-    RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
+    driverQuestionAsked = true;
+    dialogs.ShowInTurn([this] {
+        const int answer = dialogs.Show(UserTexts::InstallDriverQuestion(), GetTitle(), wxYES_NO | wxICON_INFORMATION);
+        driverQuestionAsked = false;
+        if (answer != wxID_YES)
+            return;
+        // The program must hold no device while the driver is replaced.
+        session->Suspend();
+        RunDriverInstaller(DriverCheck::kPackagedDriverVersion);
+    });
 }
 
 // The window goes on drawing while the system asks for the password; without
@@ -450,6 +465,9 @@ void CImageTransferFrame::OfferDriverInstaller()
 void CImageTransferFrame::RunDriverInstaller(const std::string& version)
 {
     updateButton->Disable();
+    // What waits to be said of the instrument let go is out of date: the
+    // rebuilt chain tells it again.
+    dialogs.DropWaiting();
     ClearFailure();
     ShowStatus(UserTexts::InstallingAccessRule());
     installerLaunch.Start(installerLauncher, version, systemRoot,
@@ -466,8 +484,9 @@ void CImageTransferFrame::OnInstallerEnded(const DriverCheck::InstallerResult& r
     const wxString text = UserTexts::InstallerResultText(result, session->InstallRuleCommand());
     if (text.empty())
         return;
-    wxMessageDialog report(this, text, GetTitle(), wxOK | (installed ? wxICON_INFORMATION : wxICON_EXCLAMATION));
-    report.ShowModal();
+    dialogs.ShowInTurn([this, text, installed] {
+        dialogs.Show(text, GetTitle(), wxOK | (installed ? wxICON_INFORMATION : wxICON_EXCLAMATION));
+    });
 }
 
 void CImageTransferFrame::PermissionDenied(const std::string&)
@@ -476,13 +495,13 @@ void CImageTransferFrame::PermissionDenied(const std::string&)
         OfferDriverInstaller();
         return;
     }
-    wxMessageDialog replug(this, UserTexts::AccessRuleNeedsReplug(), GetTitle(), wxOK | wxICON_INFORMATION);
-    replug.ShowModal();
+    dialogs.ShowInTurn(
+        [this] { dialogs.Show(UserTexts::AccessRuleNeedsReplug(), GetTitle(), wxOK | wxICON_INFORMATION); });
 }
 
 void CImageTransferFrame::InstrumentInUse()
 {
-    wxMessageDialog warning(this, UserTexts::AccessDeniedMessage(), UserTexts::AccessDeniedCaption(),
-                            wxOK | wxICON_EXCLAMATION);
-    warning.ShowModal();
+    dialogs.ShowInTurn([this] {
+        dialogs.Show(UserTexts::AccessDeniedMessage(), UserTexts::AccessDeniedCaption(), wxOK | wxICON_EXCLAMATION);
+    });
 }

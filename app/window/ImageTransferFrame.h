@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogQueue.h"
 #include "Progress.h"
 #include "engine/UpdateEngine.h"
 #include "platform/process/ElevatedLauncher.h"
@@ -82,6 +83,9 @@ private:
     void UpdateFailed(const SessionOutcome& outcome);
 
     void OnUpdateButton(wxCommandEvent& event);
+    // True when the update decision needs no question, or the user answered
+    // Yes to it.
+    bool WriteConfirmed();
     void OnOpenLogFolder(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStartupTimer(wxTimerEvent& event);
@@ -126,7 +130,9 @@ private:
     // The installer put the access rule in place during this run: a refusal
     // now asks for a replug, not for the installer again.
     bool accessRuleInstalled = false;
-    bool driverQuestionOpen = false;
+    // The driver question is open or waits its turn.
+    bool driverQuestionAsked = false;
+    CDialogQueue dialogs{*this};
 
     // Made with the window and started once its controls are there.
     std::unique_ptr<CUpdateSession> session;

@@ -9,6 +9,7 @@
 #include <wx/button.h>
 
 #include <wx/msgdlg.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -176,6 +177,7 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
     using Run = Platform::ElevatedRun;
     struct Case {
         const char* name;
+        const char* screenshot;
         Run answer;
         std::vector<std::string> said;
     };
@@ -183,11 +185,13 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
     const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update";
     const Case cases[] = {
         {"installer failed",
+         "failed",
          {Run::Outcome::Ended, 1, "korvel-driver-installer: cannot write /etc/udev: Read-only file system\n"},
          {"The USB access rule for the Tessaly could not be installed:\n\n"
           "korvel-driver-installer: cannot write /etc/udev: Read-only file system"}},
-        {"no pkexec", {Run::Outcome::NoElevation, 0, ""}, {"This computer has no pkexec", command}},
+        {"no pkexec", "no-pkexec", {Run::Outcome::NoElevation, 0, ""}, {"This computer has no pkexec", command}},
         {"no authentication agent",
+         "no-agent",
          {Run::Outcome::NotAuthorized, 127,
           "Error executing command as another user: No authentication agent found.\n"},
          {"could not be obtained: Error executing command as another user: No authentication agent found.", command}},
@@ -198,13 +202,23 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
         systemRoot = store.RootPath();
         installerLauncher.answer = c.answer;
         dialogs.shown.clear();
-        dialogs.answers = {wxID_YES, wxID_OK};
+        dialogs.answers = {wxID_YES};
+        // The report opens on the screen, to be seen, and Return closes it.
+        dialogs.whileShown = [this, &c] {
+            if (dialogs.shown.size() == 2)
+                dialogs.AnswerOnScreen(DialogAnswers::By::Key, WXK_RETURN, [&c](wxDialog& report) {
+                    SaveScreenshotOf(report, std::string("installer-report-") + c.screenshot);
+                });
+        };
         Open("");
-        ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; }));
+        ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2 && dialogs.answeredOnScreen; }));
         EXPECT_EQ(wxICON_EXCLAMATION, dialogs.shown[1].style & wxICON_MASK);
         for (const std::string& said : c.said)
             EXPECT_NE(std::string::npos, dialogs.shown[1].message.utf8_string().find(said)) << said << "\n"
                                                                                             << dialogs.shown[1].message;
+        EXPECT_EQ(wxString::npos, dialogs.shown[1].message.find("--cli")) << "the window is the desktop's program";
+        EXPECT_EQ(wxString::npos, dialogs.shown[1].message.find("sudo korvel-driver-installer"))
+            << "no such command is installed";
         EXPECT_NE(nullptr, Frame()->GetEngine()) << "the window goes on as after start";
         Frame()->Destroy();
         ASSERT_TRUE(WaitUntilClosed());
@@ -225,6 +239,28 @@ TEST_F(DriverCheck, AClosedPasswordPromptIsNotReported)
     TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
     EXPECT_EQ(1u, dialogs.shown.size());
     EXPECT_NE(nullptr, Frame()->GetEngine());
+}
+
+// An instrument held by another program at start meets the driver question:
+// the two dialogs open one after the other, never one over the other, and
+// the status says the instrument is there.
+TEST_F(DriverCheck, AnInstrumentInUseAtStartGetsOneDialogAtATime)
+{
+    TestSupport::DriverStoreFixture store(InstalledDriver::None, KORVEL_PACKAGED_INF);
+    systemRoot = store.RootPath();
+    dialogs.answers = {wxID_OK, wxID_NO};
+    // Each dialog stays open well past the startup check.
+    dialogs.whileShown = [] { TestSupport::RunEventLoopFor(std::chrono::milliseconds(kLongAfterTheCheckMs)); };
+    Open("busy");
+    ASSERT_TRUE(WaitFor([this] { return dialogs.shown.size() == 2; })) << Status();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(1, dialogs.mostOpen) << "a dialog opened over another";
+    std::vector<wxString> captions{dialogs.shown[0].caption, dialogs.shown[1].caption};
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ((std::vector<wxString>{"Tessaly OS Update", "Unable To Contact Tessaly"}), captions);
+    EXPECT_EQ(0u, Status().find("Your Tessaly is connected, but another program is using it.")) << Status();
+    EXPECT_FALSE(Button()->IsEnabled());
+    EXPECT_TRUE(installerLauncher.calls.empty());
 }
 
 // A refusal names the instrument and offers the installer right then; once

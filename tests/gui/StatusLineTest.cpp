@@ -29,6 +29,10 @@ bool ShowsText(const wxImage& capture, const wxRect& area)
 TEST_F(StatusLine, LongTextsWrapWithinTheLineAndTheWindowGrowsToShowEveryLine)
 {
     Open("busy");
+    // Held by another program, the instrument says nothing more once the
+    // window has said so: the status line is the test's.
+    ASSERT_TRUE(WaitFor([this] { return !dialogs.shown.empty(); }));
+    Frame()->ShowStatus("Please connect your Tessaly to the USB port.");
     const wxSize oneLineWindow = Frame()->GetClientSize();
     const int lineHeight = Label("ID_STATIC_TEXT")->GetSize().GetHeight();
     const int width = Label("ID_STATIC_TEXT")->GetSize().GetWidth();

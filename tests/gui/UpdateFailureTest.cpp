@@ -7,6 +7,9 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 constexpr const char* kNextStep = "To try again, unplug your Tessaly and plug it in again.";
@@ -98,6 +101,31 @@ TEST_F(UpdateFailure, AnUnplugWhileSendingLeavesTheNextStepAndTheLogOnTheStatusL
     EXPECT_TRUE(Status().EndsWith(ending)) << Status();
     EXPECT_FALSE(Button()->IsEnabled());
 
+    Instrument().PlugIn();
+    ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
+    EXPECT_EQ("Your current OS is v1.07, build 340.", Status());
+}
+
+// Gone at its first request, before the button was ever enabled: nothing
+// was being updated, and the window asks for the instrument back instead of
+// a retry; the log ends the same way.
+TEST_F(UpdateFailure, AnInstrumentLostBeforeUpdateWasPressedIsAskedBackNotRetried)
+{
+    Open("unplug=1,reboot-ms=300");
+    const wxString reconnect = "Your Tessaly was disconnected before an update started. Please connect it again.";
+    ASSERT_TRUE(WaitFor([&] { return StatusAboveTheLog().EndsWith(reconnect); })) << Status();
+    EXPECT_TRUE(StatusAboveTheLog().StartsWith("ERROR: Lost contact with")) << Status();
+    EXPECT_FALSE(Status().Contains("To try again")) << Status();
+    EXPECT_FALSE(Button()->IsEnabled());
+    SaveScreenshot("lost-before-update");
+    std::ifstream file(Frame()->GetSession().Log().Path());
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, log.find("result     Nothing was updated.")) << log;
+    EXPECT_EQ(std::string::npos, log.find("The update failed.")) << log;
+    EXPECT_EQ(std::string::npos, log.find("To try again")) << log;
+
+    // Closing asks nothing: nothing is in progress.
+    EXPECT_FALSE(Frame()->GetSession().IsUpdating());
     Instrument().PlugIn();
     ASSERT_TRUE(WaitFor([&] { return Button()->IsEnabled(); }));
     EXPECT_EQ("Your current OS is v1.07, build 340.", Status());

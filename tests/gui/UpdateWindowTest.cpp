@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kConnectRequest = "Please connect your Tessaly to the USB port.";
 constexpr const char* kCurrentOS = "Your current OS is v1.07, build 340.";
 constexpr const char* kSuccess = "Update completed successfully.";
+constexpr const char* kInUse =
+    "Your Tessaly is connected, but another program is using it.\nPlease make sure that you have no other Aurin "
+    "applications running, then re-connect instrument or restart this application.";
 
 // What the window showed while the loop ran: every new status text and
 // every new progress value, in order.
@@ -104,11 +107,14 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     ASSERT_TRUE(WaitForButton("Send"));
     SaveScreenshot("send-after-reconnect");
 
+    // The same instrument again: it runs the OS the program carries now.
+    dialogs.answers = {wxID_YES};
     ClickButton();
     ASSERT_TRUE(WaitForButton("Done")) << Status();
+    ASSERT_EQ(1u, dialogs.shown.size());
+    EXPECT_NE(std::string::npos, dialogs.shown[0].message.find("Do you want to write it again?"));
     ClickButton();
     EXPECT_TRUE(WaitUntilClosed());
-    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // With several instruments connected the window names the one it takes,
@@ -185,6 +191,56 @@ TEST_F(UpdateWindow, AFailedUpdateNamesTheSessionLogBelowItsError)
         EXPECT_NE(std::string::npos, log.find(entry)) << entry << "\n" << log;
 }
 
+// The update decision the terminal applies: an older OS, or the same one
+// again, is written only after a Yes; a plain update asks nothing.
+TEST_F(UpdateWindow, AnOlderOrTheSameOSIsWrittenOnlyAfterTheUserSaysYes)
+{
+    struct Case {
+        const char* name;
+        const char* faults;
+        const char* question;
+        uint32_t versionBefore;
+    };
+    const Case cases[] = {
+        {"newer on the instrument", "os-version=109.1",
+         "Your Tessaly runs v1.09, build 1, which is newer than the OS this program carries (v1.08, build 362).\n\n"
+         "Do you want to replace it with the older OS?",
+         109},
+        {"the same on the instrument", "os-version=108.362",
+         "Your Tessaly already runs v1.08, build 362, the OS this program carries.\n\n"
+         "Do you want to write it again?",
+         108},
+        {"older on the instrument", "os-version=107.340", nullptr, 107},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        Open(std::string("reboot-ms=300,") + c.faults);
+        ASSERT_TRUE(WaitForReady()) << Status();
+        if (c.question != nullptr) {
+            // Return on the question keeps the OS there.
+            dialogs.AnswerOnScreen(DialogAnswers::By::Key, WXK_RETURN, [&c](wxDialog& question) {
+                SaveScreenshotOf(question, std::string("write-anyway-") + (c.versionBefore == 109 ? "older" : "same"));
+            });
+            ClickButton();
+            ASSERT_TRUE(WaitFor([&] { return dialogs.shown.size() == 1 && dialogs.answeredOnScreen; }));
+            EXPECT_EQ(c.question, dialogs.shown[0].message);
+            EXPECT_EQ(wxYES_NO | wxNO_DEFAULT, dialogs.shown[0].style & (wxYES_NO | wxNO_DEFAULT));
+            TestSupport::RunEventLoopFor(std::chrono::milliseconds(300));
+            EXPECT_TRUE(Button()->IsEnabled()) << "nothing started";
+            EXPECT_FALSE(Frame()->GetSession().IsUpdating());
+            EXPECT_EQ(0u, Inspect([](const Sim::CSimInstrument& i) { return i.RebootCount(); }));
+            dialogs.answers = {wxID_YES};
+        }
+        ClickButton();
+        ASSERT_TRUE(WaitForButton("Done")) << Status();
+        EXPECT_EQ(c.question != nullptr ? 2u : 0u, dialogs.shown.size());
+        EXPECT_EQ(108u, Inspect([](const Sim::CSimInstrument& i) { return i.RunningVersion().version; }));
+        Frame()->Destroy();
+        ASSERT_TRUE(WaitUntilClosed());
+    }
+}
+
 TEST_F(UpdateWindow, TheEnabledButtonTakesTheKeyboardFocusSoReturnOrSpacePressesIt)
 {
     Open("reboot-ms=300");
@@ -214,7 +270,37 @@ TEST_F(UpdateWindow, CloseDuringAnUpdateAsksAndNoKeepsTheUpdateGoing)
     ASSERT_EQ(1u, dialogs.shown.size());
     EXPECT_EQ("Aurin Update Tool", dialogs.shown[0].caption);
     EXPECT_EQ("Update is in progress. Are you sure you want to quit?", dialogs.shown[0].message);
-    EXPECT_EQ(wxYES_NO | wxICON_QUESTION, dialogs.shown[0].style & (wxYES_NO | wxICON_QUESTION));
+    EXPECT_EQ(wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION,
+              dialogs.shown[0].style & (wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION));
+    ASSERT_TRUE(WaitForButton("Done")) << Status();
+    EXPECT_EQ(kSuccess, Status());
+}
+
+// Quitting leaves the instrument without its OS: a key pressed without
+// looking must not do it.
+TEST_F(UpdateWindow, ReturnSpaceOrEscapeOnTheQuitQuestionKeepsTheUpdateGoing)
+{
+    Open("reboot-ms=300,erase-ms=250");
+    ASSERT_TRUE(WaitForReady());
+    ClickButton();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Freeing space for update..."; }));
+    const struct {
+        const char* name;
+        int key;
+    } keys[] = {{"Return", WXK_RETURN}, {"Space", WXK_SPACE}, {"Escape", WXK_ESCAPE}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        dialogs.AnswerOnScreen(DialogAnswers::By::Key, key.key, [&key](wxDialog& question) {
+            if (key.key == WXK_RETURN)
+                SaveScreenshotOf(question, "quit-question");
+        });
+        Frame()->Close();
+        EXPECT_TRUE(dialogs.answeredOnScreen) << "the key did not close the question";
+        ASSERT_NE(nullptr, Frame());
+        EXPECT_FALSE(Frame()->IsBeingDeleted());
+        EXPECT_TRUE(Frame()->GetSession().IsUpdating()) << Status();
+    }
+    EXPECT_EQ(3u, dialogs.shown.size());
     ASSERT_TRUE(WaitForButton("Done")) << Status();
     EXPECT_EQ(kSuccess, Status());
 }
@@ -243,8 +329,9 @@ TEST_F(UpdateWindow, AnInstrumentHeldByAnotherProgramGetsTheWarning)
         "re-connect instrument or restart this application.",
         warning.message);
     EXPECT_EQ(wxOK | wxICON_EXCLAMATION, warning.style & (wxOK | wxICON_EXCLAMATION));
-    EXPECT_EQ(kConnectRequest, Status());
+    EXPECT_EQ(kInUse, Status()) << "connected, not to be connected";
     EXPECT_FALSE(Button()->IsEnabled());
+    SaveScreenshot("instrument-in-use");
 }
 
 TEST_F(UpdateWindow, AnInstrumentLeftHalfWrittenByAnInterruptedUpdateIsUpdated)

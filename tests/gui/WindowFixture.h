@@ -9,10 +9,13 @@
 #include <wx/bitmap.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,19 +33,55 @@ public:
         long style;
     };
 
-    DialogAnswers() { Register(); }
-    ~DialogAnswers() override { Unregister(); }
+    DialogAnswers();
+    ~DialogAnswers() override;
 
     std::deque<int> answers;
     std::vector<Shown> shown;
     // Runs while a dialog is up, before it is answered: a person taking a
     // moment, while the program's events go on as in a real modal loop.
     std::function<void()> whileShown;
+    // The most dialogs open at once: one opened while whileShown ran is open
+    // over the one before.
+    int mostOpen = 0;
+
+    // How a dialog on the screen is answered: with a real key press through
+    // the X server, or by pressing its button as the toolkit does on a click
+    // (a display without a seat takes no input).
+    enum class By { Key, Button };
+    // The next dialog opens on the screen for real; once it is shown,
+    // whenShown looks at it, then answer (a key code, or the button's id)
+    // is given.
+    void AnswerOnScreen(By by, int answer, std::function<void(wxDialog&)> whenShown = {});
+    // The last dialog on the screen was closed by its answer. One the answer
+    // left open is closed after a few seconds, so that the test goes on, and
+    // this stays false.
+    bool answeredOnScreen = false;
 
 protected:
     int Enter(wxDialog* dialog) override;
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override;
+
+private:
+    struct OnScreen {
+        By by = By::Key;
+        int answer = 0;
+        std::function<void(wxDialog&)> whenShown;
+    };
+    void AnswerOnceShown();
+
+    int open = 0;
+    std::optional<OnScreen> next;
+    wxDialog* onScreen = nullptr;
+    std::optional<OnScreen> pending;
+    std::chrono::steady_clock::time_point waitingSince;
+    wxTimer answerTimer;
 };
+
+// A PNG of the screen where dialog is (a dialog of the toolkit's own is no
+// window of the program's to blit; on Wayland the whole screen), under the
+// build directory; its path.
+std::string SaveScreenshotOf(wxDialog& dialog, const std::string& name);
 
 // The world of a window test: the program's application opens its window on
 // a simulated instrument with the given faults (over the realistic timing).
@@ -56,6 +95,9 @@ protected:
     // Opens the window on simulated instruments with these faults; only on
     // the one with serialNumber when one is given (--serial).
     void Open(const std::string& faults, const std::string& serialNumber = "");
+    // The same without waiting for the window to be painted, for displays
+    // whose windows the program cannot read back (Wayland).
+    void OpenUnpainted(const std::string& faults, const std::string& serialNumber = "");
     CImageTransferFrame* Frame() const { return GetImageTransferApp().GetFrame(); }
     // Simulated instrument number (from 1).
     Sim::CSimUSBInstrument& Instrument(size_t number = 1) const

@@ -455,10 +455,15 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
     EXPECT_TRUE(gone["error"]["portError"].is_null()) << "which port error comes first is chance";
     EXPECT_EQ(true, gone["error"]["osIncomplete"]);
 
-    // Gone at its first request, before it told its versions: still named.
+    // Gone at its first request, before it told its versions: still named,
+    // and nothing was being updated.
     RunningProgram early({"--cli", "--json", "--wait", "3", "--simulate=reboot-ms=100,unplug=1"}, SeparateStreams());
     EXPECT_EQ(1, early.WaitForExit(kRunTimeoutMs));
-    EXPECT_EQ("TSY-0245-0001", JsonLines(early.Output()).back()["instrument"]["serialNumber"]) << early.Output();
+    const nlohmann::json before = JsonLines(early.Output()).back();
+    EXPECT_EQ("TSY-0245-0001", before["instrument"]["serialNumber"]) << early.Output();
+    EXPECT_EQ("lost-contact", before["error"]["kind"]);
+    EXPECT_EQ(0u, before["text"].get<std::string>().find("Nothing was updated.")) << before;
+    EXPECT_EQ(0u, before["nextStep"].get<std::string>().find("Connect your Tessaly")) << before;
 
     // One that did not identify itself is no instrument to update, and says why.
     RunningProgram unidentified({"--cli", "--json", "--simulate=identify-fail"}, SeparateStreams());

@@ -7,7 +7,7 @@ TESSALY_PACKAGES=(
     libwxgtk3.2-dev libgtk-3-dev zlib1g-dev nlohmann-json3-dev libcli11-dev
     libusb-1.0-0-dev libglib2.0-dev
     umockdev libumockdev-dev gir1.2-umockdev-1.0
-    xvfb xauth x11-utils python3-pyatspi
+    xvfb xauth x11-utils python3-pyatspi weston
     python3-dbusmock dbus python3-jsonschema tmux
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
     lintian man-db python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap

@@ -59,7 +59,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments, const 
     std::vector<char*> argv;
     for (const std::string& part : options.launcher)
         argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(const_cast<char*>(TESSALY_PROGRAM));
+    argv.push_back(const_cast<char*>(options.terminalProgram ? TESSALY_TERMINAL_PROGRAM : TESSALY_PROGRAM));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     // The test process's own system root, unless the test gives one: the

@@ -34,6 +34,9 @@ public:
         // This process's display passed on, for the window; without it the
         // program has none, as the terminal front end must not need one.
         bool withDisplay = false;
+        // tessaly-os-update-cli, the terminal front end alone, instead of
+        // tessaly-os-update.
+        bool terminalProgram = false;
     };
 
     explicit RunningProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& launcher = {});

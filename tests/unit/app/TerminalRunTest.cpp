@@ -475,29 +475,34 @@ TEST(TerminalRun, TheJsonResultSaysWhyWithCodesAndVersions)
 }
 
 // A script that asks for JSON gets JSON also when the program refuses its
-// command line or is asked for its version; every run here is checked
-// against the schema as all JSON runs are.
+// command line or is asked for its version, from both programs; every run
+// here is checked against the schema as all JSON runs are.
 TEST(TerminalRun, UsageErrorsAndTheVersionAreJsonWhenAskedFor)
 {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--cli", "--json", "--wait", "0"},
-                                                      std::vector<std::string>{"--list", "--json", "--bogus"}}) {
-        SCOPED_TRACE(arguments.back());
-        RunningProgram refused(arguments, SeparateStreams());
-        EXPECT_EQ(2, refused.WaitForExit(kRunTimeoutMs));
-        const std::vector<nlohmann::json> events = JsonLines(refused.Output());
-        ASSERT_EQ(2u, events.size()) << refused.Output();
-        EXPECT_EQ("start", events[0]["event"]);
-        EXPECT_EQ("usage-error", events[1]["outcome"]);
-        EXPECT_EQ(2, events[1]["exitCode"]);
-        EXPECT_TRUE(Contains(refused.Errors(), events[1]["reason"].get<std::string>())) << "also for a person";
-    }
+    for (const bool terminalProgram : {false, true}) {
+        SCOPED_TRACE(terminalProgram ? "tessaly-os-update-cli" : "tessaly-os-update");
+        RunningProgram::Options options = SeparateStreams();
+        options.terminalProgram = terminalProgram;
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--cli", "--json", "--wait", "0"},
+                                                          std::vector<std::string>{"--list", "--json", "--bogus"}}) {
+            SCOPED_TRACE(arguments.back());
+            RunningProgram refused(arguments, options);
+            EXPECT_EQ(2, refused.WaitForExit(kRunTimeoutMs));
+            const std::vector<nlohmann::json> events = JsonLines(refused.Output());
+            ASSERT_EQ(2u, events.size()) << refused.Output();
+            EXPECT_EQ("start", events[0]["event"]);
+            EXPECT_EQ("usage-error", events[1]["outcome"]);
+            EXPECT_EQ(2, events[1]["exitCode"]);
+            EXPECT_TRUE(Contains(refused.Errors(), events[1]["reason"].get<std::string>())) << "also for a person";
+        }
 
-    RunningProgram version({"--version", "--json"}, SeparateStreams());
-    EXPECT_EQ(0, version.WaitForExit(kRunTimeoutMs));
-    const nlohmann::json document = nlohmann::json::parse(version.Output());
-    EXPECT_EQ(PROJECT_VERSION, document["version"]);
-    EXPECT_EQ(245, document["build"]);
-    EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), document["image"]);
+        RunningProgram version({"--version", "--json"}, options);
+        EXPECT_EQ(0, version.WaitForExit(kRunTimeoutMs));
+        const nlohmann::json document = nlohmann::json::parse(version.Output());
+        EXPECT_EQ(PROJECT_VERSION, document["version"]);
+        EXPECT_EQ(245, document["build"]);
+        EXPECT_EQ((nlohmann::json{{"version", 108}, {"build", 362}}), document["image"]);
+    }
 }
 
 TEST(TerminalRun, ListAsJsonIsOneDocument)

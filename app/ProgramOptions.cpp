@@ -1,13 +1,13 @@
 #include "ProgramOptions.h"
 
+#include "platform/text/PrintableText.h"
 #include "session/ProgramInfo.h"
 
 #include <wx/cmdline.h>
 #include <wx/msgout.h>
-#include <wx/strconv.h>
+#include <wx/wxcrt.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -31,15 +31,19 @@ const CommandLineOption kCommandLineOptions[] = {
     {wxCMD_LINE_SWITCH, nullptr, "cli", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "run in the terminal instead of the window", "runs in the terminal instead of the window"},
     {wxCMD_LINE_SWITCH, nullptr, "list", "", wxCMD_LINE_VAL_NONE, kList, "list the instruments found and exit",
-     "prints the instruments found, one block each (slot and path, then description, serial number, product ID, "
-     "running program and its version, hardware revision, buffer size), on standard output and the error of each "
-     "one that cannot be opened on standard error, or `No instrument found.`; exits 0, or 1 when the computer's "
-     "USB cannot be reached or no instrument has the serial number asked for"},
+     "prints the instruments found (what an update would take: another of the maker's devices is left out), one "
+     "block each (slot and path, then description, serial number, product ID, running program and its version, "
+     "hardware revision, buffer size), on standard output, and on standard error the error of each one that cannot "
+     "be opened (held by another program; no permission: a refused permission is asked again for about 2 s first, "
+     "then named with its device node and path and followed by the command that installs the USB access rule; an "
+     "instrument that did not identify itself, followed by what to try), or `No instrument found.`; exits 0, or 1 "
+     "when the computer's USB cannot be reached or no instrument has the serial number asked for. With `--simulate` "
+     "it lists the simulated instruments, plugged in at once"},
     {wxCMD_LINE_SWITCH, nullptr, "all", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll,
      "update every instrument connected, all at the same time",
      "terminal only: updates every instrument connected when the run starts (those found within a second of the "
-     "first), all at the same time, each deciding, failing and logging on its own; see \"Several instruments\" "
-     "below"},
+     "first), all at the same time, each deciding, failing and logging on its own, not with `--serial` or `--log`; see "
+     "{Several instruments} below"},
     {wxCMD_LINE_OPTION, nullptr, "wait", " SECONDS", wxCMD_LINE_VAL_NUMBER, kTerminal | kAll,
      "how long to wait for an instrument to appear, 1 to 86400 (default 30)",
      "terminal only: how long to wait for an instrument to appear, 1 to 86400, default 30; an instrument plugged "
@@ -64,21 +68,22 @@ const CommandLineOption kCommandLineOptions[] = {
     {wxCMD_LINE_OPTION, nullptr, "serial", " SERIAL", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kList,
      "only the instrument with this serial number",
      "only the instrument with this serial number (window, terminal, `--list`); needed by the terminal when several "
-     "are connected"},
+     "are connected, unless `--all` takes them all"},
     {wxCMD_LINE_SWITCH, nullptr, "json", "", wxCMD_LINE_VAL_NONE, kTerminal | kAll | kList | kVersion,
      "print JSON: with --cli one object per line for each event",
      "with `--cli`: one JSON object per line for each event; with `--list`: one JSON document; with `--version`: "
-     "one object (see \"Scripts\" below)"},
+     "one object (see {Scripts} below)"},
     {wxCMD_LINE_OPTION, nullptr, "log", " FILE", wxCMD_LINE_VAL_STRING, kWindow | kTerminal,
      "append the session's log to FILE",
      "window and terminal: appends the session's log to FILE instead of a new file in the state directory (see "
-     "\"The session log\"); FILE is taken as the bytes it is"},
+     "{The session log} below); FILE is taken as the bytes it is"},
     {wxCMD_LINE_OPTION, nullptr, "simulate", "[=FAULTS]", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kAll | kList,
      "update a simulated instrument; FAULTS such as erase-nak=3,reboot-ms=0",
      "updates a simulated instrument on the simulated USB bus (the program's whole USB stack runs: manager, "
      "streams, factory, port) instead of one on the computer's USB. It is plugged in 300 ms after start, with "
      "realistic timing (erases of 40 ms a sector, flash written at 2048 KB/s, reboots of 1.5 s) changed by the "
-     "comma-separated FAULTS below; `FAULT@K` gives a fault to instrument K of `instruments=N` only. Write the faults "
+     "comma-separated FAULTS of {Simulated instruments} below; `FAULT@K` gives a fault to instrument K of "
+     "`instruments=N` only. Write the faults "
      "with `=`: `--simulate erase-nak=3` is a usage error"},
     {wxCMD_LINE_OPTION, nullptr, "root", " DIR", wxCMD_LINE_VAL_STRING, kWindow | kTerminal | kAll | kList,
      "look for the installed driver below DIR (for tests)", "", wxCMD_LINE_HIDDEN},
@@ -95,10 +100,11 @@ std::vector<wxCmdLineEntryDesc> ParserEntries()
     return entries;
 }
 
-std::string OptionNames(const CommandLineOption& option)
+// The names in --help's column: the long ones aligned whether a short one
+// comes first or not.
+std::string HelpNames(const CommandLineOption& option)
 {
-    std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : std::string("      ");
-    return names + "--" + option.longName + option.value;
+    return (option.shortName ? "  " : "      ") + OptionNames(option);
 }
 
 // Items on lines of at most width columns, one space apart, each line after
@@ -135,35 +141,13 @@ std::string Wrapped(const std::string& text, size_t firstColumn, size_t indent, 
     return WrappedItems(words, firstColumn, indent, width);
 }
 
-// The bracketed options of one action, in the table's order.
-std::vector<std::string> UsageItems(unsigned where)
-{
-    std::vector<std::string> items;
-    bool quietOrVerbose = false;
-    for (const CommandLineOption& option : kCommandLineOptions) {
-        const std::string name = option.longName;
-        if ((option.flags & wxCMD_LINE_HIDDEN) || (option.where & where) == 0 || option.where == kEverywhere ||
-            name == "cli" || name == "list" || name == "all")
-            continue;
-        // The two that exclude each other share one bracket.
-        if (name == "quiet" || name == "verbose") {
-            if (!quietOrVerbose)
-                items.push_back("[-q | -v]");
-            quietOrVerbose = true;
-            continue;
-        }
-        items.push_back("[--" + name + option.value + "]");
-    }
-    return items;
-}
-
 // Every description starts in the same column, two after the longest names.
 std::string HelpText()
 {
     size_t column = 0;
     for (const CommandLineOption& option : kCommandLineOptions)
         if (!(option.flags & wxCMD_LINE_HIDDEN))
-            column = std::max(column, OptionNames(option).size() + 2);
+            column = std::max(column, HelpNames(option).size() + 2);
     std::string text = UsageLines();
     text += "\n" +
             Wrapped(
@@ -174,7 +158,7 @@ std::string HelpText()
     for (const CommandLineOption& option : kCommandLineOptions) {
         if (option.flags & wxCMD_LINE_HIDDEN)
             continue;
-        std::string names = OptionNames(option);
+        std::string names = HelpNames(option);
         names.resize(column, ' ');
         text += names + Wrapped(option.help, column, column, kHelpWidth) + "\n";
     }
@@ -206,11 +190,13 @@ private:
     wxString collected;
 };
 
-ProgramOptions Rejected(std::string text, bool json = false)
+// What was wrong names what was given, which may hold anything: control
+// characters and bytes that are no UTF-8 are shown escaped.
+ProgramOptions Rejected(const std::string& text, bool json = false)
 {
     ProgramOptions options;
     options.action = Action::UsageError;
-    options.text = std::move(text);
+    options.text = Platform::PrintableText(text);
     options.json = json;
     return options;
 }
@@ -284,31 +270,22 @@ std::string RepeatedOption(const wxCmdLineParser& parser)
     return {};
 }
 
-bool IsUtf8(const char* text)
+// The parser reads an option's name from the letters and digits (and '_',
+// and '-' in a long name, '?' in a short one) after its dashes, and trips
+// over an option whose name that leaves empty: "--=", "-=", "--" and a
+// control character.
+bool HasNoOptionName(const std::string& argument)
 {
-    return wxConvUTF8.ToWChar(nullptr, 0, text) != wxCONV_FAILED;
-}
-
-// The bytes of a text that is no UTF-8, readable: printable ASCII as it is,
-// every other byte as \xNN.
-std::string Escaped(const std::string& bytes)
-{
-    std::string text;
-    for (const unsigned char byte : bytes) {
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            text += static_cast<char>(byte);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            text += escape;
-        }
-    }
-    return text;
+    const size_t dashes = argument.rfind("--", 0) == 0 ? 2 : argument.rfind('-', 0) == 0 ? 1 : 0;
+    if (dashes == 0 || argument.size() == dashes)
+        return false;
+    const wxUniChar first = *wxString::FromUTF8(argument.substr(dashes)).begin();
+    return !(wxIsalnum(first) || first == '_' || first == (dashes == 2 ? '-' : '?'));
 }
 
 // The command line as the parser can take it: a file name given to --log
 // stays the bytes it is (a file system takes any), every other argument must
-// be UTF-8 and is named with its bytes escaped when it is not, and a long
+// be UTF-8 and is named (escaped, as every rejected text) when it is not, and an
 // option without a name is refused before the parser trips over it.
 struct PreparedArguments {
     std::vector<std::wstring> arguments;
@@ -332,16 +309,16 @@ PreparedArguments Prepare(int argc, const char* const* argv)
             prepared.logFile = argument.substr(6);
             argument = std::string("--log=") + kLogPlaceholder;
         }
-        if (i > 0 && (argument.rfind("--=", 0) == 0 || argument.rfind("-=", 0) == 0)) {
-            prepared.error = "unknown option '" + Escaped(argument) + "'";
-            return prepared;
-        }
-        if (!IsUtf8(argument.c_str())) {
+        if (!Platform::IsUtf8(argument)) {
             const std::string previous = i > 1 ? argv[i - 1] : "";
             const CommandLineOption* option = previous.rfind("--", 0) == 0 ? FindOption(previous.substr(2)) : nullptr;
             prepared.error = option != nullptr && option->type == wxCMD_LINE_OPTION
-                                 ? previous + ":" + option->value + " is no UTF-8 text: '" + Escaped(argument) + "'"
-                                 : "argument '" + Escaped(argument) + "' is no UTF-8 text";
+                                 ? previous + ":" + option->value + " is no UTF-8 text: '" + argument + "'"
+                                 : "argument '" + argument + "' is no UTF-8 text";
+            return prepared;
+        }
+        if (i > 0 && HasNoOptionName(argument)) {
+            prepared.error = "unknown option '" + argument + "'";
             return prepared;
         }
         // The simulate option's value is optional, which the parser does not
@@ -381,22 +358,46 @@ const CommandLineOption* CommandLineOptions(size_t* count)
     return kCommandLineOptions;
 }
 
-std::string UsageForm(unsigned where)
+std::vector<std::string> UsageItems(unsigned where)
 {
-    std::string form;
-    for (const std::string& item : UsageItems(where))
-        form += " " + item;
-    return form;
+    std::vector<std::string> items;
+    bool quietOrVerbose = false;
+    for (const CommandLineOption& option : kCommandLineOptions) {
+        const std::string name = option.longName;
+        if ((option.flags & wxCMD_LINE_HIDDEN) || (option.where & where) == 0 || option.where == kEverywhere ||
+            name == "cli" || name == "list" || name == "all")
+            continue;
+        // The two that exclude each other share one bracket.
+        if (name == "quiet" || name == "verbose") {
+            if (!quietOrVerbose)
+                items.push_back("[-q | -v]");
+            quietOrVerbose = true;
+            continue;
+        }
+        items.push_back("[--" + name + option.value + "]");
+    }
+    return items;
+}
+
+std::string OptionNames(const CommandLineOption& option)
+{
+    const std::string longName = std::string("--") + option.longName + option.value;
+    return option.shortName ? std::string("-") + option.shortName + ", " + longName : longName;
+}
+
+const std::vector<UsageForm>& UsageForms()
+{
+    static const std::vector<UsageForm> kForms = {
+        {"", kWindow},      {" --cli", kTerminal},         {" --cli --all", kAll},
+        {" --list", kList}, {" -V | --version", kVersion}, {" -h | --help", 0}};
+    return kForms;
 }
 
 std::string UsageLines()
 {
-    const std::pair<const char*, unsigned> forms[] = {
-        {"", kWindow},      {" --cli", kTerminal},         {" --cli --all", kAll},
-        {" --list", kList}, {" -V | --version", kVersion}, {" -h | --help", 0}};
     std::string text;
     const std::string program = ProgramInfo::kCommandName;
-    for (const auto& [action, where] : forms) {
+    for (const auto& [action, where] : UsageForms()) {
         const std::string start = (text.empty() ? "Usage: " : "       ") + program + action;
         const std::vector<std::string> items = where == 0 ? std::vector<std::string>() : UsageItems(where);
         // Continued lines start below the first option.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // What the command line asks the program to do.
 struct ProgramOptions {
@@ -72,7 +73,9 @@ struct CommandLineOption {
     unsigned where;
     // One line of --help.
     const char* help;
-    // The man page's and the README's description (Markdown code spans).
+    // The man page's and the README's description: `code` as in Markdown,
+    // and {Name} for the section of that name, which the README and the man
+    // page both have ("see {Scripts} below").
     const char* detail;
     // wxCMD_LINE_HIDDEN: taken, but left out of every text.
     int flags = 0;
@@ -81,9 +84,20 @@ struct CommandLineOption {
 // The table, in the order --help shows it.
 const CommandLineOption* CommandLineOptions(size_t* count);
 
-// The options of one action as the usage lines show them:
-// " [--wait SECONDS] [-q | -v] ...".
-std::string UsageForm(unsigned where);
+// "-q, --quiet", "--wait SECONDS", "--simulate[=FAULTS]".
+std::string OptionNames(const CommandLineOption& option);
+
+// The options of one action as the usage lines show them, in the table's
+// order: "[--wait SECONDS]", "[-q | -v]", ...
+std::vector<std::string> UsageItems(unsigned where);
+
+// One form of the usage lines: what follows the program's name
+// (" --cli --all"), and the action whose options it shows (0: none).
+struct UsageForm {
+    const char* action;
+    unsigned where;
+};
+const std::vector<UsageForm>& UsageForms();
 
 // "Usage: tessaly-os-update ..." and the other forms, each on lines of at
 // most 80 columns.

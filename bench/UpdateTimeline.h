@@ -75,6 +75,7 @@ public:
     void Candidate(const nlohmann::ordered_json&, const std::string&) override {}
     void InstrumentInUse() override {}
     void PermissionDenied(const std::string&) override {}
+    void InstrumentsConnected(const std::string&, size_t) override {}
     void SessionEnded(const SessionOutcome& outcome) override
     {
         timeline.Ended(outcome.kind == SessionOutcome::Kind::Updated, outcome.reason);

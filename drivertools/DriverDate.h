@@ -17,7 +17,9 @@ std::tm OldestDriverDate();
 bool IsLaterDate(const std::tm& date, const std::tm& than);
 
 // Reads "month/day/year" as DriverVer writes it ("04/09/2024,4.4.0.0": the
-// version after the date is not examined). 0, or 6 after logging.
+// version after the date is not examined): a month and a day of one or two
+// digits, a year of four, and a day that its month has. 0, or 6 after
+// logging.
 int ParseDriverDate(CDriverLog& log, const std::wstring& text, std::tm* date);
 
 // 1 when the installed date is earlier than the packaged one, else 2; 6 when

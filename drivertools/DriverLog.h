@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/setup/WideText.h"
+#include "platform/text/PrintableText.h"
 
 #include <functional>
 #include <string>
@@ -9,7 +10,10 @@ namespace Dromund::DriverTools {
 
 // The driver tools report every step as one printf-style line of at most 1024
 // bytes. Wide-string arguments (std::wstring) go with %S and are written as
-// UTF-8; a longer line is cut at a character boundary.
+// UTF-8; a longer line is cut at a character boundary. String arguments come
+// from outside (a caller's date, an INF file's lines, file names): their
+// control characters and bytes that are no UTF-8 are written as \xNN, so
+// that a step stays one line.
 class CDriverLog {
 public:
     static constexpr size_t kMaxLineBytes = 1024;
@@ -34,7 +38,11 @@ private:
     {
         return value;
     }
-    static std::string Convert(const std::wstring& text) { return Platform::Setup::ToUtf8(text); }
+    static std::string Convert(const std::wstring& text)
+    {
+        return Platform::PrintableText(Platform::Setup::ToUtf8(text));
+    }
+    static std::string Convert(const std::string& text) { return Platform::PrintableText(text); }
 
     template <class T>
     static T Pass(const T& value)

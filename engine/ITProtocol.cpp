@@ -5,8 +5,6 @@
 #include "protocol/port/PortBase.h"
 #include "protocol/streams/BitStream.h"
 
-#include <wx/utils.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -45,12 +43,17 @@ CITProtocol::CITProtocol(Kappel::Port::CPortBase* port, IITFinish* finish, IUpda
     const uint32_t overhead = port->GetHeaderSize() + port->GetTrailerSize() + 4;
     chunkSize = sendBufferSize > overhead ? std::min(sendBufferSize - overhead, kMaxChunkSize) : 0;
     chunkBuffer.resize(chunkSize);
+    pauseTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (state == PausingAfterErase)
+            StartReceiving();
+    });
 }
 
 CITProtocol::~CITProtocol()
 {
     usbPort->Unregister(this);
     Disarm();
+    pauseTimer.Stop();
 }
 
 bool CITProtocol::WriteImage(const uint8_t* data, uint32_t size)
@@ -101,6 +104,7 @@ void CITProtocol::Fail(UpdateEnd end)
     // A failed client waits for nothing: a timer left running would tell of
     // a time-out long after the failure was told.
     Disarm();
+    pauseTimer.Stop();
     end.osIncomplete = flashChanged;
     report->UpdateEnded(end);
 }
@@ -262,8 +266,16 @@ void CITProtocol::OnAckErase(const IT::CAckErase& message)
         return;
     }
     report->SetProgress(50);
-    if (PauseAfterEraseMs() > 0)
-        wxMilliSleep(PauseAfterEraseMs());
+    if (PauseAfterEraseMs() > 0) {
+        state = PausingAfterErase;
+        pauseTimer.StartOnce(PauseAfterEraseMs());
+        return;
+    }
+    StartReceiving();
+}
+
+void CITProtocol::StartReceiving()
+{
     if (uiShowsText) {
         state = ShowingReceiving;
         uiClient->Text("Receiving...");
@@ -447,6 +459,7 @@ void CITProtocol::OnDisconnect()
     // No reply can come from an instrument that is gone, and the engine tells
     // the user that it is: a time-out later would only add a wrong text.
     Disarm();
+    pauseTimer.Stop();
     // Failed without telling the application: the engine reports the loss.
     if (state != Done)
         state = Failed;

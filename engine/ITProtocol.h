@@ -38,6 +38,7 @@ public:
         AwaitXfrBegin = 12,
         AwaitXfrData = 14,
         AwaitXfrEnd = 15,
+        PausingAfterErase = 16,
     };
 
     static constexpr uint32_t kMaxChunkSize = 65536;
@@ -95,6 +96,8 @@ private:
     void EraseFirstSector();
     void EraseNextSector();
     void SendEraseRequest();
+    // After the pause that follows the last erase.
+    void StartReceiving();
     void BeginTransfer();
     void HandleDataAccepted();
     void SendNextChunk();
@@ -120,6 +123,9 @@ private:
     Kappel::Port::CPortBase* usbPort;
     int state = Created;
     std::unique_ptr<Dromund::Protocol::UI::CUIProtocol> uiClient;
+    // The pause after the last erase runs on a timer, not in a sleep: the
+    // thread drives every other instrument's update meanwhile.
+    wxTimer pauseTimer;
     std::vector<uint8_t> chunkBuffer;
     uint32_t chunkSize;
     uint8_t* sendBuffer;

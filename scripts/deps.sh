@@ -10,7 +10,7 @@ TESSALY_PACKAGES=(
     xvfb xauth x11-utils python3-pyatspi
     python3-dbusmock dbus python3-jsonschema tmux
     dpkg-dev file appstream desktop-file-utils libxml2-utils polkitd devscripts
-    lintian python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap
+    lintian man-db python3-debian rpm rpm2cpio cpio rpmlint mmdebstrap
     qemu-system-x86 busybox-static e2fsprogs python3
 )
 

@@ -1,6 +1,7 @@
 #include "SessionLog.h"
 
 #include "TimeStamp.h"
+#include "platform/text/PrintableText.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -297,7 +298,10 @@ void CSessionLog::Write(const std::string& kind, const std::string& text)
     size_t start = 0;
     do {
         const size_t end = lines.find('\n', start);
-        entry += prefix + lines.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+        entry += prefix +
+                 Platform::PrintableText(std::string_view(lines).substr(
+                     start, end == std::string::npos ? std::string::npos : end - start)) +
+                 "\n";
         start = end == std::string::npos ? lines.size() + 1 : end + 1;
     } while (start <= lines.size());
     // One write for the whole entry: sessions that share a file append

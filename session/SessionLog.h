@@ -32,6 +32,8 @@ public:
 
     // One line: the time stamp, the process, what kind of entry, the text. A
     // text of several lines is written as several entries of the same kind.
+    // The texts carry what instruments and the system said: their other
+    // control characters and bytes that are no UTF-8 are written as \xNN.
     void Write(const std::string& kind, const std::string& text);
 
     // Hears once of what Problem() says: at once of a problem already there

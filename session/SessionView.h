@@ -30,6 +30,11 @@ public:
     // An interactive session's instrument may not be opened by this user;
     // text names the device. The session waits.
     virtual void PermissionDenied(const std::string& text) = 0;
+    // The instruments connected have changed, or the one the session works
+    // with: its serial number (empty while it has none), and how many
+    // instruments are connected, counting the one it updates while that one
+    // restarts.
+    virtual void InstrumentsConnected(const std::string& serialNumber, size_t count) = 0;
     // How the session, or in an interactive one an update, ended. An
     // unattended session says nothing after it.
     virtual void SessionEnded(const SessionOutcome& outcome) = 0;

@@ -6,31 +6,19 @@
 #include "usb/identification/SupportedDrivers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-
-namespace {
-
-// Instruments of one model told apart by their serial numbers, counted from 1.
-Sim::SimIdentity SimulatedIdentity(uint32_t number)
-{
-    Sim::SimIdentity identity;
-    char serial[32];
-    std::snprintf(serial, sizeof serial, "TSY-0245-%04u", static_cast<unsigned>(number));
-    identity.serialNumber = serial;
-    return identity;
-}
-
-}  // namespace
 
 CUSBBackend::CUSBBackend(const TransportOptions& options)
 {
     if (options.simulation) {
         bus = std::make_unique<Sim::CSimBus>();
         const std::vector<Sim::SimSettings>& settings = options.simulation->instruments;
-        for (size_t index = 0; index < settings.size(); ++index)
-            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(
-                *bus, settings[index], SimulatedIdentity(static_cast<uint32_t>(index + 1))));
+        // Instrument K on port K of the bus, as a row of instruments on a hub.
+        for (size_t index = 0; index < settings.size(); ++index) {
+            const auto number = static_cast<uint32_t>(index + 1);
+            instruments.push_back(std::make_unique<Sim::CSimUSBInstrument>(*bus, settings[index],
+                                                                           Sim::SimIdentity::Numbered(number), number));
+        }
         plugInTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PlugInNow(); });
         const long long startedMs = Platform::TimeSinceProcessStart().count();
         plugInTimer.StartOnce(static_cast<int>(std::max(0LL, kSimulatedPlugInDelayMs - startedMs)));

@@ -68,6 +68,10 @@ public:
     }
     void InstrumentInUse() override { view.InstrumentInUse(); }
     void PermissionDenied(const std::string& text) override { view.PermissionDenied(text); }
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override
+    {
+        view.InstrumentsConnected(serialNumber, count);
+    }
     void SessionEnded(const SessionOutcome& outcome) override
     {
         view.SessionEnded(outcome);
@@ -95,7 +99,7 @@ CUpdateBatch::CUpdateBatch(IBatchView& view, SessionSettings settings, std::uniq
             Finish(NothingUpdated(Kind::NoInstrument, Text(UserTexts::NoInstrumentWithin(this->settings.waitSeconds)),
                                   Text(UserTexts::ConnectAndRunAgain())));
     });
-    settleTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakeInstruments(); });
+    settleTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { SettleEnded(); });
     sleepLock.Inhibitor().SetWarningSink(
         [this](const std::string& text) { this->view.BatchText(TextKind::Notice, "Warning: " + text); });
     // Said on the power notices' own thread; shown on this one.
@@ -142,6 +146,8 @@ void CUpdateBatch::Interrupt(int signal)
 {
     if (ended)
         return;
+    // Nothing is taken once the user asked to stop.
+    CloseTaking();
     if (sessions.empty()) {
         SessionOutcome outcome;
         outcome.kind = Kind::Interrupted;
@@ -215,19 +221,21 @@ void CUpdateBatch::OnDeviceError(Dromund::USB::CEvent& event)
     view.BatchText(TextKind::Error, event.GetText());
 }
 
+// Each instrument's update starts as it is found; those found within
+// kSettleMs of the first are taken too.
 void CUpdateBatch::FirstFound()
-{
-    if (taken || ended || settleTimer.IsRunning())
-        return;
-    waitTimer.Stop();
-    settleTimer.StartOnce(kSettleMs);
-}
-
-void CUpdateBatch::TakeInstruments()
 {
     if (taken || ended)
         return;
-    taken = true;
+    if (!settleTimer.IsRunning()) {
+        waitTimer.Stop();
+        settleTimer.StartOnce(kSettleMs);
+    }
+    TakeFound();
+}
+
+void CUpdateBatch::TakeFound()
+{
     Dromund::USB::CUSBMan& manager = factory->GetManager();
     const Dromund::USB::DeviceFilter filter = InstrumentFilter(settings.transport);
     std::map<std::string, std::string> pathBySerial;
@@ -236,32 +244,72 @@ void CUpdateBatch::TakeInstruments()
         if (info != nullptr && manager.HasDevice(slot) && unreachableSlots.count(slot) == 0 && info->Matches(filter))
             pathBySerial.emplace(info->GetSerialNumber(), manager.GetDevicePath(slot));
     }
-    if (pathBySerial.empty() && unreachable.empty()) {
+    for (const auto& [serial, path] : pathBySerial) {
+        const auto before = std::find_if(sessions.begin(), sessions.end(),
+                                         [&serial = serial](const std::unique_ptr<CUpdateSession>& session) {
+                                             return session->Settings().transport.serialNumber >= serial;
+                                         });
+        if (before != sessions.end() && (*before)->Settings().transport.serialNumber == serial)
+            continue;
+        SessionSettings own = settings;
+        own.transport.serialNumber = serial;
+        views.push_back(std::make_unique<CMemberView>(*this, view.InstrumentView(serial, path)));
+        CUpdateSession& session = **sessions.insert(
+            before, std::make_unique<CUpdateSession>(*views.back(), own, *backend, *factory, sleepLock));
+        session.Start();
+    }
+}
+
+void CUpdateBatch::CloseTaking()
+{
+    if (taken || ended)
+        return;
+    taken = true;
+    settleTimer.Stop();
+    waitTimer.Stop();
+}
+
+// The manager keeps a device it has no slot for only in its list of known
+// interfaces; without a word, a room of more instruments than slots would
+// end as if all of them were done.
+void CUpdateBatch::SayLeftOut()
+{
+    Dromund::USB::CUSBMan& manager = factory->GetManager();
+    size_t occupied = 0;
+    for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot)
+        occupied += manager.HasDevice(slot) ? 1 : 0;
+    if (occupied == Dromund::USB::CFactory::kSlotCount && manager.GetKnownInterfaceCount() > occupied) {
+        leftOut = manager.GetKnownInterfaceCount() - occupied;
+        view.BatchText(TextKind::Warning, Text(UserTexts::DevicesLeftOut(leftOut, occupied)));
+    }
+}
+
+void CUpdateBatch::SettleEnded()
+{
+    if (taken || ended)
+        return;
+    TakeFound();
+    CloseTaking();
+    SayLeftOut();
+    if (sessions.empty() && unreachable.empty()) {
         Finish(NothingUpdated(Kind::NoInstrument, Text(UserTexts::NoInstrumentWithin(settings.waitSeconds)),
                               Text(UserTexts::ConnectAndRunAgain())));
         return;
     }
     std::vector<std::string> serials;
-    for (const auto& [serial, path] : pathBySerial)
-        serials.push_back(serial);
+    for (const std::unique_ptr<CUpdateSession>& session : sessions)
+        serials.push_back(session->Settings().transport.serialNumber);
     view.BatchText(TextKind::Status,
                    Instruments(serials.size()) + (serials.empty() ? "" : " to update: " + Joined(serials)) + ".");
-    for (const auto& [serial, path] : pathBySerial) {
-        SessionSettings own = settings;
-        own.transport.serialNumber = serial;
-        views.push_back(std::make_unique<CMemberView>(*this, view.InstrumentView(serial, path)));
-        sessions.push_back(std::make_unique<CUpdateSession>(*views.back(), own, *backend, *factory, sleepLock));
-    }
-    for (const std::unique_ptr<CUpdateSession>& session : sessions)
-        session->Start();
-    // Nothing but unreachable devices: nothing to wait for.
-    if (sessions.empty())
-        CallAfter(&CUpdateBatch::SessionEnded);
+    // Those already ended, or nothing but unreachable devices: nothing more
+    // to wait for.
+    CallAfter(&CUpdateBatch::SessionEnded);
 }
 
 void CUpdateBatch::SessionEnded()
 {
-    if (ended)
+    // While instruments may still be taken, the batch goes on.
+    if (ended || !taken)
         return;
     for (const std::unique_ptr<CUpdateSession>& session : sessions)
         if (!session->HasEnded())
@@ -320,6 +368,8 @@ void CUpdateBatch::Finish(std::optional<SessionOutcome> own)
         if (!outcome.withoutOS.empty())
             outcome.text += " Without an OS now: " + Joined(outcome.withoutOS) + ".";
     }
-    outcome.exitCode = interrupted != 0 ? interrupted : outcome.failed.empty() ? 0 : 1;
+    if (leftOut != 0)
+        outcome.text += " " + Text(UserTexts::DevicesLeftOutAtEnd(leftOut));
+    outcome.exitCode = interrupted != 0 ? interrupted : outcome.failed.empty() && leftOut == 0 ? 0 : 1;
     view.BatchEnded(outcome);
 }

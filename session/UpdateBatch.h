@@ -63,10 +63,10 @@ public:
 // one unattended session per instrument, all over one backend, one USB
 // factory and one sleep lock, each following its instrument by its serial
 // number across its restarts. The batch waits up to the settings' wait for
-// the first instrument, takes those that are there kSettleMs later (an
-// instrument plugged in after that is not taken), and ends once every
-// session has. Each session decides and fails on its own; the others go on.
-// GUI thread only.
+// the first instrument and starts each one's session as it is found, for
+// kSettleMs after the first (an instrument plugged in after that, or after
+// an interruption, is not taken), and ends once every session has. Each
+// session decides and fails on its own; the others go on. GUI thread only.
 class CUpdateBatch : public wxEvtHandler {
 public:
     // After the first instrument, how long the others have to be found.
@@ -91,8 +91,8 @@ public:
 
     ISessionBackend& Backend() { return *backend; }
     const Platform::CSleepInhibitor& SleepInhibitor() const { return sleepLock.Inhibitor(); }
-    // The sessions, in serial number order; empty until the instruments are
-    // taken.
+    // The sessions, in serial number order, each made as its instrument is
+    // found.
     const std::vector<std::unique_ptr<CUpdateSession>>& Sessions() const { return sessions; }
 
 private:
@@ -105,7 +105,13 @@ private:
     void OnDeviceNotIdentified(Dromund::USB::CEvent& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
     void FirstFound();
-    void TakeInstruments();
+    // Starts a session for each instrument found that has none.
+    void TakeFound();
+    // From now on no instrument is taken.
+    void CloseTaking();
+    // Says how many devices found no slot, every slot being taken.
+    void SayLeftOut();
+    void SettleEnded();
     void SessionEnded();
     void Finish(std::optional<SessionOutcome> own);
 
@@ -116,6 +122,7 @@ private:
     std::optional<Dromund::USB::CFactory> factory;
     wxTimer waitTimer;
     wxTimer settleTimer;
+    // No more instruments are taken.
     bool taken = false;
     bool ended = false;
     // Devices seen that cannot be asked, by path: held by another program,
@@ -123,6 +130,9 @@ private:
     std::map<std::string, SessionOutcome> unreachable;
     // Held by another program or not identified: not taken.
     std::set<uint8_t> unreachableSlots;
+    // Devices connected when the batch took its instruments that found no
+    // device slot, every slot being taken: they were not looked at.
+    size_t leftOut = 0;
     std::vector<std::unique_ptr<CMemberView>> views;
     std::vector<std::unique_ptr<CUpdateSession>> sessions;
 };

@@ -9,6 +9,8 @@
 #include "protocol/ctrl/InstrumentMode.h"
 #include "usb/streams/USBEventTypes.h"
 
+#include <algorithm>
+
 namespace {
 
 using Kind = SessionOutcome::Kind;
@@ -58,6 +60,15 @@ void CUpdateSession::Connect()
     Bind(EVT_USB_PERMISSION_DENIED, &CUpdateSession::OnPermissionDenied, this);
     Bind(EVT_USB_DEVICE_NOT_IDENTIFIED, &CUpdateSession::OnDeviceNotIdentified, this);
     waitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWaitTimeout(); });
+    // Told once the manager and the port have taken the change in.
+    const auto tellInstruments = [this](wxEvent& event) {
+        event.Skip();
+        CallAfter(&CUpdateSession::TellInstruments);
+    };
+    Bind(EVT_USB_DEVICE_ADDED, tellInstruments);
+    Bind(EVT_USB_DEVICE_REMOVED, tellInstruments);
+    Bind(EVT_PORT_OPENED, tellInstruments);
+    Bind(EVT_PORT_CLOSED, tellInstruments);
 }
 
 // The engine goes before the port lets go of the instrument, so that nothing
@@ -486,6 +497,22 @@ void CUpdateSession::Say(TextKind kind, const std::string& text)
 {
     RecordText(log, kind, text);
     view.ShowStatus(kind, wxString::FromUTF8(text));
+}
+
+void CUpdateSession::TellInstruments()
+{
+    if (!chain || ended)
+        return;
+    std::vector<std::string> connected = ConnectedSerialNumbers();
+    std::string serialNumber;
+    if (const Dromund::USB::CUSBDeviceInfo* info = chain->port.GetDeviceInfo(); info && chain->port.IsOpen())
+        serialNumber = info->GetSerialNumber();
+    else if (IsUpdating() && instrument && instrument->contains("serialNumber"))
+        serialNumber = (*instrument)["serialNumber"].get<std::string>();
+    size_t count = connected.size();
+    if (!serialNumber.empty() && std::find(connected.begin(), connected.end(), serialNumber) == connected.end())
+        ++count;
+    view.InstrumentsConnected(serialNumber, count);
 }
 
 std::vector<std::string> CUpdateSession::ConnectedSerialNumbers()

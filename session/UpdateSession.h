@@ -128,6 +128,9 @@ private:
     void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnDeviceNotIdentified(Dromund::USB::CEvent& event);
     void OnWaitTimeout();
+    // Tells the view which instrument the session works with and how many
+    // are connected.
+    void TellInstruments();
     void BuildChain();
     void StartOnItsOwn();
     bool RefusedSeveralInstruments();

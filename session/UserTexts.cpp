@@ -61,6 +61,21 @@ wxString NoInstrumentWithin(int seconds)
     return wxString::Format("ERROR: No %s connected within %s.", ProgramInfo::kModelName, Seconds(seconds));
 }
 
+wxString DevicesLeftOut(size_t leftOut, size_t taken)
+{
+    return wxString::Format(
+        "Warning: more devices are connected than this program takes at once (%zu): %zu left "
+        "out. Update them after these.",
+        taken, leftOut);
+}
+
+wxString DevicesLeftOutAtEnd(size_t leftOut)
+{
+    return wxString::Format(leftOut == 1 ? "%zu more device was connected and left out: update it now."
+                                         : "%zu more devices were connected and left out: update them now.",
+                            leftOut);
+}
+
 wxString InstallDriverQuestion()
 {
     return "It is recommended that you install the latest version of the Korvel USB Driver.\n\n"

@@ -19,6 +19,10 @@ wxString ImageResourceNotFound();
 // "1 second", "30 seconds".
 wxString Seconds(int seconds);
 wxString NoInstrumentWithin(int seconds);
+// More devices connected than the program takes at once (taken): the rest
+// were left out, said when the instruments are taken and again at the end.
+wxString DevicesLeftOut(size_t leftOut, size_t taken);
+wxString DevicesLeftOutAtEnd(size_t leftOut);
 wxString InstallDriverQuestion();
 // Names the session's log after a failed update, so that it can be sent:
 // in one line for the terminal; for the window, the words above the path,

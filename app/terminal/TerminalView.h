@@ -27,6 +27,8 @@ public:
     // An unattended session ends on these itself.
     void InstrumentInUse() override {}
     void PermissionDenied(const std::string&) override {}
+    // The instrument is named where it is chosen.
+    void InstrumentsConnected(const std::string&, size_t) override {}
     void SessionEnded(const SessionOutcome& outcome) override;
 
 private:

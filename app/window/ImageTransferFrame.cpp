@@ -121,6 +121,7 @@ void CImageTransferFrame::BuildLayout()
         throw std::runtime_error("the window's layout has no panel ID_PANEL");
 
     osVersionText = FindControl<wxStaticText>(panel, "ID_OS_STATIC_TEXT");
+    serialText = FindControl<wxStaticText>(panel, "ID_SERIAL_STATIC_TEXT");
     statusText = FindControl<wxStaticText>(panel, "ID_STATIC_TEXT");
     if (statusText != nullptr)
         statusWidth = statusText->GetMinSize().GetWidth();
@@ -306,6 +307,20 @@ void CImageTransferFrame::StateChanged(int, int to)
 void CImageTransferFrame::Traffic(bool, const nlohmann::ordered_json&) {}
 void CImageTransferFrame::InstrumentChosen(const nlohmann::ordered_json&, const std::string&) {}
 void CImageTransferFrame::Candidate(const nlohmann::ordered_json&, const std::string&) {}
+
+void CImageTransferFrame::InstrumentsConnected(const std::string& serialNumber, size_t count)
+{
+    if (serialText == nullptr)
+        return;
+    const bool show = count > 1 && !serialNumber.empty();
+    const wxString label = show ? "Serial number: " + wxString::FromUTF8(serialNumber) : wxString();
+    if (show == serialText->IsShown() && label == serialText->GetLabel())
+        return;
+    serialText->SetLabel(label);
+    serialText->Show(show);
+    GetSizer()->SetSizeHints(this);
+    serialText->GetParent()->Layout();
+}
 
 void CImageTransferFrame::SessionEnded(const SessionOutcome& outcome)
 {

@@ -24,9 +24,11 @@ class wxPanel;
 class wxStaticText;
 
 // The program's only window: the logo, the OS version the program carries,
-// one status line, a progress bar, the one button and the build number. It
-// is a view over its update session (which it owns) and the session's
-// IProgress: everything the engine reports reaches its controls through that.
+// a progress bar, one status line (and, with several instruments connected,
+// the serial number of the one it updates), the one button and the build
+// number. It is a view over its update session (which it owns) and the
+// session's IProgress: everything the engine reports reaches its controls
+// through that.
 // Shortly after start it asks the session's driver check and offers to run
 // the driver installer, through installerLauncher, which must outlive the
 // window; it offers the same when the instrument is refused for lack of
@@ -68,6 +70,8 @@ private:
     void Candidate(const nlohmann::ordered_json& identity, const std::string& description) override;
     void InstrumentInUse() override;
     void PermissionDenied(const std::string& text) override;
+    // With several connected, the serial number of the one it updates.
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override;
     void SessionEnded(const SessionOutcome& outcome) override;
 
     // The engine verified an update: the button now closes the program.
@@ -105,6 +109,7 @@ private:
     wxButton* openLogFolderButton = nullptr;
     std::filesystem::path logFolder;
     wxStaticText* osVersionText = nullptr;
+    wxStaticText* serialText = nullptr;
     wxStaticText* buildText = nullptr;
     wxGauge* progressBar = nullptr;
     wxButton* updateButton = nullptr;

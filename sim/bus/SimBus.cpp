@@ -7,12 +7,15 @@
 
 namespace Sim {
 
-std::string CSimBus::Attach(const std::string& interfaceClass, std::shared_ptr<CSimDevice> device)
+std::string CSimBus::Attach(const std::string& interfaceClass, std::shared_ptr<CSimDevice> device, unsigned port)
 {
     Platform::CLockGuard guard(lock);
-    // Bus 1, port 1, a new device address each time, interface 0: the shape
-    // of a Linux interface path.
-    std::string path = "sim-usb:1-1:" + std::to_string(nextAddress++) + ":1.0";
+    if (port == kUnusedPort)
+        port = highestPort + 1;
+    highestPort = std::max(highestPort, port);
+    // Bus 1, the port, a new device address each time, interface 0: the
+    // shape of a Linux interface path.
+    std::string path = "sim-usb:1-" + std::to_string(port) + ":" + std::to_string(nextAddress++) + ":1.0";
     devices.push_back({path, interfaceClass, std::move(device)});
     if (deviceSink && !noticesSilenced)
         deviceSink->OnDeviceChange();

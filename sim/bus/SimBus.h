@@ -13,18 +13,21 @@
 
 namespace Sim {
 
-// The simulated USB host: devices attach under a device-interface class and
-// detach again, each attach under a new path (as a re-enumerated device gets
-// one), and every change raises a device-change notice; suspend and resume
-// raise the power notices. Thread-safe.
+// The simulated USB host: devices attach to a port of its bus under a
+// device-interface class and detach again, each attach under a new path (as
+// a re-enumerated device gets one, with a new address), and every change
+// raises a device-change notice; suspend and resume raise the power notices.
+// Thread-safe.
 class CSimBus : public Platform::USB::IUSBHost, public Platform::IPowerNotices {
 public:
     CSimBus() = default;
     CSimBus(const CSimBus&) = delete;
     CSimBus& operator=(const CSimBus&) = delete;
 
-    // Plugs the device in; returns its interface path.
-    std::string Attach(const std::string& interfaceClass, std::shared_ptr<CSimDevice> device);
+    // Plugs the device into port (from 1; kUnusedPort: one nothing has been
+    // plugged into yet); returns its interface path.
+    static constexpr unsigned kUnusedPort = 0;
+    std::string Attach(const std::string& interfaceClass, std::shared_ptr<CSimDevice> device, unsigned port = 1);
     // Pulls the device of that path out; its transfers fail with ENODEV.
     void Detach(const std::string& path);
     std::shared_ptr<CSimDevice> DeviceAt(const std::string& path) const;
@@ -61,6 +64,7 @@ private:
     std::vector<Attached> devices GUARDED_BY(lock);  // in attach order
     std::map<std::string, int> listingErrors GUARDED_BY(lock);
     unsigned nextAddress GUARDED_BY(lock) = 1;
+    unsigned highestPort GUARDED_BY(lock) = 0;
     size_t listingCount GUARDED_BY(lock) = 0;
     bool noticesSilenced GUARDED_BY(lock) = false;
     // Called with `lock` held, so that clearing a sink waits for a call in

@@ -22,6 +22,12 @@ GadgetSettingsResult ParseGadgetSettings(const std::string& faults)
             "claim the instrument's interface";
         return result;
     }
+    if (parsed.bus.instruments.front().movedPort) {
+        result.error =
+            "fault 'moved-port' is the bus's, not the instrument's: plug the device into another port of the "
+            "computer while it restarts";
+        return result;
+    }
     result.ok = true;
     result.settings = parsed.bus.instruments.front();
     return result;

@@ -44,6 +44,9 @@ struct SimIdentity {
     uint32_t sectorSize = 65536;
 
     SimIdentity();
+    // Instrument number (from 1) of a bus of several: serial number
+    // TSY-0245-0001, TSY-0245-0002, ...
+    static SimIdentity Numbered(uint32_t number);
 };
 
 }  // namespace Sim

@@ -111,6 +111,7 @@ const std::map<std::string, Item>& Items()
           [](SimSettings& s, const std::string& v) { return ParseVersion(v, &s.versionAfter); }}},
         {"busy", {false, "", Flag(&SimSettings::busy)}},
         {"identify-fail", {false, "", Flag(&SimSettings::identifyFail)}},
+        {"moved-port", {false, "", Flag(&SimSettings::movedPort)}},
         {"no-ui", {false, "", Flag(&SimSettings::noUI)}},
         {"no-it", {false, "", Flag(&SimSettings::noIT)}},
         {"it-version", {true, "0 to 4", Number(&SimSettings::itVersion, 0, 4)}},
@@ -133,6 +134,11 @@ const std::map<std::string, Item>& Items()
 }
 
 constexpr const char* kInstrumentsItem = "instruments";
+
+std::string InstrumentCountHint()
+{
+    return "1 to " + std::to_string(SimBusSettings::kMaxInstruments);
+}
 
 // One item of the text as written: NAME or NAME=VALUE, either followed by @K.
 struct Entry {
@@ -165,7 +171,7 @@ Entry ReadEntry(const std::string& text)
 // without it. Read first, since every @K is checked against it.
 bool ReadInstrumentCount(const std::vector<Entry>& entries, uint32_t* count, std::string* error)
 {
-    const std::string hint = "1 to " + std::to_string(SimBusSettings::kMaxInstruments);
+    const std::string hint = InstrumentCountHint();
     bool seen = false;
     for (const Entry& entry : entries) {
         if (entry.name != kInstrumentsItem)
@@ -261,6 +267,15 @@ SimBusSettingsResult ParseSimBusSettings(const std::string& text, const SimSetti
     }
     result.ok = true;
     return result;
+}
+
+std::vector<SimFaultItem> SimFaultItems()
+{
+    std::vector<SimFaultItem> items;
+    for (const auto& [name, item] : Items())
+        items.push_back({name, item.takesValue ? item.valueHint : ""});
+    items.push_back({kInstrumentsItem, InstrumentCountHint()});
+    return items;
 }
 
 SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& base)

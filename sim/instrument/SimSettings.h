@@ -38,11 +38,14 @@ struct SimSettings {
     std::optional<std::pair<uint16_t, uint16_t>> versionAfter;  // version-after=V.B
     bool busy = false;                                          // busy: held by another program
     bool identifyFail = false;                                  // identify-fail: stalls every vendor request
-    bool noUI = false;                                          // no-ui: protocol 6 absent
-    bool noIT = false;                                          // no-it: protocol 2 absent
-    uint32_t uiVersion = 1;                                     // ui-version=N: the version listed for protocol 6
-    uint32_t itVersion = 4;                                     // it-version=N, 0 to 4
-    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};      // ui-records=F.S.T:F.S.T
+    // moved-port: comes back from each restart on another port of the bus,
+    // one nothing was plugged into before, as if replugged elsewhere.
+    bool movedPort = false;
+    bool noUI = false;                                      // no-ui: protocol 6 absent
+    bool noIT = false;                                      // no-it: protocol 2 absent
+    uint32_t uiVersion = 1;                                 // ui-version=N: the version listed for protocol 6
+    uint32_t itVersion = 4;                                 // it-version=N, 0 to 4
+    std::vector<SimDisplayRecord> uiRecords = {{0, 2, 0}};  // ui-records=F.S.T:F.S.T
     // ui-count=N: the count byte of the display list, whatever records follow
     // it (by default the number of records).
     std::optional<uint32_t> uiCount;
@@ -72,7 +75,9 @@ struct SimSettings {
 // serial numbers (TSY-0245-0001 first), each with settings of its own.
 struct SimBusSettings {
     std::vector<SimSettings> instruments = {SimSettings{}};  // instruments=N, 1 to kMaxInstruments
-    static constexpr uint32_t kMaxInstruments = 8;
+    // More than the program's USB factory has device slots (20), so that a
+    // room larger than they are can be tried.
+    static constexpr uint32_t kMaxInstruments = 32;
 };
 
 struct SimSettingsResult {
@@ -99,5 +104,14 @@ SimBusSettingsResult ParseSimBusSettings(const std::string& text, const SimSetti
 // The same items for one instrument, as a test that drives a single one
 // wants them: a text that plugs in more than one is an error.
 SimSettingsResult ParseSimSettings(const std::string& text, const SimSettings& base = {});
+
+// One item the fault text takes, for the texts that list them (the man page,
+// the shell completions): its name, and what its value is ("a sector
+// number") or empty for one that takes none. instruments=N is among them.
+struct SimFaultItem {
+    std::string name;
+    std::string valueHint;
+};
+std::vector<SimFaultItem> SimFaultItems();
 
 }  // namespace Sim

@@ -8,8 +8,9 @@
 
 namespace Sim {
 
-CSimUSBInstrument::CSimUSBInstrument(CSimBus& bus, const SimSettings& settings, const SimIdentity& identity)
-    : bus(bus), thread(std::make_shared<CSimInstrumentThread>()), instrument(settings, identity)
+CSimUSBInstrument::CSimUSBInstrument(CSimBus& bus, const SimSettings& settings, const SimIdentity& identity,
+                                     unsigned port)
+    : bus(bus), port(port), thread(std::make_shared<CSimInstrumentThread>()), instrument(settings, identity)
 {
     thread->Call([this] { instrument.SetLink(this); });
 }
@@ -76,7 +77,10 @@ void CSimUSBInstrument::Attach()
         std::make_shared<CSimDevice>(std::make_shared<CSimInstrumentDevice>(instrument, sink), SimDriverFamily::WinUSB);
     if (instrument.Settings().busy)
         device->SetOpenError(EBUSY);
-    path = bus.Attach(Dromund::USB::WinUSBInterfaceClass().ToString(), device);
+    const bool restarted = instrument.RebootCount() != rebootsSeen;
+    rebootsSeen = instrument.RebootCount();
+    const unsigned at = restarted && instrument.Settings().movedPort ? CSimBus::kUnusedPort : port;
+    path = bus.Attach(Dromund::USB::WinUSBInterfaceClass().ToString(), device, at);
 }
 
 void CSimUSBInstrument::After(std::chrono::microseconds delay, std::function<void()> action)

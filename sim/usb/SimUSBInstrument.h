@@ -22,7 +22,10 @@ namespace Sim {
 // for its answer). The public operations may be called from any thread.
 class CSimUSBInstrument : private ISimLink {
 public:
-    CSimUSBInstrument(CSimBus& bus, const SimSettings& settings = {}, const SimIdentity& identity = {});
+    // Plugged into port of the bus whenever it appears (moved-port: back
+    // from a restart on a port not used before).
+    CSimUSBInstrument(CSimBus& bus, const SimSettings& settings = {}, const SimIdentity& identity = {},
+                      unsigned port = 1);
     ~CSimUSBInstrument() override;
     CSimUSBInstrument(const CSimUSBInstrument&) = delete;
     CSimUSBInstrument& operator=(const CSimUSBInstrument&) = delete;
@@ -47,6 +50,7 @@ private:
     void ReceiveFrame(uint32_t sentTo, const std::vector<uint8_t>& frame);
 
     CSimBus& bus;
+    const unsigned port;
     // Stopped first when this object goes. The attachments' frame sinks,
     // which the bus may keep longer, hold it weakly and post nothing then.
     const std::shared_ptr<CSimInstrumentThread> thread;
@@ -55,6 +59,7 @@ private:
     std::shared_ptr<CSimDevice> device;
     std::string path;
     uint32_t attachment = 0;
+    uint32_t rebootsSeen = 0;
 };
 
 }  // namespace Sim

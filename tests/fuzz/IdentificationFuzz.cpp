@@ -20,6 +20,7 @@
 // answers until the input ends, each: result (1: 0 answers, 1 stalls,
 // 2 times out, 3 the device is gone), length (1), data. A request asked
 // after the last answer stalls.
+#include "CleanText.h"
 #include "FuzzInput.h"
 
 #include "protocol/port/PortUSBBase.h"
@@ -50,6 +51,7 @@ namespace {
 
 using namespace Platform::USB;
 using FuzzTest::CFuzzInput;
+using FuzzTest::IsCleanText;
 using FuzzTest::Require;
 
 struct Answer {
@@ -136,33 +138,6 @@ public:
     void OnStreamError(Dromund::USB::USBResult) override {}
     void OnClosed() override {}
 };
-
-// Whole UTF-8, no control characters (C0, DEL, C1), no surrogates.
-bool IsCleanText(const std::string& text)
-{
-    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t extra = lead < 0x80             ? 0
-                             : (lead & 0xE0) == 0xC0 ? 1
-                             : (lead & 0xF0) == 0xE0 ? 2
-                             : (lead & 0xF8) == 0xF0 ? 3
-                                                     : 4;
-        if (extra == 4 || i + extra >= text.size())
-            return false;
-        uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = c << 6 | (next & 0x3F);
-        }
-        if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) || c < 0x20 || (c >= 0x7F && c < 0xA0))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 void CheckAnnounced(const Dromund::USB::CUSBDeviceInfo& info, const CFuzzedDevice& device, bool winUSB)
 {

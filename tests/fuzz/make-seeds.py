@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of the fuzz targets into tests/fuzz/seeds/:
 whole updates played as scripts for fuzz_replies, instruments for
-fuzz_identification, and inputs at each target's largest size
+fuzz_identification, command lines, fault lists, manifests, hex lines,
+interface paths, driver dates and session log entries for the targets of
+those, and inputs at each target's largest size
 (scripts/fuzz.sh gives the sizes). The minimised corpora of the fuzzing
 campaigns sit beside these files.
 
     tests/fuzz/make-seeds.py
 """
+import json
 import os
 import struct
 
@@ -184,7 +187,110 @@ def identification():
     write("identification", "largest_device_with_every_endpoint", cut + b"\xff" * (LARGEST_DEVICE - len(cut)))
 
 
+# fuzz_options: the arguments after the program's name, each ended by a 0 byte.
+def options():
+    lines = {
+        "window": [],
+        "terminal": ["--cli", "--wait", "5", "--reboot-wait=90", "-q", "--reinstall", "--serial", "TSY-0245-0001"],
+        "terminal_json": ["--cli", "--json", "-v", "--allow-older", "--log", "/tmp/x.log", "--root", "sub"],
+        "all_simulated": ["--cli", "--all", "--simulate=instruments=3,erase-nak=2@2,reboot-ms=0"],
+        "list": ["--list", "--json", "--serial=NOPE", "--simulate"],
+        "version": ["-V", "--json"],
+        "help": ["--help"],
+        "log_not_utf8": ["--cli", "--log=\udcff.log"],
+        "serial_not_utf8": ["--cli", "--serial", "\udcff"],
+        "nameless": ["--="],
+        "misplaced": ["--reinstall"],
+        "twice": ["--cli", "--wait", "1", "--wait", "2"],
+    }
+    for name, arguments in lines.items():
+        write("options", name, b"".join(a.encode("utf-8", "surrogateescape") + b"\0" for a in arguments))
+
+
+# fuzz_simulate: the fault list as written after --simulate=.
+def simulate():
+    lists = {
+        "every_fault": "erase-nak=3,xfr-begin-nak,xfr-data-nak=2,xfr-end-nak,ui-begin-nak,ui-end-nak,drop=4,crc=5,"
+                       "unplug=6,stay-in-os,os-version=109.400,version-after=110.1,busy,no-ui,no-it,ui-version=2,"
+                       "it-version=3,ui-records=0.2.0:1.1.1,ui-count=4,half-written,no-flash,sector-size=4096,"
+                       "sector-count=64,buffer-size=600,erase-ms=40,write-kbps=2048,reboot-ms=1500,link-kbps=100",
+        "instruments": "instruments=8,erase-nak=1@3,busy@8,reboot-ms=0,ui-records=@2",
+        "empty_records": "ui-records=",
+        "twice": "drop=1,drop=2",
+        "bad_target": "instruments=2,busy@3",
+    }
+    for name, text in lists.items():
+        write("simulate", name, text.encode("ascii"))
+
+
+# fuzz_manifest: manifests beside arm0.bin and empty.bin (see ManifestFuzz.cpp).
+def manifest():
+    manifests = {
+        "os_image_and_file": {"entries": [
+            {"osImage": {"version": 108, "build": 362, "format": 1, "sections": [
+                {"name": "SRAM", "loadAddress": "0x80000000", "file": "arm0.bin"},
+                {"name": "CODE", "loadAddress": "0xC0000000", "compress": True,
+                 "synthetic": {"length": 5000, "seed": 1081, "randomShare": 0.554}}]}},
+            {"file": "arm0.bin"}]},
+        "four_entries": {"entries": [{"osImage": {"version": 1, "build": 2, "sections": [
+            {"name": "CODE", "loadAddress": 0, "synthetic": {"length": 64, "seed": 1, "randomShare": 1}}]}},
+            {"file": "arm0.bin"}, {"file": "arm0.bin"},
+            {"osImage": {"version": 65535, "build": 65535, "format": 255, "sections": []}}]},
+        "missing_file": {"entries": [{"file": "missing.bin"}]},
+        "empty_file": {"entries": [{"file": "empty.bin"}]},
+    }
+    for name, value in manifests.items():
+        write("manifest", name, json.dumps(value, indent=1).encode("ascii"))
+
+
+# fuzz_hex_lines: one line of the frame tool's input.
+def hex_lines():
+    write("hex_lines", "frame", b"00 00 00 12 00 00 00 07 00 00 00 00 00 00 00 03 AB cd  # a comment")
+    write("hex_lines", "packed", b"0000001200000007\t0000000000000003abcd")
+    write("hex_lines", "odd", b"123 45")
+    write("hex_lines", "not_hex", b"12 zz")
+    data = bytes((i * 37 + 11) & 0xFF for i in range(LARGEST_FRAME - 22))
+    largest = frame(2, 4, 4, struct.pack(">I", len(data)) + data)
+    write("hex_lines", "largest_frame", " ".join("%02x" % b for b in largest).encode("ascii"))
+
+
+# fuzz_interface_path: the text of an interface path.
+def interface_path():
+    for name, text in {"one_port": "usb:1-2:7:0", "hubs": "usb:255-1.2.3.4.5.6.7:127:255",
+                       "leading_zeros": "usb:001-002.004:007:000", "too_deep": "usb:1-1.2.3.4.5.6.7.8:1:0"}.items():
+        write("interface_path", name, text.encode("ascii"))
+
+
+# fuzz_driver_dates: flags, the packaged date, 0, the DriverVer value.
+def driver_dates():
+    write("driver_dates", "utf8", b"\x00" + b"04/09/2024\x00" + b"04/09/2024,4.4.0.0")
+    write("driver_dates", "older", b"\x00" + b"01/15/2020\x00" + b"12/31/2030,1.0")
+    write("driver_dates", "wide", b"\x01" + b"".join(struct.pack(">I", ord(c)) for c in "02/29/2024")
+          + bytes(4) + b"02/30/2023")
+    write("driver_dates", "line_break", b"\x00" + b"04/09\n2024\x00" + b"\"04/09/2024\",%Ver%")
+
+
+# fuzz_session_log: the serial number, then entries of kind, length, text.
+def session_log():
+    def entry(kind, text):
+        return bytes([kind]) + struct.pack(">H", len(text)) + text
+    serial = b"TSY-0245-0001"
+    write("session_log", "plain", bytes([len(serial)]) + serial + entry(0, b"program 1.0")
+          + entry(1, b"Aurin Tessaly, serial number TSY-0245-0001") + entry(7, b"50%"))
+    hostile = b"TS\x1b[31m\xff\xfe\xc2\x9b/../x"
+    write("session_log", "hostile", bytes([len(hostile)]) + hostile + entry(1, b"name \x1b]0;title\x07 \xc3\x28")
+          + entry(4, b"two\nlines\r\n") + entry(3, b"\n") + entry(3, b""))
+    write("session_log", "largest_text", bytes([0]) + entry(3, b"\xe2\x82" * 32766 + b"x" * 2))
+
+
 if __name__ == "__main__":
+    options()
+    simulate()
+    manifest()
+    hex_lines()
+    interface_path()
+    driver_dates()
+    session_log()
     identification()
     replies()
     frames()

@@ -1,6 +1,7 @@
 #include "ProgramVersion.h"
 #include "WindowFixture.h"
 
+#include "tests/support/WxEventLoop.h"
 #include "usb/streams/USBEventTypes.h"
 
 #include <wx/button.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -69,6 +71,7 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
         return Button()->IsEnabled();
     }));
     EXPECT_EQ(kCurrentOS, statusWhenEnabled);
+    EXPECT_FALSE(Label("ID_SERIAL_STATIC_TEXT")->IsShown()) << "one instrument needs no name";
 
     ClickButton();
     ASSERT_TRUE(WaitFor([&] { return !Button()->IsEnabled(); }));
@@ -106,6 +109,56 @@ TEST_F(UpdateWindow, AWholeUpdateFromConnectionToDoneThenSendAfterAReconnect)
     ClickButton();
     EXPECT_TRUE(WaitUntilClosed());
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// With several instruments connected the window names the one it takes,
+// below the status line and above the button, and keeps naming it through
+// its restarts; the others are left as they were.
+TEST_F(UpdateWindow, WithSeveralInstrumentsItNamesTheOneItUpdates)
+{
+    Open("instruments=2,reboot-ms=300");
+    ASSERT_TRUE(WaitForReady());
+    wxStaticText* serial = Label("ID_SERIAL_STATIC_TEXT");
+    ASSERT_TRUE(WaitFor([&] { return serial->IsShown(); }));
+    EXPECT_EQ("Serial number: TSY-0245-0001", serial->GetLabel());
+    EXPECT_EQ(kCurrentOS, Status());
+    const wxRect client(Frame()->ClientToScreen(wxPoint(0, 0)), Frame()->GetClientSize());
+    const wxRect shown = serial->GetScreenRect();
+    EXPECT_TRUE(client.Contains(shown)) << "inside the window";
+    EXPECT_GE(shown.GetTop(), Label("ID_STATIC_TEXT")->GetScreenRect().GetBottom());
+    EXPECT_LE(shown.GetBottom(), Button()->GetScreenRect().GetTop());
+    EXPECT_GE(shown.GetWidth(), serial->GetBestSize().GetWidth()) << "the whole text";
+    std::cout << "screenshot: " << SaveScreenshot("serial-number") << "\n";
+
+    ClickButton();
+    std::set<wxString> named;
+    ASSERT_TRUE(WaitFor([&] {
+        named.insert(serial->IsShown() ? serial->GetLabel() : "(hidden)");
+        return Button()->GetLabel() == "Done" && Button()->IsEnabled();
+    })) << Status();
+    EXPECT_EQ(std::set<wxString>{"Serial number: TSY-0245-0001"}, named);
+    EXPECT_EQ(108u, Inspect([](const Sim::CSimInstrument& i) { return i.RunningVersion().version; }));
+    uint32_t otherVersion = 0;
+    Instrument(2).Inspect([&](const Sim::CSimInstrument& other) { otherVersion = other.RunningVersion().version; });
+    EXPECT_EQ(107u, otherVersion);
+}
+
+// --serial picks the instrument; the name goes once no other is connected.
+TEST_F(UpdateWindow, TheSerialNumberChosenIsShownWhileOthersAreConnected)
+{
+    Open("instruments=3", "TSY-0245-0002");
+    ASSERT_TRUE(WaitForReady());
+    wxStaticText* serial = Label("ID_SERIAL_STATIC_TEXT");
+    ASSERT_TRUE(WaitFor([&] { return serial->IsShown(); }));
+    EXPECT_EQ("Serial number: TSY-0245-0002", serial->GetLabel());
+    const int height = Frame()->GetClientSize().GetHeight();
+    Instrument(3).Unplug();
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(serial->IsShown()) << "two are still connected";
+    Instrument(1).Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !serial->IsShown(); }));
+    EXPECT_LT(Frame()->GetClientSize().GetHeight(), height) << "the window shrinks back";
+    EXPECT_TRUE(Button()->IsEnabled());
 }
 
 // The user of a failed update learns where its story is; the log has what

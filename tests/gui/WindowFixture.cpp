@@ -32,12 +32,13 @@ void WindowTest::TearDown()
     EXPECT_TRUE(WaitUntilClosed());
 }
 
-void WindowTest::Open(const std::string& faults)
+void WindowTest::Open(const std::string& faults, const std::string& serialNumber)
 {
     const Sim::SimBusSettingsResult settings = Sim::ParseSimBusSettings(faults, Sim::SimSettings::Realistic());
     ASSERT_TRUE(settings.ok) << settings.error;
     TransportOptions options;
     options.simulation = settings.bus;
+    options.serialNumber = serialNumber;
     GetImageTransferApp().SetTransportOptions(options);
     GetImageTransferApp().SetDriverInstallerLauncher(installerLauncher);
     GetImageTransferApp().SetSystemRoot(systemRoot);

@@ -53,9 +53,15 @@ class WindowTest : public testing::Test {
 protected:
     void TearDown() override;
 
-    void Open(const std::string& faults);
+    // Opens the window on simulated instruments with these faults; only on
+    // the one with serialNumber when one is given (--serial).
+    void Open(const std::string& faults, const std::string& serialNumber = "");
     CImageTransferFrame* Frame() const { return GetImageTransferApp().GetFrame(); }
-    Sim::CSimUSBInstrument& Instrument() const { return *Frame()->GetUSBBackend()->SimulatedInstrument(); }
+    // Simulated instrument number (from 1).
+    Sim::CSimUSBInstrument& Instrument(size_t number = 1) const
+    {
+        return *Frame()->GetUSBBackend()->SimulatedInstrument(number);
+    }
     // Reads the instrument on its own thread.
     template <typename Read>
     auto Inspect(Read read) const

@@ -1,7 +1,8 @@
+#include "FailureExpectations.h"
+
 #include "engine/UpdateEngine.h"
 #include "protocol/ui/UIBase.h"
 #include "session/UpdateSession.h"
-#include "session/UserTexts.h"
 
 #include "tests/support/RecordedView.h"
 #include "tests/support/SimulatedBusBackend.h"
@@ -39,32 +40,6 @@ const std::set<std::string> kUnderWay = {
     "message: Restarting...",
     "message: Waiting for reboot to complete...",
 };
-
-// The one outcome of a failed run: its kind fits the fault, and it says why
-// and what to do.
-void ExpectAFailureWithItsReason(const std::string& fault, const SessionOutcome& outcome)
-{
-    EXPECT_TRUE(outcome.IsFailure());
-    EXPECT_FALSE(outcome.reason.empty()) << "no reason";
-    EXPECT_FALSE(outcome.nextStep.empty()) << "no next step";
-    if (fault == "unplug") {
-        // Unplugged during a restart, it is the one that does not come back.
-        EXPECT_TRUE(outcome.cause == FailureCause::LostContact || outcome.kind == SessionOutcome::Kind::NotBack)
-            << outcome.reason;
-        if (outcome.cause == FailureCause::LostContact) {
-            EXPECT_EQ("ERROR: Lost contact with Tessaly.", outcome.reason);
-        }
-    } else if (fault == "drop") {
-        EXPECT_TRUE(outcome.cause == FailureCause::NoReply || outcome.kind == SessionOutcome::Kind::NotBack)
-            << outcome.reason;
-    } else {
-        EXPECT_EQ(FailureCause::PortError, outcome.cause) << outcome.reason;
-        ASSERT_TRUE(outcome.portError);
-        EXPECT_EQ(Kappel::Port::CPortError::MessageCrcError, outcome.portError->code);
-    }
-    EXPECT_EQ(outcome.osIncomplete, outcome.nextStep == UserTexts::FinishInterruptedUpdate().utf8_string())
-        << outcome.nextStep;
-}
 
 // One world for the whole table, as on a user's desk: the bus, the factory,
 // the port and the engine stay; instruments are plugged in and pulled out.

@@ -36,6 +36,10 @@ public:
     }
     void InstrumentInUse() override { ++inUse; }
     void PermissionDenied(const std::string& text) override { permissionDenied.push_back(text); }
+    void InstrumentsConnected(const std::string& serialNumber, size_t count) override
+    {
+        connected.push_back(serialNumber + " of " + std::to_string(count));
+    }
     void SessionEnded(const SessionOutcome& outcome) override
     {
         outcomes.push_back(outcome);
@@ -101,6 +105,8 @@ public:
     std::vector<nlohmann::ordered_json> starting;
     std::vector<nlohmann::ordered_json> candidates;
     std::vector<std::string> permissionDenied;
+    // "TSY-0245-0001 of 2", as told: the session's instrument of how many.
+    std::vector<std::string> connected;
     std::vector<SessionOutcome> outcomes;
     int inUse = 0;
     bool enabled = false;

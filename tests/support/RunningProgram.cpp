@@ -160,7 +160,7 @@ int RunningProgram::WaitForExit(int timeoutMs)
     if (RemainingMs(deadline) == 0 && IsRunning())
         return -1;
     int status = 0;
-    if (!exited && waitpid(pid, &status, 0) == pid)
+    if (!exited && wait4(pid, &status, 0, &usage) == pid)
         Exited(status);
     // Read to its end: what a script would have read.
     if (!jsonChecked && !outputAbandoned && outputFd < 0 && errorFd < 0) {
@@ -175,7 +175,7 @@ bool RunningProgram::IsRunning()
     if (exited)
         return false;
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid)
+    if (wait4(pid, &status, WNOHANG, &usage) != pid)
         return true;
     Exited(status);
     return false;

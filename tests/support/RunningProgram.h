@@ -2,6 +2,8 @@
 
 #include "tests/support/TempDirectory.h"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -45,6 +47,10 @@ public:
     int WaitForExit(int timeoutMs);
     bool IsRunning();
     int Pid() const { return pid; }
+    // What the program used over its whole run (CPU time, peak resident
+    // memory), as the kernel accounted it when it was reaped; zero until
+    // then.
+    const rusage& Usage() const { return usage; }
     void Signal(int signal);
     // Stops reading and closes the reading end: the terminal (or pipe) the
     // program writes to has gone away.
@@ -73,6 +79,7 @@ private:
     bool outputAbandoned = false;
     bool jsonChecked = false;
     int exitCode = -1;
+    rusage usage{};
     std::string output;
     std::string errors;
 };

@@ -36,12 +36,12 @@ std::string SimSettingsText(const Sim::SimSettings& s)
          << ",ui-end-nak=" << s.uiEndNak << ",drop=" << s.dropRequest << ",crc=" << s.corruptReply
          << ",unplug=" << s.unplugAtRequest << ",stay-in-os=" << s.stayInOs << ",os-version=" << Version(s.osVersion)
          << ",version-after=" << Version(s.versionAfter) << ",busy=" << s.busy << ",identify-fail=" << s.identifyFail
-         << ",no-ui=" << s.noUI << ",no-it=" << s.noIT << ",ui-version=" << s.uiVersion << ",it-version=" << s.itVersion
-         << ",ui-records=" << Records(s.uiRecords) << ",ui-count=" << Optional(s.uiCount)
-         << ",half-written=" << s.halfWritten << ",no-flash=" << s.noFlash << ",sector-size=" << Optional(s.sectorSize)
-         << ",sector-count=" << Optional(s.sectorCount) << ",buffer-size=" << Optional(s.bufferSize)
-         << ",erase-ms=" << s.eraseMs << ",write-kbps=" << s.writeKbps << ",reboot-ms=" << s.rebootMs
-         << ",link-kbps=" << s.linkKbps;
+         << ",moved-port=" << s.movedPort << ",no-ui=" << s.noUI << ",no-it=" << s.noIT << ",ui-version=" << s.uiVersion
+         << ",it-version=" << s.itVersion << ",ui-records=" << Records(s.uiRecords)
+         << ",ui-count=" << Optional(s.uiCount) << ",half-written=" << s.halfWritten << ",no-flash=" << s.noFlash
+         << ",sector-size=" << Optional(s.sectorSize) << ",sector-count=" << Optional(s.sectorCount)
+         << ",buffer-size=" << Optional(s.bufferSize) << ",erase-ms=" << s.eraseMs << ",write-kbps=" << s.writeKbps
+         << ",reboot-ms=" << s.rebootMs << ",link-kbps=" << s.linkKbps;
     return text.str();
 }
 

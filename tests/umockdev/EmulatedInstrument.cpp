@@ -6,8 +6,9 @@
 
 namespace UmockdevTest {
 
-CEmulatedInstrument::CEmulatedInstrument(CEmulatedBus& bus, uint8_t port, const Sim::SimSettings& settings)
-    : bus(bus), port(port), thread(std::make_shared<Sim::CSimInstrumentThread>()), instrument(settings)
+CEmulatedInstrument::CEmulatedInstrument(CEmulatedBus& bus, uint8_t port, const Sim::SimSettings& settings,
+                                         const Sim::SimIdentity& identity)
+    : bus(bus), port(port), thread(std::make_shared<Sim::CSimInstrumentThread>()), instrument(settings, identity)
 {
     thread->Call([this] { instrument.SetLink(this); });
 }

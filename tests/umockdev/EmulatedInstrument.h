@@ -23,7 +23,8 @@ namespace UmockdevTest {
 // "remove" uevent. The public operations are thread-safe.
 class CEmulatedInstrument : private Sim::ISimLink {
 public:
-    CEmulatedInstrument(CEmulatedBus& bus, uint8_t port, const Sim::SimSettings& settings = {});
+    CEmulatedInstrument(CEmulatedBus& bus, uint8_t port, const Sim::SimSettings& settings = {},
+                        const Sim::SimIdentity& identity = {});
     ~CEmulatedInstrument() override;
     CEmulatedInstrument(const CEmulatedInstrument&) = delete;
     CEmulatedInstrument& operator=(const CEmulatedInstrument&) = delete;

@@ -1,5 +1,7 @@
 #include "HexLine.h"
 
+#include "platform/text/PrintableText.h"
+
 namespace FrameTool {
 
 namespace {
@@ -37,14 +39,14 @@ CHexLine ParseHexLine(std::string_view line)
             ++end;
         const std::string_view word = line.substr(pos, end - pos);
         if (word.size() % 2 != 0) {
-            result.error = "odd number of hex digits in \"" + std::string(word) + "\"";
+            result.error = "odd number of hex digits in \"" + Platform::PrintableText(word) + "\"";
             return result;
         }
         for (size_t i = 0; i < word.size(); i += 2) {
             const int high = HexDigit(word[i]);
             const int low = HexDigit(word[i + 1]);
             if (high < 0 || low < 0) {
-                result.error = "not hex: \"" + std::string(word) + "\"";
+                result.error = "not hex: \"" + Platform::PrintableText(word) + "\"";
                 return result;
             }
             result.bytes.push_back(static_cast<uint8_t>(high << 4 | low));

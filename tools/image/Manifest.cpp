@@ -107,7 +107,9 @@ std::vector<uint8_t> SectionContent(const Field& section, const std::filesystem:
     if (section.Has("file"))
         return ReadContentFile(section["file"], base);
     const Field synthetic = section["synthetic"];
-    const auto length = static_cast<size_t>(synthetic["length"].Unsigned(std::numeric_limits<uint32_t>::max()));
+    // As large as a content file may be: a length near 4 GiB would be made
+    // in memory before the container could refuse it.
+    const auto length = static_cast<size_t>(synthetic["length"].Unsigned(kMaxFileSize));
     const auto seed = static_cast<uint32_t>(synthetic["seed"].Unsigned(std::numeric_limits<uint32_t>::max()));
     return Kappel::SyntheticContent(length, seed, synthetic["randomShare"].Share());
 }
@@ -144,10 +146,17 @@ std::vector<uint8_t> PackManifest(const std::filesystem::path& manifest)
     std::string error;
     if (!ReadFileBytes(manifest, &text, &error))
         throw std::runtime_error(error);
+    return PackManifestText(text, manifest);
+}
+
+std::vector<uint8_t> PackManifestText(const std::vector<uint8_t>& text, const std::filesystem::path& manifest)
+{
     json document;
     try {
         document = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only a parse error: a number too large for a double is an
+        // out_of_range one.
         throw std::runtime_error("manifest " + manifest.string() + ": " + e.what());
     }
 

@@ -11,4 +11,7 @@ namespace ImageTool {
 // directory. Throws std::runtime_error naming the offending field or file.
 std::vector<uint8_t> PackManifest(const std::filesystem::path& manifest);
 
+// The same for a manifest's text as read from the file manifest.
+std::vector<uint8_t> PackManifestText(const std::vector<uint8_t>& text, const std::filesystem::path& manifest);
+
 }  // namespace ImageTool

@@ -241,9 +241,16 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         // A toolkit's assertion once; a plain usage error now.
         {{"--="}, "unknown option '--='"},
         {{"--=x"}, "unknown option '--=x'"},
+        {{"--\x0f"}, "unknown option '--\\x0f'"},
+        {{"-\x1b"}, "unknown option '-\\x1b'"},
+        // Control characters in what is named are escaped too.
+        {{"--cli", "\x1b[2J"}, "'\\x1b[2J'"},
+        {{"--simulate=bu\tsy"}, "'bu\\x09sy'"},
         // Bytes that are no UTF-8 are named, escaped, never as an empty text.
         {{"--cli", "--serial", "\xff"}, "--serial: SERIAL is no UTF-8 text: '\\xff'"},
         {{"--cli", "--serial=a\xfe"}, "'--serial=a\\xfe' is no UTF-8 text"},
+        // Past U+10FFFF: once taken, and then the toolkit's assertion.
+        {{"--cli", "--serial", "\xf4\x96\x90\x90"}, "no UTF-8 text: '\\xf4\\x96\\x90\\x90'"},
         {{"--list", "--log", "x.log"}, "--log"},
         {{"--cli", "--serial"}, "serial"},
         {{"--cli", "--serial="}, "--serial"},

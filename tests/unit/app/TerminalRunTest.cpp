@@ -520,7 +520,7 @@ TEST(TerminalRun, ListAsJsonIsOneDocument)
     EXPECT_EQ("TSY-0245-0001", unidentified["instruments"][0]["serialNumber"]);
     ASSERT_EQ(1u, unidentified["errors"].size()) << silent.Output();
     const nlohmann::json& error = unidentified["errors"][0];
-    EXPECT_EQ("sim-usb:1-1:2:1.0", error["path"]);
+    EXPECT_EQ("sim-usb:1-2:2:1.0", error["path"]);
     EXPECT_EQ(true, error["notIdentified"]);
     EXPECT_EQ("The Tessaly connected did not identify itself.", error["text"]);
     EXPECT_EQ(0u, error["nextStep"].get<std::string>().find("Please unplug it and plug it in again.")) << error;
@@ -877,14 +877,14 @@ TEST(TerminalRun, ListPrintsTheSimulatedInstrumentOrWhyItCannotBeUsed)
          "  running program    OS v1.07, build 340\n"
          "  hardware revision  3\n"
          "  buffer size        49152 bytes\n"
-         "slot 2: sim-usb:1-1:3:1.0\n"
+         "slot 2: sim-usb:1-3:3:1.0\n"
          "  description        Tessaly\n"
          "  serial number      TSY-0245-0003\n"
          "  product ID         56\n"
          "  running program    OS v1.09, build 400\n"
          "  hardware revision  3\n"
          "  buffer size        49152 bytes\n",
-         "sim-usb:1-1:2:1.0: Device already opened by another application\n"},
+         "sim-usb:1-2:2:1.0: Device already opened by another application\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.simulation);

@@ -71,6 +71,22 @@ TEST(VersionCheck, UnreadableDatesFail)
         EXPECT_EQ(kFailure, world.tools.VersionCheck(WinUSBGeneration(), L"04/09/2024"));
         EXPECT_TRUE(world.Logged("Unable to format wstring 2024-04-09,4.4.0.0 to date time\n"));
     }
+    for (const wchar_t* packaged : {L"02/30/2023", L"02/29/2023", L"04/31/2024", L"13/01/2024", L"00/10/2024", L"01",
+                                    L"01/02", L"01/02/", L"04/09/24", L"04/09/12345", L"004/09/2024", L" 04/09/2024"}) {
+        DriverToolsWorld world;
+        EXPECT_EQ(kFailure, world.tools.VersionCheck(WinUSBGeneration(), packaged)) << "no such day";
+    }
+    for (const wchar_t* packaged : {L"02/29/2024", L"4/9/2024", L"12/31/9999,1.0"}) {
+        DriverToolsWorld world;
+        EXPECT_EQ(kInstalledOlder, world.tools.VersionCheck(WinUSBGeneration(), packaged)) << "a day";
+    }
+    {
+        // A caller's date is named as one line, whatever it holds.
+        DriverToolsWorld world;
+        EXPECT_EQ(kFailure, world.tools.VersionCheck(WinUSBGeneration(), L"04/09\n\x1b[2J2024"));
+        EXPECT_EQ(std::vector<std::string>{"Unable to format wstring 04/09\\x0a\\x1b[2J2024 to date time\n"},
+                  world.lines);
+    }
     {
         DriverToolsWorld world;
         world.Install("oem1.inf", "korvelwinusb.inf", "[Version]\nClass = USB\n[X]\n" + WinUSBGuid() + "\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ITProtocol.h"
 #include "engine/TimeoutHandler.h"
 #include "engine/UpdateEngine.h"
 #include "engine/UpdateObserver.h"
@@ -144,6 +145,7 @@ protected:
         port.reset();
         instrument.reset();
         Dromund::Port::CTimeoutHandler::SetReplyTimeoutMsForTests(Dromund::Port::CTimeoutHandler::kReplyTimeoutMs);
+        CITProtocol::SetPauseAfterEraseMsForTests(CITProtocol::kPauseAfterEraseMs);
     }
 
     // Builds the world; the instrument is plugged in unless told otherwise.

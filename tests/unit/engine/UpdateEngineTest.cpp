@@ -262,6 +262,27 @@ TEST_F(EngineTest, ATransferFailingForWantOfTheDeviceIsTheLostContactAndNothingF
     EXPECT_EQ(1u, progress.ends.size());
 }
 
+// The instrument's pause after its last erase is waited on a timer, not in
+// a sleep: the thread goes on with other work meanwhile (in one process, the
+// other instruments' updates), and an update that fails during the pause
+// begins no transfer when it ends.
+TEST_F(EngineTest, ThePauseAfterTheLastEraseLeavesTheThreadFree)
+{
+    constexpr int kPauseMs = 1000;
+    Start();
+    CITProtocol::SetPauseAfterEraseMsForTests(kPauseMs);
+    ASSERT_TRUE(StartUpdate());
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil(
+        [&] { return std::count(progress.progress.begin(), progress.progress.end(), 50) > 0; }, kWaitLimit));
+    EXPECT_FALSE(progress.Saw("message: Sending update..."));
+    port->NotifyError(Kappel::Port::CPortError{Dromund::Port::kBulkWriteFailed, ENODEV});
+    ASSERT_EQ(1u, progress.ends.size());
+    EXPECT_EQ(FailureCause::LostContact, progress.ends[0].cause);
+    TestSupport::RunEventLoopFor(std::chrono::milliseconds(kPauseMs * 3 / 2));
+    EXPECT_EQ("", progress.TextsAfterTheEnd());
+    EXPECT_EQ(1u, progress.ends.size());
+}
+
 TEST_F(EngineTest, RefusedDisplayRequestsDoNotStopTheUpdate)
 {
     for (const char* settings : {"ui-begin-nak", "ui-end-nak"}) {

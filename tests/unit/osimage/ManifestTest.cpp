@@ -94,9 +94,13 @@ TEST_F(Manifest, ErrorsNameTheFieldAndTheProblem)
             {"name": "CODE", "loadAddress": 0, "synthetic": {"length": 1, "seed": 1, "randomShare": 2}}]}}]})",
          "randomShare: expected a number from 0 to 1"},
         {R"({"entries": [{"osImage": {"version": 1, "build": 1, "sections": [
+            {"name": "CODE", "loadAddress": 0, "synthetic": {"length": 4294967295, "seed": 1, "randomShare": 1}}]}}]})",
+         "synthetic.length: 4294967295 is larger than 268435456"},
+        {R"({"entries": [{"osImage": {"version": 1, "build": 1, "sections": [
             {"name": "CODES", "loadAddress": 0, "file": "arm0.bin"}]}}]})",
          "section name \"CODES\" is not four printable ASCII characters"},
         {R"({"entries": [)", "parse error"},
+        {R"({"entries": [1E400]})", "image.json: [json.exception.out_of_range.406] number overflow"},
     };
     for (const Case& c : cases)
         EXPECT_NE(std::string::npos, PackError(c.manifest).find(c.expected)) << PackError(c.manifest);

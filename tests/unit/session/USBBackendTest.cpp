@@ -1,9 +1,12 @@
 #include "session/USBBackend.h"
 #include "tests/support/SimSettingsText.h"
 #include "tests/support/WxEventLoop.h"
+#include "usb/port/Factory.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,3 +56,37 @@ TEST(USBBackend, EachSimulatedInstrumentGetsItsOwnSettingsAndSerialNumber)
 }
 
 }  // namespace
+
+// As many instruments as the program's USB factory has device slots: every
+// one is found, each on a port of its own (instrument K on port K).
+TEST(USBBackend, EveryInstrumentOfTheLargestBusIsFoundOnItsOwnPort)
+{
+    TestSupport::StartWx();
+    const uint32_t count = Dromund::USB::CFactory::kSlotCount;
+    const Sim::SimBusSettingsResult parsed = Sim::ParseSimBusSettings("instruments=" + std::to_string(count));
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    TransportOptions options;
+    options.simulation = parsed.bus;
+    CUSBBackend backend(options);
+    wxEvtHandler owner;
+    Dromund::USB::CFactory factory(&owner, -1, backend.Host(), backend.Power());
+    backend.PlugInNow();
+    Dromund::USB::CUSBMan& manager = factory.GetManager();
+    std::map<std::string, std::string> pathBySerial;
+    ASSERT_TRUE(TestSupport::RunEventLoopUntil(
+        [&] {
+            pathBySerial.clear();
+            for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot)
+                if (const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
+                    info && manager.HasDevice(slot))
+                    pathBySerial[info->GetSerialNumber()] = manager.GetDevicePath(slot);
+            return pathBySerial.size() == count;
+        },
+        std::chrono::seconds(10)))
+        << pathBySerial.size() << " of " << count << " found";
+    for (uint32_t number = 1; number <= count; ++number) {
+        const std::string serial = Sim::SimIdentity::Numbered(number).serialNumber;
+        EXPECT_EQ(0u, pathBySerial[serial].rfind("sim-usb:1-" + std::to_string(number) + ":", 0))
+            << serial << " at " << pathBySerial[serial];
+    }
+}

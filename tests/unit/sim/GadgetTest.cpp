@@ -124,6 +124,7 @@ TEST(GadgetSettings, RefusesWhatOnlyTheComputerCanDoAndWhatIsNoFault)
     } cases[] = {
         {"busy", "claim the instrument's interface"},
         {"instruments=2", "--udc"},
+        {"moved-port", "another port"},
         {"erase-ms=0,unknown", "unknown fault 'unknown'"},
     };
     for (const auto& c : cases) {

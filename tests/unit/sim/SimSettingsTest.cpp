@@ -18,7 +18,7 @@ constexpr const char* kEveryItem =
     "unplug=6,stay-in-os,version-after=109.400,busy,identify-fail,no-ui,no-it,it-version=2,ui-version=3,ui-records=1.2."
     "3:0.1.0,"
     "erase-ms=7,write-kbps=8,reboot-ms=9,link-kbps=10,ui-count=12,half-written,sector-size=0,"
-    "sector-count=4294967295,buffer-size=70000,no-flash,os-version=108.362";
+    "sector-count=4294967295,buffer-size=70000,no-flash,os-version=108.362,moved-port";
 
 // Each item of text followed by suffix.
 std::string EachItemWith(const std::string& text, const std::string& suffix)
@@ -29,6 +29,15 @@ std::string EachItemWith(const std::string& text, const std::string& suffix)
     while (std::getline(items, item, ','))
         joined += (joined.empty() ? "" : ",") + item + suffix;
     return joined;
+}
+
+// count one-instrument texts, empty but for the instruments (from 1) given.
+std::vector<std::string> Only(size_t count, const std::vector<std::pair<size_t, std::string>>& given)
+{
+    std::vector<std::string> texts(count);
+    for (const auto& [number, text] : given)
+        texts.at(number - 1) = text;
+    return texts;
 }
 
 TEST(SimSettings, EveryItemParses)
@@ -42,7 +51,7 @@ TEST(SimSettings, EveryItemParses)
     EXPECT_EQ(4u, s.dropRequest);
     EXPECT_EQ(5u, s.corruptReply);
     EXPECT_EQ(6u, s.unplugAtRequest);
-    EXPECT_TRUE(s.stayInOs && s.busy && s.identifyFail && s.noUI && s.noIT);
+    EXPECT_TRUE(s.stayInOs && s.busy && s.identifyFail && s.noUI && s.noIT && s.movedPort);
     EXPECT_EQ(3u, s.uiVersion);
     EXPECT_EQ(std::make_pair(uint16_t{109}, uint16_t{400}), s.versionAfter.value());
     EXPECT_EQ(2u, s.itVersion);
@@ -103,6 +112,7 @@ TEST(SimSettings, EachInstrumentOfTheBusGetsItsOwnSettings)
          {"erase-ms=40,write-kbps=2048,reboot-ms=1500", "erase-ms=40,write-kbps=2048,reboot-ms=0"}},
         {"instruments=3," + EachItemWith(everyItem, "@2"), {}, {"", everyItem, ""}},
         {"instruments=8,drop=9@8", {}, {"", "", "", "", "", "", "", "drop=9"}},
+        {"instruments=20,crc=3@10,drop=9@20", {}, Only(20, {{10, "crc=3"}, {20, "drop=9"}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,11 +158,11 @@ TEST(SimSettings, ErrorsNameTheOffendingItem)
         {"drop=99999999999", "bad value '99999999999' for fault 'drop': expected a request number from 1"},
         {"ui-count=256", "bad value '256' for fault 'ui-count': expected 0 to 255"},
         {"os-version=1.2.3", "bad value '1.2.3' for fault 'os-version': expected VERSION.BUILD, e.g. 109.400"},
-        {"instruments=0", "bad value '0' for fault 'instruments': expected 1 to 8"},
-        {"instruments=9", "bad value '9' for fault 'instruments': expected 1 to 8"},
+        {"instruments=0", "bad value '0' for fault 'instruments': expected 1 to 32"},
+        {"instruments=33", "bad value '33' for fault 'instruments': expected 1 to 32"},
         {"busy,,no-ui", "empty fault in 'busy,,no-ui'"},
         {"busy,", "empty fault in 'busy,'"},
-        {"instruments", "fault 'instruments' needs a value: 1 to 8"},
+        {"instruments", "fault 'instruments' needs a value: 1 to 32"},
         {"instruments=2,instruments=2", "fault 'instruments' given twice"},
         {"instruments=2@1", "fault 'instruments' is for the whole bus and takes no '@1'"},
         {"busy,busy", "fault 'busy' given twice"},

@@ -25,13 +25,14 @@ CUSBBackend::CUSBBackend(const TransportOptions& options)
         return;
     }
     const Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,
-                                                     Dromund::USB::WinUSBInterfaceClass().ToString()};
+                                                     Dromund::USB::WinUSBInterfaceClass().ToString(),
+                                                     Platform::USB::DeviceManagerIsRunning()};
     if (int error = Platform::USB::CLibusbHost::Create(settings, &libusbHost)) {
         startError = std::string("USB is not available (libusb: ") + std::strerror(error) + ")";
         bus = std::make_unique<Sim::CSimBus>();
         return;
     }
-    if (!Platform::USB::DeviceManagerIsRunning()) {
+    if (!settings.hotplugNotices) {
         polledHost = std::make_unique<Platform::USB::CPolledUSBHost>(*libusbHost,
                                                                      std::vector<std::string>{settings.interfaceClass});
         hotplugWarning =

@@ -106,6 +106,13 @@ void CEmulatedBus::Unplug(const Plugged& device)
     umockdev_testbed_remove_device(testbed, device.syspath.c_str());
 }
 
+void CEmulatedBus::UnplugUnannounced(const Plugged& device)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    device.node->Unplug();
+    umockdev_testbed_remove_device(testbed, device.syspath.c_str());
+}
+
 void CEmulatedBus::DenyPermission(const Plugged& device, bool deny)
 {
     std::lock_guard<std::mutex> guard(lock);

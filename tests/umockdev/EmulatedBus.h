@@ -54,6 +54,9 @@ public:
     Plugged Plug(uint8_t port, const EmulatedDescriptors& descriptors, std::shared_ptr<IEmulatedFunction> function);
     // "remove" uevent, then every ioctl of the old node fails with ENODEV.
     void Unplug(const Plugged& device);
+    // Gone from sysfs and its node, with no "remove" uevent: what libusb
+    // sees of a device pulled out when no udevd runs to broadcast it.
+    void UnplugUnannounced(const Plugged& device);
     // The device node refuses to be opened for lack of permission.
     void DenyPermission(const Plugged& device, bool deny);
     // How many devices it ever plugged: it keeps the node of each, which

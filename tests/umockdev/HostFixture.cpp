@@ -20,10 +20,10 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-void HostTest::StartHost()
+void HostTest::StartHost(bool hotplugNotices)
 {
     Platform::USB::LibusbHostSettings settings{Dromund::USB::kKorvelVendorId,
-                                               Dromund::USB::WinUSBInterfaceClass().ToString()};
+                                               Dromund::USB::WinUSBInterfaceClass().ToString(), hotplugNotices};
     ASSERT_EQ(0, Platform::USB::CLibusbHost::Create(settings, &host));
 }
 

@@ -34,10 +34,11 @@ CEmulatedBus::Plugged PlugEchoingInstrument(CEmulatedBus& bus, uint8_t port,
 
 // An emulated bus and the libusb host in front of it. Devices plugged
 // before StartHost are enumerated by libusb at start, later ones arrive
-// through its hotplug thread.
+// through its hotplug thread; a host told there are no hotplug notices
+// starts libusb afresh for every look instead.
 class HostTest : public ::testing::Test {
 protected:
-    void StartHost();
+    void StartHost(bool hotplugNotices = true);
 
     CEmulatedBus bus;  // outlives the host, whose handles are its clients
     std::unique_ptr<Platform::USB::CLibusbHost> host;

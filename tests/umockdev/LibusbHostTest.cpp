@@ -47,7 +47,19 @@ Finished WaitFinished(Platform::CTransfer& transfer, Platform::CEvent& event)
     return result;
 }
 
-TEST_F(HostTest, ListsTheVendorSpecificInterfacesOfOurDevicesOnly)
+// Every host test with and without hotplug notices: without them each list
+// and open starts libusb afresh, and an open device's transfers finish on
+// the event thread of the context it was opened through.
+class EveryHost : public HostTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void StartHost() { HostTest::StartHost(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Notices, EveryHost, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "WithHotplugNotices" : "WithoutHotplugNotices";
+});
+
+TEST_P(EveryHost, ListsTheVendorSpecificInterfacesOfOurDevicesOnly)
 {
     CEmulatedBus::Plugged ours = PlugEchoingInstrument(bus, 2);
     Sim::SimDeviceIdentity otherMaker = UsbTest::InstrumentIdentity();
@@ -65,7 +77,7 @@ TEST_F(HostTest, ListsTheVendorSpecificInterfacesOfOurDevicesOnly)
             << "no legacy drivers on Linux";
 }
 
-TEST_F(HostTest, OpenClaimsTheInterfaceExclusivelyAndAsksEndpointZero)
+TEST_P(EveryHost, OpenClaimsTheInterfaceExclusivelyAndAsksEndpointZero)
 {
     CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
@@ -99,7 +111,7 @@ TEST_F(HostTest, OpenClaimsTheInterfaceExclusivelyAndAsksEndpointZero)
     EXPECT_EQ(ENOENT, host->Open("sim-usb:1-1:2:1.0", OpenAccess::ReadWrite, &nowhere));
 }
 
-TEST_F(HostTest, PipesComeFromTheEndpointDescriptorsAndCarryFramesBothWays)
+TEST_P(EveryHost, PipesComeFromTheEndpointDescriptorsAndCarryFramesBothWays)
 {
     CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
@@ -181,7 +193,7 @@ TEST_F(HostTest, PipesComeFromTheEndpointDescriptorsAndCarryFramesBothWays)
     EXPECT_EQ(ECANCELED, error);
 }
 
-TEST_F(HostTest, UnplugAndReplugAreNoticedAndTheDeviceComesBackUnderANewPath)
+TEST_P(EveryHost, UnplugAndReplugAreNoticedAndTheDeviceComesBackUnderANewPath)
 {
     CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
@@ -219,7 +231,7 @@ TEST_F(HostTest, UnplugAndReplugAreNoticedAndTheDeviceComesBackUnderANewPath)
     EXPECT_EQ(before, notices.count) << "a cleared sink is not called";
 }
 
-TEST_F(HostTest, ANodeTheUserMayNotOpenIsAPermissionErrorNotABusyDevice)
+TEST_P(EveryHost, ANodeTheUserMayNotOpenIsAPermissionErrorNotABusyDevice)
 {
     CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
     StartHost();
@@ -231,6 +243,24 @@ TEST_F(HostTest, ANodeTheUserMayNotOpenIsAPermissionErrorNotABusyDevice)
     }
     bus.DenyPermission(device, false);
     EXPECT_EQ(0, host->Open(device.InterfacePath(), OpenAccess::ReadWrite, &file));
+}
+
+// Without udevd nothing tells libusb that a device went, and the list of a
+// context started before still holds it; one started now does not.
+TEST_F(HostTest, WithoutHotplugNoticesADevicePulledOutUnannouncedIsGoneFromTheList)
+{
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 2);
+    StartHost(false);
+    ASSERT_EQ(Paths({device.InterfacePath()}), List(*host));
+    bus.UnplugUnannounced(device);
+    EXPECT_TRUE(List(*host).empty());
+    std::unique_ptr<IDeviceFile> gone;
+    EXPECT_EQ(ENOENT, host->Open(device.InterfacePath(), OpenAccess::ReadWrite, &gone));
+
+    CEmulatedBus::Plugged again = PlugEchoingInstrument(bus, 2);
+    EXPECT_EQ(Paths({again.InterfacePath()}), List(*host)) << "at once, without waiting for libusb's hotplug thread";
+    std::unique_ptr<IDeviceFile> file;
+    EXPECT_TRUE(OpenWinUSB(*host, again.InterfacePath(), &file));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ constexpr unsigned kControlTimeoutMs = 5000;
 
 }  // namespace
 
-int CClaimedInterface::Open(libusb_device* device, uint8_t interfaceNumber, std::unique_ptr<CClaimedInterface>* opened)
+int CClaimedInterface::Open(std::shared_ptr<CLibusbContext> context, libusb_device* device, uint8_t interfaceNumber,
+                            std::unique_ptr<CClaimedInterface>* opened)
 {
     libusb_config_descriptor* config = nullptr;
     if (int error = libusb_get_active_config_descriptor(device, &config))
@@ -38,13 +39,13 @@ int CClaimedInterface::Open(libusb_device* device, uint8_t interfaceNumber, std:
         libusb_free_config_descriptor(config);
         return ErrnoFromLibusbError(error);
     }
-    opened->reset(new CClaimedInterface(handle, config, interfaceNumber));
+    opened->reset(new CClaimedInterface(std::move(context), handle, config, interfaceNumber));
     return 0;
 }
 
-CClaimedInterface::CClaimedInterface(libusb_device_handle* handle, libusb_config_descriptor* config,
-                                     uint8_t interfaceNumber)
-    : handle(handle), config(config), interfaceNumber(interfaceNumber)
+CClaimedInterface::CClaimedInterface(std::shared_ptr<CLibusbContext> context, libusb_device_handle* handle,
+                                     libusb_config_descriptor* config, uint8_t interfaceNumber)
+    : context(std::move(context)), handle(handle), config(config), interfaceNumber(interfaceNumber)
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LibusbContext.h"
+
 #include "platform/threads/Mutex.h"
 #include "platform/usb/USBHost.h"
 
@@ -25,13 +27,15 @@ namespace Platform::USB {
 
 // One device interface opened and claimed by this program alone, and the
 // transfers running on it. Transfers are submitted from any thread and
-// finish on the host's libusb event thread, which signals their records.
+// finish on the event thread of the context it was opened through, which
+// signals their records and which it keeps running to its end.
 // Thread-safe.
 class CClaimedInterface {
 public:
     // 0 or an errno value: EBUSY when another program (or another handle of
     // ours) holds the interface, EACCES when the user may not open the device.
-    static int Open(libusb_device* device, uint8_t interfaceNumber, std::unique_ptr<CClaimedInterface>* opened);
+    static int Open(std::shared_ptr<CLibusbContext> context, libusb_device* device, uint8_t interfaceNumber,
+                    std::unique_ptr<CClaimedInterface>* opened);
     ~CClaimedInterface();
     CClaimedInterface(const CClaimedInterface&) = delete;
     CClaimedInterface& operator=(const CClaimedInterface&) = delete;
@@ -55,7 +59,8 @@ private:
         uint8_t pipeId = 0;
     };
 
-    CClaimedInterface(libusb_device_handle* handle, libusb_config_descriptor* config, uint8_t interfaceNumber);
+    CClaimedInterface(std::shared_ptr<CLibusbContext> context, libusb_device_handle* handle,
+                      libusb_config_descriptor* config, uint8_t interfaceNumber);
     const libusb_interface_descriptor* Setting(uint8_t alternateSetting) const;
     int PipeType(uint8_t pipeId) const;
     // Any transfer type (LIBUSB_TRANSFER_TYPE_*); a control transfer's buffer
@@ -66,6 +71,9 @@ private:
     // The flight's transfer back to the spares.
     void Release(Flight* flight) REQUIRES(lock);
 
+    // The handle belongs to it, and its event thread finishes the
+    // transfers cancelled on closing: released last.
+    const std::shared_ptr<CLibusbContext> context;
     libusb_device_handle* const handle;
     libusb_config_descriptor* const config;
     const uint8_t interfaceNumber;

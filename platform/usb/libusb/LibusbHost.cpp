@@ -60,34 +60,27 @@ int OnHotplug(libusb_context*, libusb_device*, libusb_hotplug_event, void* host)
 
 int CLibusbHost::Create(const LibusbHostSettings& settings, std::unique_ptr<CLibusbHost>* host)
 {
-    libusb_context* context = nullptr;
-    if (int error = libusb_init(&context))
-        return ErrnoFromLibusbError(error);
-    std::unique_ptr<CLibusbHost> created(new CLibusbHost(settings, context));
+    std::shared_ptr<CLibusbContext> context;
+    if (int error = CLibusbContext::Create(&context))
+        return error;
+    std::unique_ptr<CLibusbHost> created(new CLibusbHost(settings, std::move(context)));
     if (int error = created->RegisterHotplug())
         return error;
-    created->eventThread = std::thread(&CLibusbHost::EventThread, created.get());
     *host = std::move(created);
     return 0;
 }
 
-CLibusbHost::CLibusbHost(const LibusbHostSettings& settings, libusb_context* context)
-    : settings(settings), context(context)
+CLibusbHost::CLibusbHost(const LibusbHostSettings& settings, std::shared_ptr<CLibusbContext> context)
+    : settings(settings), context(std::move(context))
 {
 }
 
 CLibusbHost::~CLibusbHost()
 {
     if (hotplugRegistered)
-        libusb_hotplug_deregister_callback(context, hotplugHandle);
-    if (eventThread.joinable()) {
-        stopping = true;
-        // Stays pending until the event thread next handles events, so the
-        // wake-up is not lost when the thread is not waiting yet.
-        libusb_interrupt_event_handler(context);
-        eventThread.join();
-    }
-    libusb_exit(context);
+        libusb_hotplug_deregister_callback(context->Get(), hotplugHandle);
+    // Ends the event thread, so that no callback runs on into what follows.
+    context.reset();
 }
 
 // Arrivals and departures only: the manager's scan lists what is there.
@@ -96,7 +89,7 @@ int CLibusbHost::RegisterHotplug()
     if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG))
         return ENOTSUP;
     int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
-    int error = libusb_hotplug_register_callback(context, events, LIBUSB_HOTPLUG_NO_FLAGS, settings.vendorId,
+    int error = libusb_hotplug_register_callback(context->Get(), events, LIBUSB_HOTPLUG_NO_FLAGS, settings.vendorId,
                                                  LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, OnHotplug, this,
                                                  &hotplugHandle);
     if (error != 0)
@@ -105,12 +98,17 @@ int CLibusbHost::RegisterHotplug()
     return 0;
 }
 
-// Blocks in libusb until something happens: a transfer finishes, a device
-// comes or goes, or the destructor interrupts it. Nothing here polls.
-void CLibusbHost::EventThread()
+// libusb's device list of a context changes only with udevd's broadcasts;
+// starting a context looks at the devices through sysfs, which needs no
+// udevd. A device opened through the new context keeps it, and its
+// transfers finish on that context's event thread.
+int CLibusbHost::LookingContext(std::shared_ptr<CLibusbContext>* looking) const
 {
-    while (!stopping)
-        libusb_handle_events(context);
+    if (settings.hotplugNotices) {
+        *looking = context;
+        return 0;
+    }
+    return CLibusbContext::Create(looking);
 }
 
 void CLibusbHost::NotifyDeviceChange()
@@ -153,7 +151,10 @@ int CLibusbHost::ListInterfaces(const std::string& interfaceClass, std::vector<s
     paths->clear();
     if (interfaceClass != settings.interfaceClass)
         return 0;
-    CDeviceList devices(context);
+    std::shared_ptr<CLibusbContext> looking;
+    if (int error = LookingContext(&looking))
+        return error;
+    CDeviceList devices(looking->Get());
     if (int error = devices.Error())
         return error;
     for (libusb_device* device : devices)
@@ -167,7 +168,10 @@ int CLibusbHost::Open(const std::string& text, OpenAccess, std::unique_ptr<IDevi
     InterfacePath wanted;
     if (!InterfacePath::Parse(text, &wanted))
         return ENOENT;
-    CDeviceList devices(context);
+    std::shared_ptr<CLibusbContext> looking;
+    if (int error = LookingContext(&looking))
+        return error;
+    CDeviceList devices(looking->Get());
     if (int error = devices.Error())
         return error;
     for (libusb_device* device : devices) {
@@ -175,7 +179,7 @@ int CLibusbHost::Open(const std::string& text, OpenAccess, std::unique_ptr<IDevi
         if (!DevicePath(device, &path) || !path.SameDevice(wanted))
             continue;
         std::unique_ptr<CClaimedInterface> claimed;
-        if (int error = CClaimedInterface::Open(device, wanted.interfaceNumber, &claimed)) {
+        if (int error = CClaimedInterface::Open(looking, device, wanted.interfaceNumber, &claimed)) {
             if (IsPermissionDenied(error))
                 refusedNodes.Watch(DeviceNode(text));
             return error == ENODEV ? ENOENT : error;

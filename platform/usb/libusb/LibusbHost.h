@@ -1,17 +1,15 @@
 #pragma once
 
+#include "LibusbContext.h"
 #include "NodeAttributeWatch.h"
 #include "platform/threads/Mutex.h"
 #include "platform/usb/USBHost.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-struct libusb_context;
 struct libusb_device;
 
 namespace Platform::USB {
@@ -21,15 +19,22 @@ namespace Platform::USB {
 struct LibusbHostSettings {
     uint16_t vendorId = 0;
     std::string interfaceClass;
+    // Whether the system tells libusb of devices plugged in and pulled out
+    // (udevd runs). Without those notices libusb's list of the devices stays
+    // as it was when its context started, so every look at the devices, a
+    // list or an open, goes through a context started for it.
+    bool hotplugNotices = true;
 };
 
 // The USB host on libusb-1.0. It lists the vendor-specific interfaces of
 // the maker's devices under the one interface class, tells the notice sink
 // of arrivals and departures from libusb's hotplug events and of permission
-// changes of a device node it was refused, and runs one event thread on
-// which every transfer finishes. There are no legacy
-// drivers on Linux: the other classes list nothing.
-// Thread-safe; the notice sink is called on the event thread.
+// changes of a device node it was refused. Transfers finish on the event
+// thread of the context the device was opened through: the host's own, or
+// without hotplug notices the one started for that open. There are no
+// legacy drivers on Linux: the other classes list nothing. The device
+// files it opened go before it.
+// Thread-safe; the notice sink is called on the host's event thread.
 class CLibusbHost : public IUSBHost {
 public:
     // 0 or an errno value (libusb could not start).
@@ -48,17 +53,16 @@ public:
     std::string DeviceNode(const std::string& path) const override;
 
 private:
-    CLibusbHost(const LibusbHostSettings& settings, libusb_context* context);
+    CLibusbHost(const LibusbHostSettings& settings, std::shared_ptr<CLibusbContext> context);
     int RegisterHotplug();
-    void EventThread();
+    // The context that lists the devices as they are now.
+    int LookingContext(std::shared_ptr<CLibusbContext>* looking) const;
     void AppendPaths(libusb_device* device, std::vector<std::string>* paths) const;
 
     const LibusbHostSettings settings;
-    libusb_context* const context;
+    std::shared_ptr<CLibusbContext> context;
     int hotplugHandle = 0;
     bool hotplugRegistered = false;
-    std::atomic<bool> stopping{false};
-    std::thread eventThread;
 
     // Held while the sink is called, so that clearing it waits for a call in
     // progress; the sink only posts and never calls back into the host.

@@ -1,4 +1,3 @@
-# expected to fail: libusb's device list is refreshed only by udevd's broadcasts, so the program's look every second through its libusb context still finds no instrument plugged in after it started (to be mended: list and open from a fresh look at the devices when no udevd runs)
 # On a system without udevd (a container, a minimal system) an instrument
 # plugged in after the program started is found all the same. The program
 # runs as root there: without udev nothing gives anyone else the node.

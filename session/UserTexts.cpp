@@ -4,6 +4,8 @@
 #include "UsbAccessGroup.h"
 #include "VersionText.h"
 
+#include "platform/text/PrintableText.h"
+
 namespace UserTexts {
 
 namespace {
@@ -16,7 +18,7 @@ wxString WithModel(const char* format)
 // The start of the advice when no installer is installed to be named.
 wxString NoInstallerInstalled()
 {
-    return "No korvel-driver-installer is installed: install the package tessaly-os-update";
+    return "No korvel-driver-installer is installed: install the package tessaly-os-update-cli";
 }
 
 wxString LogOfThisSession(const std::string& incomplete)
@@ -91,7 +93,8 @@ wxString InstallDriverQuestion()
 
 wxString SessionLogLine(const std::string& path, const std::string& incomplete)
 {
-    return LogOfThisSession(incomplete) + " " + wxString::FromUTF8(path);
+    // A --log name may be any bytes; what is no UTF-8 is shown escaped.
+    return LogOfThisSession(incomplete) + " " + wxString::FromUTF8(Platform::PrintableText(path));
 }
 
 wxString SessionLogHeading(const std::string& incomplete)

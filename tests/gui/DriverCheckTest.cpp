@@ -182,7 +182,7 @@ TEST_F(DriverCheck, TheInstallersOutcomeIsShownInItsOwnWords)
         std::vector<std::string> said;
     };
     // The store's root has no installer: the report says how to get one.
-    const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update";
+    const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update-cli";
     const Case cases[] = {
         {"installer failed",
          "failed",

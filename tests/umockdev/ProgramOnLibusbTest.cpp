@@ -135,7 +135,7 @@ TEST_F(RefusedProgram, TheTerminalAndTheListNameTheInstrumentAndTheCommandThatGr
     const std::string refusal =
         "Unable to open device: Permission denied: " + device.devnode + " (" + device.InterfacePath() + ")\n";
     // No installer below that root: the advice says how to get one.
-    const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update";
+    const std::string command = "No korvel-driver-installer is installed: install the package tessaly-os-update-cli";
     {
         const auto started = std::chrono::steady_clock::now();
         RunningProgram program({"--cli", "--wait", "60", "--root", "/nonexistent/root"}, AsAUser());

@@ -40,6 +40,9 @@ struct ProgramOptions {
     bool json = false;
     // The session log's file; empty: a new file in the state directory.
     std::string logFile;
+    // The command line as given, bytes as they came, for the session log
+    // (which shows what is no UTF-8 escaped); set by ReadCommandLine.
+    std::string commandLine;
     // --root DIR (not shown in --help): the driver store, the devices and
     // the installed driver installer are looked for below DIR, and the
     // driver installer is told so. For tests; empty: the system itself.

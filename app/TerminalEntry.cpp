@@ -5,6 +5,7 @@
 #include "app/terminal/JsonEvents.h"
 #include "app/terminal/TerminalApp.h"
 #include "platform/process/Caller.h"
+#include "session/SessionRecorder.h"
 #include "session/VersionText.h"
 
 #include <wx/init.h>
@@ -24,25 +25,32 @@ void OpenMissingStandardDescriptors()
     }
 }
 
-void RefuseBorrowedRoot(ProgramOptions* options)
+ProgramOptions ReadCommandLine(int argc, char** argv)
 {
-    if (!options->systemRoot.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
-        options->action = ProgramOptions::Action::UsageError;
-        options->text = "--root is refused when the program runs on someone else's behalf (through pkexec or sudo)";
+    ProgramOptions options = ParseProgramOptions(argc, argv);
+    options.commandLine = CommandLineText(argc, argv);
+    if (!options.systemRoot.empty() && Platform::ActsOnSomeoneElsesBehalf()) {
+        options.action = ProgramOptions::Action::UsageError;
+        options.text = "--root is refused when the program runs on someone else's behalf (through pkexec or sudo)";
     }
+    return options;
 }
 
 namespace {
 
-int RunApplication(wxAppConsole* application, int argc, char** argv)
+// The command line is read already; the toolkit gets the program's name
+// alone, so that it does not warn of an argument that is no UTF-8 (a --log
+// file name may be any bytes) and drop it.
+int RunApplication(wxAppConsole* application, char** argv)
 {
     wxApp::SetInstance(application);
+    int argc = 1;
     return wxEntry(argc, argv);
 }
 
 }  // namespace
 
-std::optional<int> RunWithoutWindow(const ProgramOptions& options, const char* program, int argc, char** argv)
+std::optional<int> RunWithoutWindow(const ProgramOptions& options, const char* program, char** argv)
 {
     switch (options.action) {
     case ProgramOptions::Action::UsageError: {
@@ -61,9 +69,9 @@ std::optional<int> RunWithoutWindow(const ProgramOptions& options, const char* p
         return 0;
     case ProgramOptions::Action::ListInstruments:
         return RunApplication(
-            new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout, stderr), argc, argv);
+            new CInstrumentListApp(options.transport, options.systemRoot, options.json, stdout, stderr), argv);
     case ProgramOptions::Action::RunTerminal:
-        return RunApplication(new CTerminalApp(options), argc, argv);
+        return RunApplication(new CTerminalApp(options), argv);
     case ProgramOptions::Action::RunWindow:
         break;
     }

@@ -13,12 +13,13 @@
 // would land in it: each closed one is opened on /dev/null.
 void OpenMissingStandardDescriptors();
 
-// As root on someone else's behalf, a root of the caller's would name the
-// installer that runs as root: such a --root makes the command line a usage
-// error.
-void RefuseBorrowedRoot(ProgramOptions* options);
+// Reads the command line (ParseProgramOptions) and keeps it as given for
+// the session log. As root on someone else's behalf, a root of the caller's
+// would name the installer that runs as root: such a --root makes it a
+// usage error.
+ProgramOptions ReadCommandLine(int argc, char** argv);
 
 // Runs a usage error, --help, --version, --list or the terminal front end,
 // program being the name the usage error tells to ask for --help; nothing
 // for the window, which the caller starts.
-std::optional<int> RunWithoutWindow(const ProgramOptions& options, const char* program, int argc, char** argv);
+std::optional<int> RunWithoutWindow(const ProgramOptions& options, const char* program, char** argv);

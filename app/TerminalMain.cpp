@@ -35,9 +35,7 @@ int main(int argc, char** argv)
     OpenMissingStandardDescriptors();
     std::vector<char*> arguments = WithTerminalImplied(argc, argv);
     const int count = static_cast<int>(arguments.size());
-    ProgramOptions options = ParseProgramOptions(count, arguments.data());
-    RefuseBorrowedRoot(&options);
+    const ProgramOptions options = ReadCommandLine(count, arguments.data());
     // The command line has --cli or --list, so there is never a window.
-    return RunWithoutWindow(options, "tessaly-os-update-cli", count, arguments.data())
-        .value_or(CJsonEvents::kExitUsage);
+    return RunWithoutWindow(options, "tessaly-os-update-cli", arguments.data()).value_or(CJsonEvents::kExitUsage);
 }

@@ -55,13 +55,13 @@ int RunWindow(CImageTransferApp* application, int argc, char** argv)
 int main(int argc, char** argv)
 {
     OpenMissingStandardDescriptors();
-    ProgramOptions options = ParseProgramOptions(argc, argv);
-    RefuseBorrowedRoot(&options);
-    if (const std::optional<int> code = RunWithoutWindow(options, "tessaly-os-update", argc, argv))
+    const ProgramOptions options = ReadCommandLine(argc, argv);
+    if (const std::optional<int> code = RunWithoutWindow(options, "tessaly-os-update", argv))
         return *code;
     auto* application = new CImageTransferApp;
     application->SetTransportOptions(options.transport);
     application->SetSessionLogFile(options.logFile);
+    application->SetCommandLine(options.commandLine);
     application->SetSystemRoot(options.systemRoot);
     return RunWindow(application, argc, argv);
 }

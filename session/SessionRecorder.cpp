@@ -190,11 +190,11 @@ std::string EngineStateLabel(int state)
     return EngineStateName(state) + " (" + std::to_string(state) + ")";
 }
 
-std::string CommandLineText(const wxArrayString& arguments)
+std::string CommandLineText(int argc, const char* const* argv)
 {
     std::string text;
-    for (const wxString& argument : arguments)
-        text += (text.empty() ? "" : " ") + argument.utf8_string();
+    for (int index = 0; index < argc; ++index)
+        text += (text.empty() ? "" : " ") + std::string(argv[index]);
     return text;
 }
 

@@ -4,8 +4,6 @@
 #include "engine/UpdateObserver.h"
 #include "protocol/port/ProtocolBase.h"
 
-#include <wx/arrstr.h>
-
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -74,7 +72,7 @@ std::string EngineStateLabel(int state);
 void RecordText(CSessionLog& log, TextKind kind, const std::string& text);
 
 // The program's arguments, its own name first, as the log shows them.
-std::string CommandLineText(const wxArrayString& arguments);
+std::string CommandLineText(int argc, const char* const* argv);
 
 // The first lines of a session's log: which program, which front end, its
 // command line and the OS image it carries.

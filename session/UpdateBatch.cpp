@@ -171,8 +171,11 @@ void CUpdateBatch::OnDeviceAdded(Dromund::USB::CEvent& event)
 {
     const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
     const Dromund::USB::CUSBDeviceInfo* info = factory ? factory->GetManager().GetDeviceInfo(slot) : nullptr;
-    if (info != nullptr && info->Matches(InstrumentFilter(settings.transport)))
-        FirstFound();
+    if (info == nullptr || !info->Matches(InstrumentFilter(settings.transport)))
+        return;
+    FirstFound();
+    if (!taken && !ended)
+        Take(slot);
 }
 
 void CUpdateBatch::OnDeviceBusy(Dromund::USB::CEvent& event)
@@ -184,8 +187,7 @@ void CUpdateBatch::OnDeviceBusy(Dromund::USB::CEvent& event)
     const std::string path = factory->GetManager().GetDevicePath(slot);
     SessionOutcome outcome = NothingUpdated(Kind::InUse, "ERROR: " + path + ": " + Text(UserTexts::InUseReason()),
                                             Text(UserTexts::InUseNextStep()));
-    unreachable[path] = outcome;
-    FirstFound();
+    Unreachable(path, outcome);
 }
 
 void CUpdateBatch::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
@@ -198,10 +200,9 @@ void CUpdateBatch::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
         return;
     unreachableSlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
-    unreachable[path] =
-        NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
-                       Text(UserTexts::NotIdentifiedNextStep()));
-    FirstFound();
+    Unreachable(path,
+                NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
+                               Text(UserTexts::NotIdentifiedNextStep())));
 }
 
 void CUpdateBatch::OnPermissionDenied(Dromund::USB::CEvent& event)
@@ -209,10 +210,21 @@ void CUpdateBatch::OnPermissionDenied(Dromund::USB::CEvent& event)
     if (taken)
         return;
     const std::string text = event.GetText();
-    unreachable[text] =
-        NothingUpdated(Kind::PermissionDenied, text,
-                       Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot),
-                                                        DriverCheck::InstallRuleCommand(settings.systemRoot))));
+    Unreachable(
+        text, NothingUpdated(Kind::PermissionDenied, text,
+                             Text(UserTexts::PermissionAdvice(LookAtUserAccess(settings.systemRoot),
+                                                              DriverCheck::InstallRuleCommand(settings.systemRoot)))));
+}
+
+// A device that cannot be updated has no session to say why: the batch says
+// it, once, and names it in its summary.
+void CUpdateBatch::Unreachable(const std::string& path, const SessionOutcome& outcome)
+{
+    if (unreachable.emplace(path, outcome).second) {
+        view.BatchText(TextKind::Error, outcome.reason);
+        if (!outcome.nextStep.empty())
+            view.BatchText(TextKind::NextStep, outcome.nextStep);
+    }
     FirstFound();
 }
 
@@ -231,33 +243,30 @@ void CUpdateBatch::FirstFound()
         waitTimer.Stop();
         settleTimer.StartOnce(kSettleMs);
     }
-    TakeFound();
 }
 
-void CUpdateBatch::TakeFound()
+// Only a device the manager announced as identified is taken: one that is
+// in use or did not identify itself holds a slot too, and is told apart.
+void CUpdateBatch::Take(uint8_t slot)
 {
     Dromund::USB::CUSBMan& manager = factory->GetManager();
-    const Dromund::USB::DeviceFilter filter = InstrumentFilter(settings.transport);
-    std::map<std::string, std::string> pathBySerial;
-    for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot) {
-        const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
-        if (info != nullptr && manager.HasDevice(slot) && unreachableSlots.count(slot) == 0 && info->Matches(filter))
-            pathBySerial.emplace(info->GetSerialNumber(), manager.GetDevicePath(slot));
-    }
-    for (const auto& [serial, path] : pathBySerial) {
-        const auto before = std::find_if(sessions.begin(), sessions.end(),
-                                         [&serial = serial](const std::unique_ptr<CUpdateSession>& session) {
-                                             return session->Settings().transport.serialNumber >= serial;
-                                         });
-        if (before != sessions.end() && (*before)->Settings().transport.serialNumber == serial)
-            continue;
-        SessionSettings own = settings;
-        own.transport.serialNumber = serial;
-        views.push_back(std::make_unique<CMemberView>(*this, view.InstrumentView(serial, path)));
-        CUpdateSession& session = **sessions.insert(
-            before, std::make_unique<CUpdateSession>(*views.back(), own, *backend, *factory, sleepLock));
-        session.Start();
-    }
+    const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
+    if (info == nullptr || !manager.HasDevice(slot) || unreachableSlots.count(slot) != 0 ||
+        !info->Matches(InstrumentFilter(settings.transport)))
+        return;
+    const std::string serial = info->GetSerialNumber();
+    const auto before =
+        std::find_if(sessions.begin(), sessions.end(), [&serial](const std::unique_ptr<CUpdateSession>& session) {
+            return session->Settings().transport.serialNumber >= serial;
+        });
+    if (before != sessions.end() && (*before)->Settings().transport.serialNumber == serial)
+        return;
+    SessionSettings own = settings;
+    own.transport.serialNumber = serial;
+    views.push_back(std::make_unique<CMemberView>(*this, view.InstrumentView(serial, manager.GetDevicePath(slot))));
+    CUpdateSession& session =
+        **sessions.insert(before, std::make_unique<CUpdateSession>(*views.back(), own, *backend, *factory, sleepLock));
+    session.Start();
 }
 
 void CUpdateBatch::CloseTaking()
@@ -269,26 +278,20 @@ void CUpdateBatch::CloseTaking()
     waitTimer.Stop();
 }
 
-// The manager keeps a device it has no slot for only in its list of known
-// interfaces; without a word, a room of more instruments than slots would
-// end as if all of them were done.
+// A device that came while every slot was taken is never announced; without
+// a word, a room of more instruments than slots would end as if all of them
+// were done.
 void CUpdateBatch::SayLeftOut()
 {
-    Dromund::USB::CUSBMan& manager = factory->GetManager();
-    size_t occupied = 0;
-    for (uint8_t slot = 0; slot < Dromund::USB::CFactory::kSlotCount; ++slot)
-        occupied += manager.HasDevice(slot) ? 1 : 0;
-    if (occupied == Dromund::USB::CFactory::kSlotCount && manager.GetKnownInterfaceCount() > occupied) {
-        leftOut = manager.GetKnownInterfaceCount() - occupied;
-        view.BatchText(TextKind::Warning, Text(UserTexts::DevicesLeftOut(leftOut, occupied)));
-    }
+    leftOut = factory->GetManager().GetDevicesWithoutSlot();
+    if (leftOut != 0)
+        view.BatchText(TextKind::Warning, Text(UserTexts::DevicesLeftOut(leftOut, Dromund::USB::CFactory::kSlotCount)));
 }
 
 void CUpdateBatch::SettleEnded()
 {
     if (taken || ended)
         return;
-    TakeFound();
     CloseTaking();
     SayLeftOut();
     if (sessions.empty() && unreachable.empty()) {

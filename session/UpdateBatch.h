@@ -104,9 +104,10 @@ private:
     void OnPermissionDenied(Dromund::USB::CEvent& event);
     void OnDeviceNotIdentified(Dromund::USB::CEvent& event);
     void OnDeviceError(Dromund::USB::CEvent& event);
+    void Unreachable(const std::string& path, const SessionOutcome& outcome);
     void FirstFound();
-    // Starts a session for each instrument found that has none.
-    void TakeFound();
+    // Starts a session for the slot's instrument unless it has one.
+    void Take(uint8_t slot);
     // From now on no instrument is taken.
     void CloseTaking();
     // Says how many devices found no slot, every slot being taken.
@@ -130,7 +131,7 @@ private:
     std::map<std::string, SessionOutcome> unreachable;
     // Held by another program or not identified: not taken.
     std::set<uint8_t> unreachableSlots;
-    // Devices connected when the batch took its instruments that found no
+    // Devices connected while the batch took its instruments that found no
     // device slot, every slot being taken: they were not looked at.
     size_t leftOut = 0;
     std::vector<std::unique_ptr<CMemberView>> views;

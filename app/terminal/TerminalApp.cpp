@@ -43,10 +43,10 @@ std::string SignalName(int signal)
     }
 }
 
-SessionSettings TerminalSettings(const ProgramOptions& options, const wxArrayString& arguments)
+SessionSettings TerminalSettings(const ProgramOptions& options)
 {
     SessionSettings settings;
-    settings.commandLine = CommandLineText(arguments);
+    settings.commandLine = options.commandLine;
     settings.transport = options.transport;
     settings.systemRoot = options.systemRoot;
     settings.logFile = options.logFile;
@@ -77,14 +77,14 @@ bool CTerminalApp::OnInit()
     if (options.all) {
         batchOutput = MakeBatchOutput(options);
         IBatchView& batchView = *this;
-        batch = std::make_unique<CUpdateBatch>(batchView, TerminalSettings(options, argv.GetArguments()),
+        batch = std::make_unique<CUpdateBatch>(batchView, TerminalSettings(options),
                                                std::make_unique<CUSBBackend>(options.transport));
         batch->Start();
         return true;
     }
     output = MakeOutput(options);
     view = std::make_unique<CTerminalView>(*output, [this](const SessionOutcome& outcome) { End(outcome.exitCode); });
-    session = std::make_unique<CUpdateSession>(*view, TerminalSettings(options, argv.GetArguments()),
+    session = std::make_unique<CUpdateSession>(*view, TerminalSettings(options),
                                                std::make_unique<CUSBBackend>(options.transport));
     session->Start();
     return true;

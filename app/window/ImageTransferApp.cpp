@@ -34,7 +34,7 @@ bool CImageTransferApp::OnInit()
     settings.systemRoot = systemRoot;
     settings.logFile = sessionLogFile;
     settings.frontEnd = "window";
-    settings.commandLine = CommandLineText(argv.GetArguments());
+    settings.commandLine = commandLine;
     try {
         frame = new CImageTransferFrame(UserTexts::Title(), settings, *installerLauncher);
     } catch (const std::exception& error) {

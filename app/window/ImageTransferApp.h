@@ -19,6 +19,8 @@ public:
     void SetTransportOptions(const TransportOptions& options) { transportOptions = options; }
     // Before OnInit: where the session's log goes; empty for the default place.
     void SetSessionLogFile(const std::string& file) { sessionLogFile = file; }
+    // Before OnInit: the command line as given, for the session log.
+    void SetCommandLine(const std::string& text) { commandLine = text; }
     // Before OnInit: how the window starts the driver installer (tests run
     // it without elevation). It must outlive the window.
     void SetDriverInstallerLauncher(Platform::IElevatedLauncher& launcher) { installerLauncher = &launcher; }
@@ -38,6 +40,7 @@ private:
     CImageTransferFrame* frame = nullptr;
     TransportOptions transportOptions;
     std::string sessionLogFile;
+    std::string commandLine;
     Platform::CElevatedLauncher elevatedLauncher;
     Platform::IElevatedLauncher* installerLauncher = &elevatedLauncher;
     std::filesystem::path systemRoot;

@@ -42,10 +42,12 @@ TEST_F(SeveralInstruments, EachInstrumentRunningItsOwnOSIsDecidedOnItsOwn)
 
 // A room larger than the USB layer's 20 device slots: the 20 it sees are
 // updated, and the batch says, when it takes them and at its end, that 2
-// more were left out, and does not end as if all were done.
+// more were left out, and does not end as if all were done. With the
+// realistic restarts, the first instruments have left their slots to
+// restart by the time the batch stops taking.
 TEST_F(SeveralInstruments, DevicesBeyondTheSlotsAreSaidToBeLeftOut)
 {
-    Run("instruments=22,reboot-ms=100");
+    Run("instruments=22");
     ASSERT_EQ(20u, view.ended->rows.size()) << Said();
     for (const BatchRow& row : view.ended->rows)
         EXPECT_EQ(Kind::Updated, row.outcome.kind) << row.serialNumber;
@@ -56,6 +58,30 @@ TEST_F(SeveralInstruments, DevicesBeyondTheSlotsAreSaidToBeLeftOut)
         << Said();
     EXPECT_NE(std::string::npos, view.ended->text.find("2 more devices were connected and left out: update them now."))
         << view.ended->text;
+    EXPECT_EQ(1, view.ended->exitCode);
+}
+
+// One instrument held by another program and one that does not identify
+// itself: neither is taken for an update, each is named once, by its path,
+// with why and what to do, and the one sound instrument is updated.
+TEST_F(SeveralInstruments, AnInstrumentInUseAndOneThatDoesNotIdentifyItselfAreEachNamedOnceWithWhy)
+{
+    Run("instruments=3,busy@2,identify-fail@3,reboot-ms=0");
+    ASSERT_EQ(3u, view.ended->rows.size()) << Said();
+    EXPECT_EQ("TSY-0245-0001", view.ended->rows[0].serialNumber);
+    EXPECT_EQ(Kind::Updated, view.ended->rows[0].outcome.kind);
+    std::set<Kind> unreachable;
+    for (size_t row = 1; row < 3; ++row) {
+        const BatchRow& device = view.ended->rows[row];
+        EXPECT_EQ("", device.serialNumber) << device.path;
+        unreachable.insert(device.outcome.kind);
+        EXPECT_EQ(1, std::count(view.texts.begin(), view.texts.end(), device.outcome.reason))
+            << device.outcome.reason << "\n"
+            << Said();
+        EXPECT_NE(view.texts.end(), std::find(view.texts.begin(), view.texts.end(), device.outcome.nextStep));
+    }
+    EXPECT_EQ((std::set<Kind>{Kind::InUse, Kind::NotIdentified}), unreachable);
+    EXPECT_EQ(2u, view.ended->failed.size());
     EXPECT_EQ(1, view.ended->exitCode);
 }
 

@@ -208,8 +208,10 @@ void CUSBMan::AddDevice(const DriverListEntry& device)
     knownInterfaces.Add(device.path);
     knownInterfaces.SetGuid(knownInterfaces.IndexOf(device.path), device.interfaceClass);
     int free = FindFreeSlot();
-    if (free < 0)
+    if (free < 0) {
+        withoutSlot.insert(device.path);
         return;
+    }
     DeviceSlot& slot = *slots[free];
     slot.info = std::make_unique<CUSBDeviceInfo>(slot.index);
     slot.path = device.path;
@@ -276,6 +278,7 @@ void CUSBMan::RemoveDevices(const std::vector<std::string>& paths)
         // A device that never got a slot is forgotten too, so that it is found
         // again when it comes back under the same path.
         knownInterfaces.Remove(path);
+        withoutSlot.erase(path);
         DeviceSlot* found = nullptr;
         for (const auto& slot : slots) {
             if (!slot->path.empty() && slot->path == path)
@@ -332,6 +335,12 @@ uint16_t CUSBMan::GetKnownInterfaceCount() const
 {
     ASSERT_OWNING_THREAD(owningThread);
     return knownInterfaces.Count();
+}
+
+size_t CUSBMan::GetDevicesWithoutSlot() const
+{
+    ASSERT_OWNING_THREAD(owningThread);
+    return withoutSlot.size();
 }
 
 void CUSBMan::ReportDeviceError(uint8_t slot, USBResult result)

@@ -79,6 +79,9 @@ public:
     std::string GetDevicePath(uint8_t slot) const;
     void SetDeviceInUse(uint8_t slot, bool inUse);
     uint16_t GetKnownInterfaceCount() const;
+    // Devices that came while every slot was taken: known, but never asked
+    // who they are and never announced. They stay so until they leave.
+    size_t GetDevicesWithoutSlot() const;
     void ReportDeviceError(uint8_t slot, USBResult result);
     static std::string ResultText(const USBResult& result);
 
@@ -136,6 +139,8 @@ private:
     Platform::USB::IUSBHost& host;
     Platform::IPowerNotices& power;
     CUSBDeviceDriverList knownInterfaces;
+    // The paths of known devices that got no slot.
+    std::set<std::string> withoutSlot;
     Platform::CCompletionQueue completionPort;
     Platform::CTransfer flushMarker;
     wxTimer scanTimer;

@@ -14,6 +14,8 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -637,6 +639,24 @@ size_t Occurrences(const std::string& text, const std::string& part)
 // lines. A limit on the size of files (prlimit) stops the log's file as a
 // full disk would, for any user; as root, a tiny file system in a mount
 // namespace of the program's own fills for real.
+// A file name is bytes: a --log name that is no UTF-8 is written under its
+// own name, and the failure line and the log's own command line name it with
+// those bytes escaped, never as an empty path.
+TEST(TerminalRun, ALogNamedInBytesThatAreNoUtf8IsNamedEscaped)
+{
+    TestSupport::TempDirectory place;
+    const std::string name = (place.Path() / "log-\xff.txt").string();
+    RunningProgram program({"--cli", "--quiet", "--log", name, "--simulate=reboot-ms=0,erase-nak=1"});
+    EXPECT_EQ(1, program.WaitForExit(kRunTimeoutMs));
+    const std::string shown = (place.Path() / "log-\\xff.txt").string();
+    EXPECT_TRUE(Contains(program.Output(), "The update failed. The log of this session: " + shown)) << program.Output();
+    EXPECT_FALSE(Contains(program.Output(), "converted to Unicode")) << program.Output();
+    std::ifstream log(name);
+    ASSERT_TRUE(log.is_open()) << "written under the name given";
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Contains(text, "--log " + shown)) << text;
+}
+
 TEST(TerminalRun, ALogThatFillsUpIsWarnedOfOnceAndNamedIncomplete)
 {
     // Already in update mode: no reboot, whose port errors come or not as

@@ -313,8 +313,8 @@ PreparedArguments Prepare(int argc, const char* const* argv)
             const std::string previous = i > 1 ? argv[i - 1] : "";
             const CommandLineOption* option = previous.rfind("--", 0) == 0 ? FindOption(previous.substr(2)) : nullptr;
             prepared.error = option != nullptr && option->type == wxCMD_LINE_OPTION
-                                 ? previous + ":" + option->value + " is no UTF-8 text: '" + argument + "'"
-                                 : "argument '" + argument + "' is no UTF-8 text";
+                                 ? previous + ":" + option->value + " is not UTF-8 text: '" + argument + "'"
+                                 : "argument '" + argument + "' is not UTF-8 text";
             return prepared;
         }
         if (i > 0 && HasNoOptionName(argument)) {

@@ -247,10 +247,10 @@ TEST(ProgramOptions, UsageErrorsNameWhatWasWrong)
         {{"--cli", "\x1b[2J"}, "'\\x1b[2J'"},
         {{"--simulate=bu\tsy"}, "'bu\\x09sy'"},
         // Bytes that are no UTF-8 are named, escaped, never as an empty text.
-        {{"--cli", "--serial", "\xff"}, "--serial: SERIAL is no UTF-8 text: '\\xff'"},
-        {{"--cli", "--serial=a\xfe"}, "'--serial=a\\xfe' is no UTF-8 text"},
+        {{"--cli", "--serial", "\xff"}, "--serial: SERIAL is not UTF-8 text: '\\xff'"},
+        {{"--cli", "--serial=a\xfe"}, "'--serial=a\\xfe' is not UTF-8 text"},
         // Past U+10FFFF: once taken, and then the toolkit's assertion.
-        {{"--cli", "--serial", "\xf4\x96\x90\x90"}, "no UTF-8 text: '\\xf4\\x96\\x90\\x90'"},
+        {{"--cli", "--serial", "\xf4\x96\x90\x90"}, "not UTF-8 text: '\\xf4\\x96\\x90\\x90'"},
         {{"--list", "--log", "x.log"}, "--log"},
         {{"--cli", "--serial"}, "serial"},
         {{"--cli", "--serial="}, "--serial"},

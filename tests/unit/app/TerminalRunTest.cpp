@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>

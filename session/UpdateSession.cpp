@@ -465,6 +465,14 @@ void CUpdateSession::OnDeviceError(Dromund::USB::CEvent& event)
 void CUpdateSession::OnPermissionDenied(Dromund::USB::CEvent& event)
 {
     event.Skip();
+    // While an update runs, or once an unattended session has taken its
+    // instrument, a refusal is of another device on the bus (another of the
+    // maker's devices, say, that the rule does not cover): it is logged and
+    // cuts off nothing. The window, idle, still offers the rule for it.
+    if (ended || updateStarted || (settings.unattended && chain && chain->port.IsOpen())) {
+        RecordText(log, TextKind::Notice, event.GetText());
+        return;
+    }
     Say(TextKind::Error, event.GetText());
     if (!settings.unattended) {
         CallAfter([this, text = event.GetText()] { view.PermissionDenied(text); });

@@ -107,8 +107,8 @@ wxString HowToInstallTheRule(const std::string& command)
     if (command.empty())
         return NoInstallerInstalled() +
                WithModel(
-                   " (or, on a computer without a desktop, tessaly-os-update-cli), which brings the rule, or start "
-                   "this program on the desktop without --cli, which installs it for the %s.");
+                   ", which brings the rule, or start this program on the desktop without --cli, which installs it "
+                   "for the %s.");
     return "To install it, run:\n  " + wxString::FromUTF8(command);
 }
 

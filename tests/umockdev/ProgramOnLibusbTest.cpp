@@ -153,4 +153,26 @@ TEST_F(RefusedProgram, TheTerminalAndTheListNameTheInstrumentAndTheCommandThatGr
     EXPECT_NE(std::string::npos, list.Output().find(command)) << list.Output();
 }
 
+// Another of the maker's devices that this user may not open (the rule
+// covers the instrument alone), plugged in while an update runs: its refusal
+// is another device's, and cuts the update off nowhere.
+TEST_F(RefusedProgram, AnotherDevicesRefusalDuringAnUpdateLeavesTheUpdateAlone)
+{
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running as root without setpriv to drop the rights";
+    CEmulatedInstrument instrument(bus, 2, Sim::SimSettings::Realistic());
+    RunningProgram program({"--cli", "--wait", "20", "--root", "/nonexistent/root"}, AsAUser());
+    ASSERT_TRUE(program.WaitForText("Please connect your Tessaly to the USB port.", kRunTimeoutMs)) << program.Output();
+    instrument.PlugIn();
+    ASSERT_TRUE(program.WaitForText("Freeing space for update...", kRunTimeoutMs)) << program.Output();
+    Sim::SimDeviceIdentity other = UsbTest::InstrumentIdentity();
+    other.productId = 57;
+    other.product = "Vireo";
+    CEmulatedBus::Plugged device = PlugEchoingInstrument(bus, 3, UsbTest::MakeInstrument(other));
+    bus.DenyPermission(device, true);
+    EXPECT_EQ(0, program.WaitForExit(kRunTimeoutMs)) << program.Output();
+    EXPECT_NE(std::string::npos, program.Output().find("Update completed successfully.")) << program.Output();
+    EXPECT_EQ(std::string::npos, program.Output().find("Permission denied")) << program.Output();
+}
+
 }  // namespace

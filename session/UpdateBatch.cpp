@@ -183,7 +183,6 @@ void CUpdateBatch::OnDeviceBusy(Dromund::USB::CEvent& event)
     if (taken || !factory)
         return;
     const uint8_t slot = static_cast<uint8_t>(event.GetSlot());
-    unreachableSlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
     SessionOutcome outcome = NothingUpdated(Kind::InUse, "ERROR: " + path + ": " + Text(UserTexts::InUseReason()),
                                             Text(UserTexts::InUseNextStep()));
@@ -198,7 +197,6 @@ void CUpdateBatch::OnDeviceNotIdentified(Dromund::USB::CEvent& event)
     const Dromund::USB::CUSBDeviceInfo* info = factory->GetManager().GetDeviceInfo(slot);
     if (info == nullptr || !info->Matches(InstrumentFilter(settings.transport)))
         return;
-    unreachableSlots.insert(slot);
     const std::string path = factory->GetManager().GetDevicePath(slot);
     Unreachable(path,
                 NothingUpdated(Kind::NotIdentified, "ERROR: " + path + ": " + Text(UserTexts::NotIdentifiedReason()),
@@ -245,14 +243,13 @@ void CUpdateBatch::FirstFound()
     }
 }
 
-// Only a device the manager announced as identified is taken: one that is
-// in use or did not identify itself holds a slot too, and is told apart.
+// Called for a device the manager announced as identified: one that is in
+// use or did not identify itself holds a slot too, but is never announced.
 void CUpdateBatch::Take(uint8_t slot)
 {
     Dromund::USB::CUSBMan& manager = factory->GetManager();
     const Dromund::USB::CUSBDeviceInfo* info = manager.GetDeviceInfo(slot);
-    if (info == nullptr || !manager.HasDevice(slot) || unreachableSlots.count(slot) != 0 ||
-        !info->Matches(InstrumentFilter(settings.transport)))
+    if (info == nullptr || !manager.HasDevice(slot) || !info->Matches(InstrumentFilter(settings.transport)))
         return;
     const std::string serial = info->GetSerialNumber();
     const auto before =

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -129,8 +128,6 @@ private:
     // Devices seen that cannot be asked, by path: held by another program,
     // or refused to this user.
     std::map<std::string, SessionOutcome> unreachable;
-    // Held by another program or not identified: not taken.
-    std::set<uint8_t> unreachableSlots;
     // Devices connected while the batch took its instruments that found no
     // device slot, every slot being taken: they were not looked at.
     size_t leftOut = 0;

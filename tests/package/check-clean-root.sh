@@ -85,7 +85,9 @@ tr -d '\r' </tmp/apt.raw >/tmp/apt.log
 if grep -E 'Removing devices|AddInfPath|Added oem|Failed to send|udev is not running \(' /tmp/apt.log; then
     fail "the installation printed the installer's steps"
 fi
-ldconfig -p | grep -q 'libkorveldrivertools.so.1 ' || fail "after install the loader's cache lacks the library"
+# Not grep -q: stopping at the first match would fail the pipe (pipefail)
+# with ldconfig's SIGPIPE.
+ldconfig -p | grep 'libkorveldrivertools.so.1 ' >/dev/null || fail "after install the loader's cache lacks the library"
 [ -f /var/lib/korvel/driver-store/oem0.inf ] || fail "the driver is not in the store"
 if dpkg -l | grep -E '^ii +(libgtk|libwxgtk|libx11)'; then fail "GUI libraries got installed"; fi
 tessaly-os-update-cli --simulate=reboot-ms=50 >/tmp/cli.log 2>&1 || { cat /tmp/cli.log; fail "tessaly-os-update-cli"; }

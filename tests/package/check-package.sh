@@ -16,6 +16,9 @@ source=$2
 dtd=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# has PATTERN...: standard input matches. grep -q would stop reading at the
+# first match, and under pipefail the writer's SIGPIPE would fail the pipe.
+has() { grep "$@" >/dev/null; }
 fail() {
     echo "check-package: $*" >&2
     exit 1
@@ -63,18 +66,18 @@ for package in $packages; do
     [ "$(field "$package" Version)" = "$version" ] || fail "$package: Version $(field "$package" Version), not $version"
     [ "$(field "$package" Architecture)" = "$arch" ] || fail "$package: Architecture: $(field "$package" Architecture)"
     [ "$(field "$package" Source)" = tessaly-os-update ] || fail "$package: Source: $(field "$package" Source)"
-    field "$package" Maintainer | grep -q '<.*@.*>' || fail "$package: Maintainer: $(field "$package" Maintainer)"
+    field "$package" Maintainer | has '<.*@.*>' || fail "$package: Maintainer: $(field "$package" Maintainer)"
     [ "$(field "$package" Description | wc -l)" -gt 1 ] || fail "$package: no long description"
     [ "$(field "$package" Description | awk 'length > 80' | wc -l)" -eq 0 ] ||
         fail "$package: description lines longer than 80"
 done
-field tessaly-os-update Description | head -n 1 | grep -q Tessaly || fail "the window's summary names no Tessaly"
+field tessaly-os-update Description | sed -n 1p | has Tessaly || fail "the window's summary names no Tessaly"
 # depends PACKAGE FIELD EXPECTED...: every EXPECTED is in FIELD.
 depends() {
     local package=$1 name=$2
     shift 2
     for expected in "$@"; do
-        field "$package" "$name" | grep -q -- "$expected" ||
+        field "$package" "$name" | has -- "$expected" ||
             fail "$package: $name lacks $expected: $(field "$package" "$name")"
     done
 }
@@ -123,7 +126,7 @@ for package in $packages; do
 done
 root=$work/root
 library=$root/usr/$libdir/libkorveldrivertools.so.1.0.0
-readelf -d "$library" | grep -q 'Library soname: \[libkorveldrivertools.so.1\]' || fail "the library's SONAME"
+readelf -d "$library" | has 'Library soname: \[libkorveldrivertools.so.1\]' || fail "the library's SONAME"
 [ "$(readlink "$root/usr/$libdir/libkorveldrivertools.so.1")" = libkorveldrivertools.so.1.0.0 ] ||
     fail "libkorveldrivertools.so.1 is no link to the library"
 [ "$(readlink "$root/usr/$libdir/libkorveldrivertools.so")" = libkorveldrivertools.so.1 ] ||
@@ -175,7 +178,7 @@ grep -q "<release version=\"$version\" date=\"$release_date\">" "$metainfo" ||
     fail "the metainfo's release is not $version of $release_date: $(grep '<release ' "$metainfo")"
 for program in tessaly-os-update tessaly-os-update-cli; do
     said=$("$root/usr/bin/$program" --version)
-    [ "$(echo "$said" | head -n 1)" = "tessaly-os-update $version" ] && echo "$said" | grep -qx "build $build_number" ||
+    [ "$(echo "$said" | head -n 1)" = "tessaly-os-update $version" ] && echo "$said" | has -x "build $build_number" ||
         fail "$program --version does not say version $version, build $build_number: $said"
 done
 # The terminal front end needs no GUI library.
@@ -199,11 +202,11 @@ rule=$root/usr/lib/udev/rules.d/70-korvel-tessaly.rules
 group=$(cache TESSALY_USB_GROUP)
 grep -q 'MODE="0660",'"${group:+ GROUP=\"$group\",}"' TAG+="uaccess"$' "$rule" || fail "the rule: $(tail -n 1 "$rule")"
 for manual in "$root"/usr/share/man/man*/*.gz; do
-    gzip -dc "$manual" | grep -q '^\.TH ' || fail "$manual is not a man page"
+    gzip -dc "$manual" | has '^\.TH ' || fail "$manual is not a man page"
 done
 for program in usr/bin/tessaly-os-update usr/bin/tessaly-os-update-cli usr/sbin/korvel-driver-installer \
     usr/sbin/korvel-drivertool; do
-    file -b "$root/$program" | grep -q ', stripped' || fail "$program is not stripped"
+    file -b "$root/$program" | has ', stripped' || fail "$program is not stripped"
     [ -f "$root/usr/share/man/man1/$(basename "$program").1.gz" ] ||
         [ -f "$root/usr/share/man/man8/$(basename "$program").8.gz" ] || fail "$program has no man page"
 done
@@ -217,10 +220,10 @@ cet=
 for start in Scrt1.o crti.o crtn.o; do
     object=$("$compiler" -print-file-name="$start")
     [ -f "$object" ] || fail "$compiler has no $start"
-    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || cet=--nocfprotection
+    readelf -n "$object" | has 'x86 feature: IBT, SHSTK' || cet=--nocfprotection
 done
 (cd "$root" && find . -type f | sort) | while read -r path; do
-    if file -b "$root/$path" | grep -q '^ELF'; then echo "${path#./}"; fi
+    if file -b "$root/$path" | has '^ELF'; then echo "${path#./}"; fi
 done >"$work/elves"
 [ -s "$work/elves" ] || fail "no ELF file found"
 (cd "$root" && hardening-check $cet $(cat "$work/elves")) >"$work/hardening" ||
@@ -267,14 +270,14 @@ for package in $packages; do
         fail "$package: License $(query "$package" '%{LICENSE}')"
     query "$package" '%{GROUP}' | grep -Eq '^(Hardware|System|Development)/' ||
         fail "$package: Group $(query "$package" '%{GROUP}')"
-    query "$package" '%{SUMMARY}' | grep -q '^[A-Z]' || fail "$package: Summary $(query "$package" '%{SUMMARY}')"
+    query "$package" '%{SUMMARY}' | has '^[A-Z]' || fail "$package: Summary $(query "$package" '%{SUMMARY}')"
     [ "$(query "$package" '%{DESCRIPTION}' | wc -l)" -gt 2 ] || fail "$package: no description"
     [ "$(query "$package" '%{URL} %{VENDOR} %{PACKAGER}')" = "https://www.korvel.com/ Korvel Korvel <support@korvel.com>" ] ||
         fail "$package: $(query "$package" '%{URL} %{VENDOR} %{PACKAGER}')"
     [ "$(query "$package" '%{BUILDTIME} %{BUILDHOST} %{PREFIXES}')" = "$epoch reproducible (none)" ] ||
         fail "$package: build time, host and prefixes: $(query "$package" '%{BUILDTIME} %{BUILDHOST} %{PREFIXES}')"
-    rpm -qpL "$rpm" | grep -qx "/usr/share/doc/$package/copyright" || fail "$package: the copyright is no %license"
-    rpm -qp --changelog "$rpm" | head -n 1 | grep -q " - $version-1\$" || fail "$package: changelog"
+    rpm -qpL "$rpm" | has -x "/usr/share/doc/$package/copyright" || fail "$package: the copyright is no %license"
+    rpm -qp --changelog "$rpm" | sed -n 1p | has " - $version-1\$" || fail "$package: changelog"
     rpm -qpR "$rpm" >"$work/$package.requires"
 done
 rpm_requires() {
